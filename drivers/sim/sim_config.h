@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rastel::sim {
+
+// How the simulated tuner behaves. Read from section [Simulator] of
+// ativideo.ini, then overridden by RASTEL_SIM_<KEY> environment variables.
+struct SimConfig {
+    std::optional<std::uint8_t> Address = 0xC0;  // write address; nothing: no tuner on the bus
+    std::vector<double> Stations;                // picture carriers, MHz
+    double BusClockHz = 0;                       // 0: transfers take no time
+    std::uint64_t FailWrite = 0;                 // fail the Nth write (1-based), 0: never
+    std::uint64_t FailRead = 0;                  // fail the Nth read
+    std::uint64_t FailReadsFrom = 0;             // fail every read from the Nth on
+    double FailRate = 0;                         // fail this fraction of all transfers
+    std::uint64_t Seed = 1;                      // of the random failures
+    std::string Log;                             // file that records every transfer
+    std::vector<std::string> Problems;           // values that could not be read
+};
+
+using ValueSource = std::optional<std::string> (*)(const std::string& key, void* context);
+
+// Builds the configuration from a lookup of raw values by key name.
+SimConfig ParseSimConfig(ValueSource lookup, void* context);
+
+// The configuration of this process: ativideo.ini, then the environment.
+SimConfig LoadSimConfig();
+
+}  // namespace rastel::sim

@@ -1,0 +1,50 @@
+#pragma once
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+namespace rastel {
+
+// Runs the idle handler whenever the event queue is empty, back to back, as a
+// zero-interval timer. It never runs re-entrantly: it is suspended while the
+// handler itself runs, while any modal box is open and during a station
+// search, whose own event processing would otherwise fire it too.
+class IdlePoller : public QObject {
+    Q_OBJECT
+public:
+    explicit IdlePoller(QObject* parent = nullptr);
+
+    void Install(std::function<void()> handler);
+    void Shutdown();  // for good: the window is closing
+
+    void Suspend();
+    void Resume();
+    bool Running() const { return timer_.isActive(); }
+
+    // Suspends for the lifetime of the object.
+    class Suspension {
+    public:
+        explicit Suspension(IdlePoller* poller) : poller_(poller) {
+            if (poller_) poller_->Suspend();
+        }
+        ~Suspension() {
+            if (poller_) poller_->Resume();
+        }
+        Suspension(const Suspension&) = delete;
+        Suspension& operator=(const Suspension&) = delete;
+
+    private:
+        IdlePoller* poller_;
+    };
+
+private:
+    void Fire();
+    void Update();
+
+    QTimer timer_;
+    std::function<void()> handler_;
+    int suspended_ = 0;
+    bool shutDown_ = false;
+};
+
+}  // namespace rastel

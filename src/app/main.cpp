@@ -1,0 +1,43 @@
+// Rastel: tunes an FI1216-class PAL tuner over the I2C bus.
+
+#include <QApplication>
+#include <optional>
+#include <string>
+
+#include "app/idle_poller.h"
+#include "app/look.h"
+#include "app/qt_dialogs.h"
+#include "app/qt_export.h"
+#include "app/tform1.h"
+#include "bus/i2cdll32.h"
+#include "lang/eng_ver.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);  // takes its own options out of the arguments
+    rastel::SetUpLook();
+
+    // Only the first argument counts, for "/eng" and "/debug" alike.
+    std::optional<std::string> firstArgument;
+    if (const QStringList args = QCoreApplication::arguments(); args.size() > 1) {
+        firstArgument = args.at(1).toStdString();
+    }
+
+    rastel::EngVer language;
+    language.Decide(rastel::CountryCodeFromLocale(rastel::MessagesLocaleFromEnvironment()), firstArgument);
+    rastel::I2cdll32 bus;  // closed by its destructor on every way out
+    rastel::IdlePoller poller;
+    rastel::QtDialogs dialogs(&poller);
+
+    if (!bus.OpenI2CBus()) dialogs.ShowMessage("Cannot open I2C bus / Nemohu otevrit I2C", "Chyba");
+
+    QApplication::setApplicationName("Rastel");
+    QGuiApplication::setDesktopFileName("rastel");
+
+    rastel::QtExport frequencyExport;
+    rastel::TForm1 Form1(bus, dialogs, poller, language, firstArgument, &frequencyExport);
+    if (!Form1.FormCreate()) return 0;
+    Form1.show();
+    const int rc = QApplication::exec();
+    bus.CloseI2CBus();
+    return rc;
+}

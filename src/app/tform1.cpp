@@ -1,0 +1,411 @@
+#include "app/tform1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTranslator>
+#include <QAbstractItemView>
+#include <exception>
+
+#include "app/bar_gauge.h"
+#include "app/idle_poller.h"
+#include "app/look.h"
+#include "app/needle_gauge.h"
+#include "common/sys.h"
+#include "export/frequency_export.h"
+
+namespace rastel {
+
+namespace {
+
+constexpr int kClientWidth = 405;
+constexpr int kClientHeight = 212;
+constexpr int kHighLabelRightEdge = 402;
+
+QColor ToQColor(AfcColor c) {
+    switch (c) {
+        case AfcColor::Green: return QColor(0, 128, 0);
+        case AfcColor::Red: return QColor(255, 0, 0);
+        case AfcColor::Black: return QColor(0, 0, 0);
+        case AfcColor::White: break;
+    }
+    return QColor(255, 255, 255);
+}
+
+template <typename W>
+W* Place(W* widget, int left, int top, int width, int height) {
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+}  // namespace
+
+TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& language,
+               std::optional<std::string> firstArgument, FrequencyExport* frequencyExport, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      dialogs_(dialogs),
+      poller_(poller),
+      language_(language),
+      firstArgument_(std::move(firstArgument)),
+      export_(frequencyExport),
+      core_(bus, *this, dialogs) {
+    setObjectName("Form1");
+    setWindowTitle("FI1216 tuner for ATI-TV  v1.71");
+    setFixedSize(kClientWidth, kClientHeight);
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    CreateControls();
+    SetTabOrder();
+    ConnectSignals();
+    // The window sees every key before the focused control does.
+    qApp->installEventFilter(this);
+    if (QScreen* s = screen(); s && s->refreshRate() > 1) frameMillis_ = qint64(1000.0 / s->refreshRate());
+    frameClock_.start();
+}
+
+TForm1::~TForm1() { qApp->removeEventFilter(this); }
+
+void TForm1::CreateControls() {
+    GroupBox1 = Place(new QGroupBox(this), 4, 0, 65, 73);
+    rbLow = Place(new QRadioButton(GroupBox1), 8, 16, 49, 17);
+    rbMid = Place(new QRadioButton(GroupBox1), 8, 32, 49, 17);
+    rbHigh = Place(new QRadioButton(GroupBox1), 8, 48, 49, 17);
+
+    GroupBox2 = Place(new QGroupBox(this), 72, 0, 257, 73);
+    cbxFast = Place(new QCheckBox(GroupBox2), 8, 16, 161, 17);
+    cbxPLLdisable = Place(new QCheckBox(GroupBox2), 172, 16, 89, 17);
+    Label1 = Place(new QLabel(GroupBox2), 8, 32, 81, 13);
+    lbRatio = Place(new QComboBox(GroupBox2), 8, 48, 241, 21);
+    lbRatio->setEditable(true);
+    lbRatio->setInsertPolicy(QComboBox::NoInsert);
+
+    GroupBox3 = Place(new QGroupBox(this), 332, 0, 65, 73);
+    gAFC = Place(new NeedleGauge(0, 6, 3, GroupBox3), 8, 37, 49, 28);
+
+    txCurFreq = Place(new QLabel("txCurFreq", this), 4, 84, 45, 13);
+    cbClipboard = Place(new QPushButton("--> Clipboard", this), 92, 80, 77, 21);
+    cbKanaloxPaste = Place(new QPushButton("--> Editor", this), 172, 80, 81, 21);
+    gFreq = Place(new BarGauge(0, kFreqGaugeMax, this), 4, 104, 249, 20);
+    txChannel = Place(new QLabel(this), 264, 108, 42, 13);
+    lbChannel = Place(new QComboBox(this), 312, 104, 89, 21);
+
+    sbFreq = Place(new QScrollBar(Qt::Horizontal, this), 4, 128, 397, 14);
+    // One unit per arrow or track click, whatever style the application has.
+    auto* scrollStyle = new RastelStyle;
+    scrollStyle->setParent(sbFreq);
+    sbFreq->setStyle(scrollStyle);
+    sbFreq->setRange(0, kFreqGaugeMax);
+    sbFreq->setSingleStep(1);
+    sbFreq->setPageStep(1);
+    sbFreq->setFocusPolicy(Qt::StrongFocus);
+
+    txLow = Place(new QLabel("txLow", this), 4, 144, 28, 13);
+    txHigh = Place(new QLabel("txHigh", this), 372, 144, 30, 13);
+    txHigh->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+    cbScanDown = Place(new QPushButton("<< Scan", this), 96, 152, 73, 25);
+    cbSTOP = Place(new QPushButton("STOP", this), 168, 152, 73, 25);
+    cbSTOP->setEnabled(false);
+    cbScanUp = Place(new QPushButton("Scan >>", this), 240, 152, 73, 25);
+    cbRev = Place(new QPushButton("<<", this), 96, 184, 33, 25);
+    cbRev0 = Place(new QPushButton("<", this), 136, 184, 33, 25);
+    cbFwd0 = Place(new QPushButton(">", this), 240, 184, 33, 25);
+    cbFwd = Place(new QPushButton(">>", this), 280, 184, 33, 25);
+
+    const std::pair<QWidget*, const char*> names[] = {
+        {GroupBox1, "GroupBox1"}, {rbLow, "rbLow"}, {rbMid, "rbMid"}, {rbHigh, "rbHigh"},
+        {GroupBox2, "GroupBox2"}, {cbxFast, "cbxFast"}, {cbxPLLdisable, "cbxPLLdisable"},
+        {Label1, "Label1"}, {lbRatio, "lbRatio"}, {GroupBox3, "GroupBox3"}, {gAFC, "gAFC"},
+        {txCurFreq, "txCurFreq"}, {cbClipboard, "cbClipboard"}, {cbKanaloxPaste, "cbKanaloxPaste"},
+        {gFreq, "gFreq"}, {txChannel, "txChannel"}, {lbChannel, "lbChannel"}, {sbFreq, "sbFreq"},
+        {txLow, "txLow"}, {txHigh, "txHigh"}, {cbScanDown, "cbScanDown"}, {cbSTOP, "cbSTOP"},
+        {cbScanUp, "cbScanUp"}, {cbRev, "cbRev"}, {cbRev0, "cbRev0"}, {cbFwd0, "cbFwd0"}, {cbFwd, "cbFwd"},
+    };
+    for (const auto& [w, name] : names) w->setObjectName(name);
+
+    RetranslateUi();
+    lbRatio->setCurrentIndex(-1);  // nothing chosen until start-up picks 62.5 kHz
+    txCurFreq->adjustSize();
+    txLow->adjustSize();
+    PlaceHighLabel();
+}
+
+// The captions that change with the language.
+void TForm1::RetranslateUi() {
+    GroupBox1->setTitle(tr("Band"));
+    rbLow->setText(tr("Low"));
+    rbMid->setText(tr("Middle"));
+    rbHigh->setText(tr("High"));
+    GroupBox2->setTitle(tr("Misc. settings"));
+    cbxFast->setText(tr("Fast tuning (low quality)"));
+    cbxPLLdisable->setText(tr("PLL disabled"));
+    Label1->setText(tr("Tuning precision:"));
+    Label1->adjustSize();
+    GroupBox3->setTitle(tr("AFC"));
+    txChannel->setText(tr("Channel:"));
+    txChannel->adjustSize();
+
+    // Same entries, same indexes, whatever the language.
+    const QSignalBlocker quiet(lbRatio);
+    const int index = lbRatio->count() ? lbRatio->currentIndex() : -1;
+    lbRatio->clear();
+    lbRatio->addItems({tr("50 kHz"), tr("31.25 kHz (slow picture search)"), tr("62.5 kHz (normal picture search)")});
+    lbRatio->setCurrentIndex(index);
+    if (index < 0) lbRatio->setEditText(QString());
+}
+
+void TForm1::SetTabOrder() {
+    QWidget* order[] = {rbLow,  rbMid,  rbHigh, cbxFast, cbxPLLdisable, lbRatio,     cbScanDown, cbSTOP, cbScanUp,
+                        cbRev,  cbRev0, cbFwd0, cbFwd,   sbFreq,        cbClipboard, lbChannel,  cbKanaloxPaste};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void TForm1::ConnectSignals() {
+    connect(rbLow, &QRadioButton::clicked, this, &TForm1::rbLowClick);
+    connect(rbMid, &QRadioButton::clicked, this, &TForm1::rbMidClick);
+    connect(rbHigh, &QRadioButton::clicked, this, &TForm1::rbHighClick);
+    // A typed text that is no entry means no entry: index -1.
+    connect(lbRatio, &QComboBox::editTextChanged, this,
+            [this](const QString& text) { lbRatioChange(lbRatio->findText(text, Qt::MatchExactly)); });
+    connect(lbRatio, &QComboBox::activated, this, &TForm1::lbRatioChange);
+    connect(cbxFast, &QCheckBox::clicked, this, &TForm1::cbxFastClick);
+    connect(cbxPLLdisable, &QCheckBox::clicked, this, &TForm1::cbxPLLdisableClick);
+    connect(cbRev, &QPushButton::clicked, this, &TForm1::cbRevClick);
+    connect(cbRev0, &QPushButton::clicked, this, &TForm1::cbRev0Click);
+    connect(cbFwd0, &QPushButton::clicked, this, &TForm1::cbFwd0Click);
+    connect(cbFwd, &QPushButton::clicked, this, &TForm1::cbFwdClick);
+    connect(sbFreq, &QScrollBar::valueChanged, this, &TForm1::sbFreqChange);
+    connect(lbChannel, &QComboBox::activated, this, &TForm1::lbChannelChange);
+    connect(cbScanUp, &QPushButton::clicked, this, &TForm1::cbScanUpClick);
+    connect(cbScanDown, &QPushButton::clicked, this, &TForm1::cbScanDownClick);
+    connect(cbSTOP, &QPushButton::clicked, this, &TForm1::cbSTOPClick);
+    connect(cbClipboard, &QPushButton::clicked, this, &TForm1::cbClipboardClick);
+    connect(cbKanaloxPaste, &QPushButton::clicked, this, &TForm1::cbKanaloxPasteClick);
+}
+
+bool TForm1::FormCreate() {
+    if (!core_.FindTuner()) {
+        dialogs_.ShowMessage(
+            "ATI-TV nebo All-In-Wonder Pro nebyla nalezena ani na jednom z portů [0xC0,0xC2,0xC4,0xC6]",
+            "Chyba při hledání TV karty");
+        return false;
+    }
+    if (firstArgument_ && *firstArgument_ == "/debug") {
+        dialogs_.ShowInformation("DEVICE_PORT=0x" + ByteToHex(core_.TunerProtocol().DevicePort));
+    }
+    poller_.Install([this] { AppIdle(); });
+
+    // Checking a radio button from code raises no click in Qt; start-up makes
+    // the click itself, once.
+    rbMid->setChecked(true);
+    rbMidClick();
+
+    if (!language_.IsEnglish()) ApplyCzechCaptions();
+
+    {
+        const QSignalBlocker quiet(lbRatio);
+        lbRatio->setCurrentIndex(2);
+    }
+    lbRatioChange(2);
+
+    Guarded([this] { core_.FillChannelList(); });
+    return true;
+}
+
+void TForm1::ApplyCzechCaptions() {
+    if (!translator_) {
+        translator_ = new QTranslator(this);
+        if (translator_->load(":/i18n/rastel_cs.qm")) QCoreApplication::installTranslator(translator_);
+    }
+    RetranslateUi();
+}
+
+template <typename F>
+void TForm1::Guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        dialogs_.ShowError(e.what());
+    } catch (...) {
+        dialogs_.ShowError("unexpected error");
+    }
+}
+
+void TForm1::rbLowClick() { Guarded([this] { core_.rbLowClick(); }); }
+void TForm1::rbMidClick() { Guarded([this] { core_.rbMidClick(); }); }
+void TForm1::rbHighClick() { Guarded([this] { core_.rbHighClick(); }); }
+void TForm1::lbRatioChange(int index) { Guarded([this, index] { core_.lbRatioChange(index); }); }
+void TForm1::cbxFastClick(bool checked) { Guarded([this, checked] { core_.cbxFastClick(checked); }); }
+void TForm1::cbxPLLdisableClick(bool checked) { Guarded([this, checked] { core_.cbxPLLdisableClick(checked); }); }
+void TForm1::cbRevClick() { Guarded([this] { core_.cbRevClick(); }); }
+void TForm1::cbRev0Click() { Guarded([this] { core_.cbRev0Click(); }); }
+void TForm1::cbFwd0Click() { Guarded([this] { core_.cbFwd0Click(); }); }
+void TForm1::cbFwdClick() { Guarded([this] { core_.cbFwdClick(); }); }
+void TForm1::sbFreqChange(int position) { Guarded([this, position] { core_.sbFreqChange(position); }); }
+void TForm1::lbChannelChange(int line) { Guarded([this, line] { core_.lbChannelChange(line); }); }
+void TForm1::cbSTOPClick() { Guarded([this] { core_.cbSTOPClick(); }); }
+void TForm1::AppIdle() { Guarded([this] { core_.AppIdle(); }); }
+
+void TForm1::cbScanUpClick() {
+    IdlePoller::Suspension noPolling(&poller_);
+    Guarded([this] { core_.cbScanUpClick(); });
+    FlushDisplay();
+}
+
+void TForm1::cbScanDownClick() {
+    IdlePoller::Suspension noPolling(&poller_);
+    Guarded([this] { core_.cbScanDownClick(); });
+    FlushDisplay();
+}
+
+void TForm1::cbClipboardClick() {
+    if (export_) Guarded([this] { CopyFrequency(*export_, core_.State().LastFreq); });
+}
+
+void TForm1::cbKanaloxPasteClick() {
+    if (export_) {
+        Guarded([this] { PasteToKanalox(*export_, dialogs_, language_.IsEnglish(), core_.State().LastFreq); });
+    }
+}
+
+// --- keys and closing -------------------------------------------------------
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        // Ours when the receiver is this window or hangs below it (an open
+        // drop-down list is a window of its own whose parent is the list).
+        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            if (w == this) {
+                FormKeyPress(static_cast<QKeyEvent*>(event)->key());
+                break;
+            }
+        }
+    }
+    return false;  // every key goes on to the focused control unchanged
+}
+
+void TForm1::FormKeyPress(int key) {
+    if (key == Qt::Key_Escape && !closing_) {
+        closing_ = true;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    core_.RequestClose();
+    poller_.Shutdown();
+    event->accept();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    if (QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+// --- the view ----------------------------------------------------------------
+
+void TForm1::SetCurFreqCaption(const std::string& text) {
+    pending_.curFreq = QString::fromStdString(text);
+    if (!Deferring()) FlushDisplay();
+}
+
+void TForm1::SetBandLimitCaptions(const std::string& low, const std::string& high) {
+    txLow->setText(QString::fromStdString(low));
+    txLow->adjustSize();
+    txHigh->setText(QString::fromStdString(high));
+    PlaceHighLabel();
+}
+
+void TForm1::PlaceHighLabel() {
+    txHigh->adjustSize();
+    txHigh->move(kHighLabelRightEdge - txHigh->width(), txHigh->y());
+}
+
+void TForm1::SetFreqGauge(int value) {
+    pending_.gauge = value;
+    if (!Deferring()) FlushDisplay();
+}
+
+void TForm1::SetScrollPosition(int position) {
+    if (!Deferring()) {
+        sbFreq->setValue(position);  // UpdatingPosition keeps this from tuning again
+        return;
+    }
+    pending_.scroll = position;
+}
+
+void TForm1::SetChannelList(const std::vector<std::string>& lines) {
+    lbChannel->clear();
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines) items << QString::fromStdString(line);
+    lbChannel->addItems(items);
+    lbChannel->view()->setMinimumWidth(lbChannel->view()->sizeHintForColumn(0) + 24);
+}
+
+void TForm1::SelectChannel(int line) {
+    pending_.channel = line;
+    if (!Deferring()) FlushDisplay();
+}
+
+void TForm1::CheckBandButton(int band) {
+    QRadioButton* buttons[] = {rbLow, rbMid, rbHigh};
+    if (band >= 1 && band <= 3) buttons[band - 1]->setChecked(true);
+}
+
+void TForm1::SetAfcNeedle(int value) {
+    pending_.needle = value;
+    if (!Deferring()) FlushDisplay();
+}
+
+void TForm1::SetAfcColor(AfcColor color) {
+    pending_.color = color;
+    if (!Deferring()) FlushDisplay();
+}
+
+void TForm1::EnableStop(bool enabled) { cbSTOP->setEnabled(enabled); }
+
+void TForm1::EnableStepButtons(bool enabled) {
+    for (QPushButton* b : {cbScanUp, cbScanDown, cbRev, cbRev0, cbFwd, cbFwd0}) b->setEnabled(enabled);
+}
+
+void TForm1::ProcessPendingEvents() {
+    if (frameClock_.elapsed() >= frameMillis_) FlushDisplay();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TForm1::FlushDisplay() {
+    frameClock_.restart();
+    if (pending_.curFreq) {
+        txCurFreq->setText(*pending_.curFreq);
+        txCurFreq->adjustSize();
+    }
+    if (pending_.gauge) gFreq->SetValue(*pending_.gauge);
+    if (pending_.scroll) {
+        // Outside TuneTo's guard now: the value is ours, not the user's.
+        const QSignalBlocker quiet(sbFreq);
+        sbFreq->setValue(*pending_.scroll);
+    }
+    if (pending_.channel) lbChannel->setCurrentIndex(*pending_.channel);
+    if (pending_.needle) gAFC->SetValue(*pending_.needle);
+    if (pending_.color) gAFC->SetBackColor(ToQColor(*pending_.color));
+    pending_ = {};
+}
+
+}  // namespace rastel

@@ -1,0 +1,147 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "lang/eng_ver.h"
+#include "tuning/tuning_core.h"
+#include "tuning/view.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QTranslator;
+
+namespace rastel {
+
+class BarGauge;
+class IdlePoller;
+class NeedleGauge;
+class FrequencyExport;
+
+// The main window. It places the controls, turns their events into calls on
+// the tuning core and shows what the core tells it; it holds no tuning logic.
+class TForm1 : public QWidget, public TuningView {
+    Q_OBJECT
+public:
+    TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& language,
+           std::optional<std::string> firstArgument, FrequencyExport* frequencyExport = nullptr,
+           QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The creation sequence. False when no tuner answered: the program then
+    // ends without showing the window.
+    bool FormCreate();
+
+    TuningCore& Core() { return core_; }
+
+    // TuningView
+    void SetCurFreqCaption(const std::string& text) override;
+    void SetBandLimitCaptions(const std::string& low, const std::string& high) override;
+    void SetFreqGauge(int value) override;
+    void SetScrollPosition(int position) override;
+    void SetChannelList(const std::vector<std::string>& lines) override;
+    void SelectChannel(int line) override;
+    void CheckBandButton(int band) override;
+    void SetAfcNeedle(int value) override;
+    void SetAfcColor(AfcColor color) override;
+    void EnableStop(bool enabled) override;
+    void EnableStepButtons(bool enabled) override;
+    void ProcessPendingEvents() override;
+
+    // The controls, by their names in the layout.
+    QGroupBox* GroupBox1;
+    QRadioButton* rbLow;
+    QRadioButton* rbMid;
+    QRadioButton* rbHigh;
+    QGroupBox* GroupBox2;
+    QCheckBox* cbxFast;
+    QCheckBox* cbxPLLdisable;
+    QLabel* Label1;
+    QComboBox* lbRatio;
+    QGroupBox* GroupBox3;
+    NeedleGauge* gAFC;
+    QLabel* txCurFreq;
+    QPushButton* cbClipboard;
+    QPushButton* cbKanaloxPaste;
+    BarGauge* gFreq;
+    QLabel* txChannel;
+    QComboBox* lbChannel;
+    QScrollBar* sbFreq;
+    QLabel* txLow;
+    QLabel* txHigh;
+    QPushButton* cbScanDown;
+    QPushButton* cbSTOP;
+    QPushButton* cbScanUp;
+    QPushButton* cbRev;
+    QPushButton* cbRev0;
+    QPushButton* cbFwd0;
+    QPushButton* cbFwd;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+    void SetTabOrder();
+    void ConnectSignals();
+    void ApplyCzechCaptions();
+    void RetranslateUi();
+    void FormKeyPress(int key);
+
+    void rbLowClick();
+    void rbMidClick();
+    void rbHighClick();
+    void lbRatioChange(int index);
+    void cbxFastClick(bool checked);
+    void cbxPLLdisableClick(bool checked);
+    void cbRevClick();
+    void cbRev0Click();
+    void cbFwd0Click();
+    void cbFwdClick();
+    void sbFreqChange(int position);
+    void lbChannelChange(int line);
+    void cbScanUpClick();
+    void cbScanDownClick();
+    void cbSTOPClick();
+    void cbClipboardClick();
+    void cbKanaloxPasteClick();
+    void AppIdle();
+
+    // Runs a handler; an error escaping from it is shown, never thrown into Qt.
+    template <typename F>
+    void Guarded(F&& handler);
+
+    // During a search the display follows at the screen's rate instead of at
+    // every step: painting thousands of frames a second would slow the search.
+    bool Deferring() const { return core_.Scanning(); }
+    void FlushDisplay();
+    void PlaceHighLabel();
+
+    Dialogs& dialogs_;
+    IdlePoller& poller_;
+    const EngVer& language_;
+    std::optional<std::string> firstArgument_;
+    FrequencyExport* export_;
+    TuningCore core_;
+    QTranslator* translator_ = nullptr;
+    bool closing_ = false;
+    bool centred_ = false;
+
+    struct PendingDisplay {
+        std::optional<QString> curFreq;
+        std::optional<int> gauge, scroll, channel, needle;
+        std::optional<AfcColor> color;
+    } pending_;
+    QElapsedTimer frameClock_;
+    qint64 frameMillis_ = 16;
+};
+
+}  // namespace rastel

@@ -1,0 +1,100 @@
+#include "bus/i2cdll32.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "common/config_file.h"
+
+namespace rastel {
+
+std::string ConfiguredDriverName() {
+    if (auto path = FindConfigFile("ativideo.ini")) {
+        if (auto name = ReadIniValue(*path, "I2CBusDriver", "I2C")) return *name;
+    }
+    return kDefaultDriverName;
+}
+
+I2cdll32::~I2cdll32() { CloseI2CBus(); }
+
+bool I2cdll32::OpenI2CBus() {
+    if (handle_) return false;
+    return OpenI2CBus(ConfiguredDriverName());
+}
+
+bool I2cdll32::OpenI2CBus(const std::string& libraryName) {
+    if (handle_) return false;
+    if (libraryName.size() >= kDriverNameBufferSize) {
+        // Cutting the name would load some other library; refuse it instead.
+        std::fprintf(stderr, "rastel: bus driver name is %zu characters long, more than %zu; not loaded\n",
+                     libraryName.size(), kDriverNameBufferSize - 1);
+        return false;
+    }
+    char name[kDriverNameBufferSize] = {};
+    std::memcpy(name, libraryName.data(), libraryName.size());
+
+    handle_ = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+        const char* why = ::dlerror();
+        std::fprintf(stderr, "rastel: cannot load bus driver %s: %s\n", name, why ? why : "unknown error");
+        return false;
+    }
+    ::dlerror();
+    void* entry = ::dlsym(handle_, RASTEL_I2C_ENTRY_POINT);
+    if (!entry) {
+        const char* why = ::dlerror();
+        std::fprintf(stderr, "rastel: bus driver %s has no entry point %s: %s\n", name, RASTEL_I2C_ENTRY_POINT,
+                     why ? why : "symbol is null");
+        return false;  // the library stays loaded; transfers then do nothing
+    }
+    access_ = reinterpret_cast<I2CAccessFunc>(entry);
+    return true;
+}
+
+void I2cdll32::CloseI2CBus() {
+    access_ = nullptr;
+    if (handle_) {
+        ::dlclose(handle_);
+        handle_ = nullptr;
+    }
+}
+
+bool I2cdll32::I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) {
+    return Transfer(address, data, nullptr, 0);
+}
+
+bool I2cdll32::I2CWriteRead(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,
+                            std::uint16_t count) {
+    return Transfer(address, data, buffer, count);
+}
+
+bool I2cdll32::Transfer(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,
+                        std::uint16_t count) {
+    if (!access_) return false;
+    if (data.size() > 0xFFFF) return true;  // WriteCount is 16 bits; never send a cut message
+
+    // The driver gets a private copy, so it can never change the caller's bytes.
+    std::uint8_t small[16];
+    std::vector<std::uint8_t> large;
+    std::uint8_t* copy = small;
+    if (data.size() > sizeof small) {
+        large.assign(data.begin(), data.end());
+        copy = large.data();
+    } else if (!data.empty()) {
+        std::memcpy(small, data.data(), data.size());
+    }
+
+    TI2CRequest request{};
+    request.BusAddress = address;
+    request.ResultCode = 0;
+    request.WriteCount = static_cast<std::uint16_t>(data.size());
+    request.ReadCount = count;
+    request.WriteData = data.empty() ? nullptr : copy;
+    request.ReadData = count ? buffer : nullptr;
+    access_(&request);
+    return request.ResultCode != 0;
+}
+
+}  // namespace rastel

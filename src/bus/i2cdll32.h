@@ -1,0 +1,48 @@
+#pragma once
+#include <rastel/i2c_request.h>
+
+#include <string>
+
+#include "bus/bus.h"
+
+namespace rastel {
+
+inline constexpr const char* kDefaultDriverName = "ATI_I2C.DLL";
+inline constexpr std::size_t kDriverNameBufferSize = 512;  // including the terminating zero
+
+// The name of the bus driver library: key "I2C" of section "I2CBusDriver" in
+// ativideo.ini, or "ATI_I2C.DLL" when the file or key is missing.
+std::string ConfiguredDriverName();
+
+// Loads the bus driver library and hands it one TI2CRequest per transfer.
+// Without a usable driver every transfer succeeds without effect.
+class I2cdll32 final : public Bus {
+public:
+    I2cdll32() = default;
+    ~I2cdll32() override;
+    I2cdll32(const I2cdll32&) = delete;
+    I2cdll32& operator=(const I2cdll32&) = delete;
+
+    // Loads the configured driver. True only when its entry point was found.
+    bool OpenI2CBus();
+    // Loads the named driver (a bare name goes through the library search,
+    // a name with a slash is a path).
+    bool OpenI2CBus(const std::string& libraryName);
+    void CloseI2CBus();
+
+    bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override;
+    bool I2CWriteRead(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,
+                      std::uint16_t count) override;
+
+    bool HasLibrary() const { return handle_ != nullptr; }
+    bool HasEntryPoint() const { return access_ != nullptr; }
+
+private:
+    bool Transfer(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,
+                  std::uint16_t count);
+
+    void* handle_ = nullptr;
+    I2CAccessFunc access_ = nullptr;
+};
+
+}  // namespace rastel

@@ -1,0 +1,94 @@
+#include "tuner/tuner.h"
+
+#include <limits>
+
+#include "common/sys.h"
+
+namespace rastel {
+
+#if !(defined(__x86_64__) || defined(__i386__))
+#error "The tuner divider must be computed in x87 80-bit extended precision; port DividerFor to this CPU first."
+#endif
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "long double must be the x87 extended format (64-bit significand)");
+
+namespace {
+
+constexpr long double kIntermediateFrequency = 38.9L;
+
+std::uint8_t RatioBits(int ratioIndex) {
+    switch (ratioIndex) {
+        case 0: return 0x04;  // 50 kHz
+        case 1: return 0x02;  // 31.25 kHz
+        default: return 0x06;  // 62.5 kHz, also when nothing is selected
+    }
+}
+
+std::uint8_t BandByte(std::uint8_t band) {
+    switch (band) {
+        case 1: return 0xA1;
+        case 2: return 0x91;
+        default: return 0x03;
+    }
+}
+
+}  // namespace
+
+std::uint16_t DividerFor(double mhz, double stepsPerMHz) {
+    // volatile keeps each intermediate in its own rounded extended value, as
+    // the original did: the sum rounded, then the product rounded, then cut.
+    volatile long double sum = static_cast<long double>(mhz) + kIntermediateFrequency;
+    volatile long double product = sum * static_cast<long double>(stepsPerMHz);
+    const long double p = product;
+    if (!(p > -9.2e18L && p < 9.2e18L)) return 0;  // NaN or absurd input: no undefined conversion
+    const long long whole = static_cast<long long>(p);  // truncation toward zero
+    return static_cast<std::uint16_t>(whole & 0x7FFF);
+}
+
+std::array<std::uint8_t, 4> ProgrammingBytes(double mhz, const TuneSettings& s) {
+    const std::uint16_t n = DividerFor(mhz, s.StepsPerMHz);
+    std::uint8_t control = 0x88 | RatioBits(s.RatioIndex);
+    if (s.FastTuning) control |= 0x40;
+    if (s.PllDisabled) control |= 0x01;
+    return {static_cast<std::uint8_t>((n >> 8) & 0x7F), static_cast<std::uint8_t>(n & 0xFF), control,
+            BandByte(s.Band)};
+}
+
+std::optional<std::array<std::uint8_t, 4>> ProgrammingMessage(double mhz, double lastFreq,
+                                                              const TuneSettings& settings) {
+    const auto b = ProgrammingBytes(mhz, settings);
+    if (mhz > lastFreq) return b;
+    if (mhz < lastFreq) return std::array<std::uint8_t, 4>{b[2], b[3], b[0], b[1]};
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> Tuner::Probe() {
+    static constexpr std::uint8_t kProbeByte[] = {0x00};
+    for (std::uint8_t address : kProbeOrder) {
+        if (!bus_.I2CWrite(address, kProbeByte)) {
+            DevicePort = address;
+            return address;
+        }
+    }
+    return std::nullopt;
+}
+
+void Tuner::SendProgramming(double mhz, double lastFreq, const TuneSettings& settings) {
+    const auto message = ProgrammingMessage(mhz, lastFreq, settings);
+    if (!message) return;
+    if (bus_.I2CWrite(DevicePort, *message)) {
+        dialogs_.ShowError("error writing 4 bytes to port 0x" + ByteToHex(DevicePort));
+    }
+}
+
+std::optional<std::uint8_t> Tuner::ReadStatusByte() {
+    const std::uint8_t readAddress = static_cast<std::uint8_t>(DevicePort + 1);
+    std::uint8_t status = 0;  // what a status read gives when no driver fills it
+    if (bus_.I2CWriteRead(readAddress, {}, &status, 1)) {
+        dialogs_.ShowError("error reading 1 byte from port 0x" + ByteToHex(readAddress));
+        return std::nullopt;
+    }
+    return status;
+}
+
+}  // namespace rastel

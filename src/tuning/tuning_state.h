@@ -1,0 +1,66 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace rastel {
+
+inline constexpr std::size_t kMaxChannels = 300;
+inline constexpr std::size_t kMaxChannelName = 20;
+
+struct TChannel {
+    std::string Name;  // at most kMaxChannelName characters
+    double Freq = 0;   // picture carrier, MHz
+};
+
+// Everything a tuning action reads and writes. Frequencies are picture
+// carriers in MHz.
+struct TuningState {
+    double LowFreq = 0;
+    double HighFreq = 0;
+    std::uint8_t Status = 0;        // last status byte read successfully
+    bool StopRequested = false;     // the station search was asked to stop
+    bool UpdatingPosition = false;  // scroll bar changes are ours, not the user's
+    bool UpdatingChannel = false;   // channel list changes are ours, not the user's
+    bool ChannelPicked = false;     // a tune keeps the channel list as the user picked it
+    std::int32_t ChannelCount = 0;
+    std::array<TChannel, kMaxChannels + 1> Channels{};  // 1-based: Channels[1..ChannelCount]
+
+    std::uint8_t Band = 0;  // 1, 2 or 3; 0 before the first band is chosen
+    bool FastTuning = false;
+    bool PllDisabled = false;
+    double TuningStep = 0.0625;
+    double StepsPerMHz = 16;
+    double LastFreq = 0;  // -1 right after a band change
+
+    int RatioIndex = -1;          // the precision list's selected entry, mirrored
+    bool CloseRequested = false;  // the window is closing; a running search ends
+};
+
+struct BandLimits {
+    std::uint8_t Band;
+    double Low;
+    double High;
+    double ClickFreq;  // what the band's radio button asks for
+};
+
+inline constexpr std::array<BandLimits, 3> kBands = {{
+    {1, 48.25, 170, 100},
+    {2, 170, 450, 300},
+    {3, 450, 855.25, 600},
+}};
+
+struct TuningPrecision {
+    double TuningStep;
+    double StepsPerMHz;
+};
+
+inline constexpr std::array<TuningPrecision, 3> kPrecisions = {{
+    {0.05, 20},     // "50 kHz"
+    {0.03125, 32},  // "31.25 kHz (slow picture search)"
+    {0.0625, 16},   // "62.5 kHz (normal picture search)"
+}};
+
+inline constexpr int kFreqGaugeMax = 10000;
+
+}  // namespace rastel
