@@ -10,7 +10,7 @@ namespace rastel::sim {
 struct StationModel {
     std::vector<double> Carriers;
 
-    static constexpr double kCentre = 0.055;  // |offset| below this reads level 2 (ADC 2)
+    static constexpr double kCentre = 0.03;   // |offset| below this reads level 2 (ADC 2)
     static constexpr double kNear = 0.15;     // below this, level 1 under / 3 over the carrier
     static constexpr double kWindow = 1.0;    // up to this, the window's edges: level 0 under / 4 over
     static constexpr double kLock = 0.5;      // the PLL locks onto a carrier within this offset

@@ -1,0 +1,175 @@
+#include "bus/i2cdll32.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "common/config_file.h"
+#include "recording_driver.h"
+
+namespace rastel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint16_t Word(const RecordedRequest& r, int offset) {
+    return static_cast<std::uint16_t>(r.raw[offset] | (r.raw[offset + 1] << 8));
+}
+
+void* Pointer(const RecordedRequest& r, int offset) {
+    void* p;
+    std::memcpy(&p, r.raw + offset, sizeof p);
+    return p;
+}
+
+class RecordedBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus.OpenI2CBus(RASTEL_RECORDER_PATH));
+        // The same library again: dlopen hands back the one already loaded.
+        handle = dlopen(RASTEL_RECORDER_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr);
+        count = reinterpret_cast<RecorderCountFunc>(dlsym(handle, "RecorderCount"));
+        get = reinterpret_cast<RecorderGetFunc>(dlsym(handle, "RecorderGet"));
+        const unsigned char answering[] = {0xC0};
+        reinterpret_cast<RecorderResetFunc>(dlsym(handle, "RecorderReset"))(answering, 1);
+    }
+    void TearDown() override {
+        if (handle) dlclose(handle);
+    }
+
+    I2cdll32 bus;
+    void* handle = nullptr;
+    RecorderCountFunc count = nullptr;
+    RecorderGetFunc get = nullptr;
+};
+
+TEST_F(RecordedBusTest, PureWriteOfOneByte) {
+    const std::uint8_t probe[] = {0x00};
+    EXPECT_FALSE(bus.I2CWrite(0xC0, probe));
+    ASSERT_EQ(count(), 1);
+    const RecordedRequest& r = *get(0);
+    EXPECT_EQ(Word(r, 0), 0);
+    EXPECT_EQ(Word(r, 2), 0xC0);
+    EXPECT_EQ(Word(r, 4), 0);  // ResultCode on entry
+    EXPECT_EQ(Word(r, 6), 1);
+    EXPECT_EQ(Word(r, 8), 0);
+    EXPECT_EQ(Word(r, 10), 0);
+    EXPECT_NE(Pointer(r, 12), nullptr);
+    EXPECT_NE(Pointer(r, 12), static_cast<const void*>(probe));  // a private copy
+    EXPECT_EQ(Pointer(r, 12 + sizeof(void*)), nullptr);
+    EXPECT_EQ(r.written[0], 0x00);
+}
+
+TEST_F(RecordedBusTest, FourByteWriteAndStatusRead) {
+    const std::uint8_t message[] = {0x0D, 0x0E, 0x8E, 0x91};
+    EXPECT_FALSE(bus.I2CWrite(0xC0, message));
+    std::uint8_t status = 0;
+    EXPECT_FALSE(bus.I2CWriteRead(0xC1, {}, &status, 1));
+    ASSERT_EQ(count(), 2);
+
+    const RecordedRequest& w = *get(0);
+    EXPECT_EQ(Word(w, 6), 4);
+    EXPECT_EQ(Word(w, 8), 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(w.written, w.written + 4), std::vector<std::uint8_t>(message, message + 4));
+
+    const RecordedRequest& r = *get(1);
+    EXPECT_EQ(Word(r, 2), 0xC1);
+    EXPECT_EQ(Word(r, 6), 0);
+    EXPECT_EQ(Word(r, 8), 1);
+    EXPECT_EQ(Pointer(r, 12), nullptr);
+    EXPECT_EQ(Pointer(r, 12 + sizeof(void*)), &status);
+    EXPECT_EQ(status, kRecorderReadMarker);
+}
+
+TEST_F(RecordedBusTest, NonZeroResultCodeIsAFailure) {
+    const std::uint8_t probe[] = {0x00};
+    EXPECT_TRUE(bus.I2CWrite(0xC6, probe));
+    std::uint8_t status = 0;
+    EXPECT_TRUE(bus.I2CWriteRead(0xC7, {}, &status, 1));
+}
+
+TEST(Bus, WithoutALibraryEveryTransferSucceedsWithoutEffect) {
+    for (const std::string& name : {std::string("/nonexistent/librastel-nothing.so"), std::string(RASTEL_NO_ENTRY_PATH)}) {
+        I2cdll32 bus;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(bus.OpenI2CBus(name));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(name), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+
+        const std::uint8_t data[] = {1, 2, 3, 4};
+        std::uint8_t buffer = 0x77;
+        EXPECT_FALSE(bus.I2CWrite(0xC0, data));
+        EXPECT_FALSE(bus.I2CWriteRead(0xC1, {}, &buffer, 1));
+        EXPECT_EQ(buffer, 0x77);  // left as the caller had it
+    }
+    I2cdll32 loadedWithoutEntry;
+    EXPECT_FALSE(loadedWithoutEntry.OpenI2CBus(RASTEL_NO_ENTRY_PATH));
+    EXPECT_TRUE(loadedWithoutEntry.HasLibrary());  // stays loaded
+    EXPECT_FALSE(loadedWithoutEntry.OpenI2CBus(RASTEL_RECORDER_PATH));  // already loaded: refused
+}
+
+TEST(Bus, ANameThatWouldNeedCuttingIsRefused) {
+    I2cdll32 bus;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(bus.OpenI2CBus(std::string(512, 'x')));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("more than 511"), std::string::npos);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(bus.OpenI2CBus(std::string(511, 'x')));  // tried, and not found
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot load"), std::string::npos);
+}
+
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("rastel-config-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "home" / ".config");
+        fs::create_directories(root / "user");
+        fs::create_directories(root / "sys1");
+        fs::create_directories(root / "sys2");
+        ::setenv("HOME", (root / "home").c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::setenv("XDG_CONFIG_DIRS", ((root / "sys1").string() + ":relative:" + (root / "sys2").string()).c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+    fs::path root;
+};
+
+TEST_F(ConfigTest, WithoutAnIniFileTheCardMakersDriverIsTried) {
+    if (fs::exists("/etc/ativideo.ini")) GTEST_SKIP() << "this machine has /etc/ativideo.ini";
+    EXPECT_EQ(ConfiguredDriverName(), "ATI_I2C.DLL");
+    I2cdll32 bus;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(bus.OpenI2CBus());
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("ATI_I2C.DLL"), std::string::npos);
+}
+
+TEST_F(ConfigTest, FoldersAreSearchedInOrderAndNamesIgnoreCase) {
+    const std::vector<std::string> folders = ConfigSearchFolders();
+    const std::vector<std::string> expected = {(root / "home" / ".config").string(), (root / "sys1").string(),
+                                               (root / "sys2").string(), "/etc"};
+    EXPECT_EQ(folders, expected);
+
+    Write(root / "sys2" / "ativideo.ini", "[I2CBusDriver]\nI2C=from-sys2.so\n");
+    EXPECT_EQ(ConfiguredDriverName(), "from-sys2.so");
+    Write(root / "sys1" / "ativideo.ini", "[i2cbusdriver]\ni2c = from-sys1.so\n");
+    EXPECT_EQ(ConfiguredDriverName(), "from-sys1.so");
+    Write(root / "home" / ".config" / "ativideo.ini", "[Other]\nI2C=not-this.so\n");
+    EXPECT_EQ(ConfiguredDriverName(), "ATI_I2C.DLL") << "the first file found is the one used";
+
+    ::setenv("XDG_CONFIG_HOME", (root / "user").c_str(), 1);
+    Write(root / "user" / "ativideo.ini", "[I2CBUSDRIVER]\nI2C=first.so\nI2C=second.so\n");
+    EXPECT_EQ(ConfiguredDriverName(), "first.so");
+}
+
+}  // namespace
+}  // namespace rastel

@@ -1,0 +1,149 @@
+#include "tuning/channel_table.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "tuning/tuning_core.h"
+
+namespace rastel {
+namespace {
+
+using testing::FakeBus;
+using testing::RecordingDialogs;
+using testing::RecordingView;
+
+TEST(ChannelTable, HasTheEuropeanChannelsSortedByCarrier) {
+    TuningState s;
+    BuildChannelTable(s);
+    ASSERT_EQ(s.ChannelCount, 132);
+    const auto lines = ChannelListLines(s);
+    const std::vector<std::string> head = {"",           "E2 - 48.25", "R1 - 49.75",   "E3 - 55.25",   "R2 - 59.25",
+                                           "E4 - 62.25", "S01 - 69.25", "S02 - 76.25", "R3 - 77.25",   "S03 - 83.25",
+                                           "R4 - 85.25", "R5 - 93.25",  "SR1 - 111.25", "SE2 - 112.25"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head);
+    EXPECT_EQ(lines[131], "68 - 847.25");
+    EXPECT_EQ(lines[132], "69 - 855.25");
+    for (int i = 1; i < s.ChannelCount; ++i) EXPECT_LE(s.Channels[i].Freq, s.Channels[i + 1].Freq);
+    for (int i = 1; i <= s.ChannelCount; ++i) EXPECT_LE(s.Channels[i].Name.size(), 20u);
+}
+
+TEST(ChannelTable, EqualCarriersKeepTheOrderTheyWereAddedIn) {
+    TuningState s;
+    BuildChannelTable(s);
+    const auto lines = ChannelListLines(s);
+    const std::pair<const char*, const char*> ties[] = {{"SE3 - 119.25", "SR2 - 119.25"},
+                                                        {"E5 - 175.25", "R6 - 175.25"},
+                                                        {"SE11 - 231.25", "SR11 - 231.25"},
+                                                        {"SE19 - 287.25", "SR18 - 287.25"}};
+    for (const auto& [first, second] : ties) {
+        const auto a = std::find(lines.begin(), lines.end(), first);
+        ASSERT_NE(a, lines.end()) << first;
+        EXPECT_EQ(*(a + 1), second);
+    }
+}
+
+TEST(ChannelTable, AddChannelsDropsTheStarAndCutsLongNames) {
+    TuningState s;
+    AddChannels(s, "*S", 21, 302, 310, 8);
+    AddChannels(s, "VeryLongPrefixHere", 200, 100, 100, 1);
+    ASSERT_EQ(s.ChannelCount, 3);
+    EXPECT_EQ(s.Channels[1].Name, "S21 - 303.25");
+    EXPECT_EQ(s.Channels[2].Name, "S22 - 311.25");
+    EXPECT_EQ(s.Channels[3].Name, "VeryLongPrefixHere20");
+
+    TuningState full;
+    for (int i = 0; i < 400; ++i) AddChannels(full, "X", 1, 100, 100, 1);
+    EXPECT_EQ(full.ChannelCount, 300);  // the table's size, never beyond
+}
+
+class ChannelListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(core.FindTuner());
+        core.rbMidClick();
+        core.lbRatioChange(2);
+        core.FillChannelList();
+        bus.Clear();
+    }
+
+    int Line(const std::string& name) const {
+        const auto& l = view.channelLines;
+        return static_cast<int>(std::find(l.begin(), l.end(), name) - l.begin());
+    }
+
+    // What the list shows: the user's pick, unless a tune selected another.
+    int Pick(const std::string& name) {
+        const int line = Line(name);
+        view.channel = line;
+        view.channelSelections.clear();
+        core.lbChannelChange(line);
+        return line;
+    }
+
+    FakeBus bus;
+    RecordingView view;
+    RecordingDialogs dialogs;
+    TuningCore core{bus, view, dialogs};
+};
+
+TEST_F(ChannelListTest, PickingTheSecondOfTwoChannelsOnOneCarrierKeepsIt) {
+    const int r6 = Pick("R6 - 175.25");
+    EXPECT_EQ(core.State().LastFreq, 175.25);
+    EXPECT_EQ(view.channel, r6);
+    EXPECT_FALSE(core.State().ChannelPicked);
+
+    core.TuneTo(170);
+    core.TuneTo(175.25);  // by any other means: the first of the two
+    EXPECT_EQ(view.channel, Line("E5 - 175.25"));
+
+    core.rbLowClick();
+    Pick("R6 - 175.25");  // from another band the band change re-selects
+    EXPECT_EQ(core.State().Band, 2);
+    EXPECT_EQ(view.channel, Line("E5 - 175.25"));
+}
+
+TEST_F(ChannelListTest, TunesShowTheChannelWithin100kHz) {
+    const struct {
+        double mhz;
+        const char* line;
+    } cases[] = {{175.25, "E5 - 175.25"}, {175.3, "E5 - 175.25"}, {175.5, ""}, {471.25, "21 - 471.25"}};
+    for (const auto& c : cases) {
+        core.TuneTo(c.mhz);
+        EXPECT_EQ(view.channel, Line(c.line)) << c.mhz;
+    }
+}
+
+TEST_F(ChannelListTest, PickingAChannelInAnotherBandGoesThroughTheBandsLowerLimit) {
+    Pick("21 - 471.25");
+    const auto m = bus.Messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0], (std::vector<std::uint8_t>{0x1E, 0x8E, 0x8E, 0x03}));  // 450
+    EXPECT_EQ(m[1], (std::vector<std::uint8_t>{0x1F, 0xE2, 0x8E, 0x03}));  // 471.25
+    EXPECT_EQ(view.channel, Line("21 - 471.25"));
+}
+
+TEST_F(ChannelListTest, Channel69OutsideBand3IsClampedAndStaysShown) {
+    for (void (TuningCore::*click)() : {&TuningCore::rbLowClick, &TuningCore::rbMidClick}) {
+        (core.*click)();
+        const int line = Pick("69 - 855.25");
+        EXPECT_EQ(core.State().LastFreq, core.State().HighFreq);
+        EXPECT_TRUE(view.channelSelections.empty());
+        EXPECT_EQ(view.channel, line);
+    }
+    core.rbHighClick();
+    Pick("69 - 855.25");
+    EXPECT_EQ(core.State().LastFreq, 855.25);
+}
+
+TEST_F(ChannelListTest, EmptyLineAndOurOwnSelectionsDoNotTune) {
+    core.lbChannelChange(0);
+    core.State().UpdatingChannel = true;
+    core.lbChannelChange(Line("E5 - 175.25"));
+    core.State().UpdatingChannel = false;
+    core.lbChannelChange(5000);  // no such line
+    EXPECT_TRUE(bus.transfers.empty());
+    EXPECT_FALSE(core.State().ChannelPicked);
+}
+
+}  // namespace
+}  // namespace rastel

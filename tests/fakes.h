@@ -1,0 +1,138 @@
+#pragma once
+// Fakes for the core's three outside edges: the bus, the view and the dialogs.
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bus/bus.h"
+#include "common/dialogs.h"
+#include "tuning/view.h"
+
+namespace rastel::testing {
+
+struct Transfer {
+    std::uint8_t address;
+    std::vector<std::uint8_t> data;
+    std::uint16_t readCount;
+};
+
+// A bus with a tuner on it. It decodes programming messages as the PLL chip
+// does, so a status script can depend on the frequency last programmed.
+class FakeBus : public Bus {
+public:
+    std::vector<Transfer> transfers;
+    std::set<std::uint8_t> answering = {0xC0};               // write addresses that acknowledge
+    std::function<std::uint8_t(double tunedMHz)> status = [](double) { return std::uint8_t{0x42}; };
+    std::function<bool(const Transfer&)> fails;              // extra failures, by transfer
+
+    bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override {
+        transfers.push_back({address, {data.begin(), data.end()}, 0});
+        if (Failed(transfers.back())) return true;
+        Decode(data);
+        return false;
+    }
+
+    bool I2CWriteRead(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,
+                      std::uint16_t count) override {
+        transfers.push_back({address, {data.begin(), data.end()}, count});
+        if (Failed(transfers.back())) return true;
+        for (std::uint16_t i = 0; i < count; ++i) buffer[i] = status(TunedMHz());
+        return false;
+    }
+
+    // Every four-byte message, in the order sent.
+    std::vector<std::vector<std::uint8_t>> Messages() const {
+        std::vector<std::vector<std::uint8_t>> out;
+        for (const Transfer& t : transfers) {
+            if (t.readCount == 0 && t.data.size() == 4) out.push_back(t.data);
+        }
+        return out;
+    }
+
+    // The carrier of the last divider received, for 16 steps per MHz unless
+    // the control byte says otherwise.
+    double TunedMHz() const {
+        const double steps = (control & 0x06) == 0x04 ? 20 : (control & 0x06) == 0x02 ? 32 : 16;
+        return divider / steps - 38.9;
+    }
+
+    std::uint16_t divider = 0;
+    std::uint8_t control = 0x8E;
+
+    void Clear() { transfers.clear(); }
+
+private:
+    bool Failed(const Transfer& t) const {
+        if (!answering.count(t.address & 0xFE)) return true;
+        return fails && fails(t);
+    }
+
+    void Decode(std::span<const std::uint8_t> d) {
+        for (std::size_t i = 0; i + 1 < d.size(); i += 2) {
+            if (d[i] & 0x80) {
+                control = d[i];
+            } else {
+                divider = static_cast<std::uint16_t>(((d[i] & 0x7F) << 8) | d[i + 1]);
+            }
+        }
+    }
+};
+
+class RecordingView : public TuningView {
+public:
+    std::string curFreq, lowCaption, highCaption;
+    int gauge = -1, scroll = -1, channel = -1, band = 0, needle = 3;
+    AfcColor color = AfcColor::White;
+    bool stopEnabled = false, stepButtonsEnabled = true;
+    std::vector<std::string> channelLines;
+    std::vector<int> channelSelections;  // every SelectChannel call
+    int processCalls = 0;
+    std::function<void()> onProcessEvents;  // what the user does between two search steps
+    std::function<void(int)> onScroll;      // a scroll bar that reports its own changes
+
+    void SetCurFreqCaption(const std::string& t) override { curFreq = t; }
+    void SetBandLimitCaptions(const std::string& l, const std::string& h) override {
+        lowCaption = l;
+        highCaption = h;
+    }
+    void SetFreqGauge(int v) override { gauge = v; }
+    void SetScrollPosition(int p) override {
+        const bool changed = p != scroll;
+        scroll = p;
+        if (changed && onScroll) onScroll(p);
+    }
+    void SetChannelList(const std::vector<std::string>& lines) override { channelLines = lines; }
+    void SelectChannel(int line) override {
+        channel = line;
+        channelSelections.push_back(line);
+    }
+    void CheckBandButton(int b) override { band = b; }
+    void SetAfcNeedle(int v) override { needle = v; }
+    void SetAfcColor(AfcColor c) override { color = c; }
+    void EnableStop(bool e) override { stopEnabled = e; }
+    void EnableStepButtons(bool e) override { stepButtonsEnabled = e; }
+    void ProcessPendingEvents() override {
+        ++processCalls;
+        if (onProcessEvents) onProcessEvents();
+    }
+};
+
+struct Box {
+    std::string kind, text, caption;
+    bool operator==(const Box&) const = default;
+};
+
+class RecordingDialogs : public Dialogs {
+public:
+    std::vector<Box> boxes;
+    void ShowError(const std::string& text) override { boxes.push_back({"error", text, "Error"}); }
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        boxes.push_back({"plain", text, caption});
+    }
+    void ShowInformation(const std::string& text) override { boxes.push_back({"information", text, "Information"}); }
+};
+
+}  // namespace rastel::testing

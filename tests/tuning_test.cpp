@@ -1,0 +1,268 @@
+#include "tuning/tuning_core.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+
+namespace rastel {
+namespace {
+
+using testing::FakeBus;
+using testing::RecordingDialogs;
+using testing::RecordingView;
+using Bytes = std::vector<std::uint8_t>;
+
+// The core after the window's creation sequence: probe, band 2 by its
+// button, precision entry 2, channel list.
+class TuningTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartUp(); }
+
+    void StartUp() {
+        ASSERT_TRUE(core.FindTuner());
+        core.rbMidClick();
+        core.lbRatioChange(2);
+        core.FillChannelList();
+    }
+
+    const TuningState& S() const { return core.State(); }
+
+    FakeBus bus;
+    RecordingView view;
+    RecordingDialogs dialogs;
+    TuningCore core{bus, view, dialogs};
+};
+
+TEST_F(TuningTest, StartUpProbesThenProgramms170MHzThenReadsStatus) {
+    ASSERT_EQ(bus.transfers.size(), 3u);
+    EXPECT_EQ(bus.transfers[0].address, 0xC0);
+    EXPECT_EQ(bus.transfers[0].data, Bytes{0x00});
+    EXPECT_EQ(bus.transfers[1].address, 0xC0);
+    EXPECT_EQ(bus.transfers[1].data, (Bytes{0x0D, 0x0E, 0x8E, 0x91}));  // no ratio chosen yet: 8E
+    EXPECT_EQ(bus.transfers[2].address, 0xC1);
+    EXPECT_EQ(bus.transfers[2].readCount, 1);
+
+    EXPECT_EQ(S().Band, 2);
+    EXPECT_EQ(S().LastFreq, 170);
+    EXPECT_EQ(S().TuningStep, 0.0625);
+    EXPECT_EQ(S().StepsPerMHz, 16);
+    EXPECT_EQ(view.curFreq, "170 MHz");
+    EXPECT_EQ(view.lowCaption, "170 MHz");
+    EXPECT_EQ(view.highCaption, "450 MHz");
+    EXPECT_EQ(view.band, 2);
+    EXPECT_EQ(view.gauge, 0);
+    EXPECT_EQ(view.channel, 0);
+    EXPECT_EQ(view.channelLines.size(), 133u);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(TuningTest, BandButtonsLandOnTheBandsLowerLimit) {
+    struct Case {
+        void (TuningCore::*click)();
+        int band;
+        double freq;
+        const char* low;
+        const char* high;
+        Bytes bytes;
+    } cases[] = {
+        {&TuningCore::rbLowClick, 1, 48.25, "48.25 MHz", "170 MHz", {0x05, 0x72, 0x8E, 0xA1}},
+        {&TuningCore::rbHighClick, 3, 450, "450 MHz", "855.25 MHz", {0x1E, 0x8E, 0x8E, 0x03}},
+        {&TuningCore::rbMidClick, 2, 170, "170 MHz", "450 MHz", {0x0D, 0x0E, 0x8E, 0x91}},
+    };
+    for (const Case& c : cases) {
+        bus.Clear();
+        (core.*c.click)();
+        EXPECT_EQ(S().Band, c.band);
+        EXPECT_EQ(S().LastFreq, c.freq);
+        EXPECT_EQ(view.band, c.band);
+        EXPECT_EQ(view.lowCaption, c.low);
+        EXPECT_EQ(view.highCaption, c.high);
+        EXPECT_EQ(bus.Messages(), std::vector<Bytes>{c.bytes}) << "divider first after a band change";
+    }
+    bus.Clear();
+    core.rbMidClick();  // the current band's button does nothing
+    EXPECT_TRUE(bus.transfers.empty());
+}
+
+TEST_F(TuningTest, BandEdgesAreClosedBelowAndOpenAbove) {
+    core.rbLowClick();
+    bus.Clear();
+    core.TuneTo(170);
+    EXPECT_EQ(S().Band, 2);
+    EXPECT_EQ(S().LastFreq, 170);
+
+    bus.Clear();
+    core.TuneTo(169.9375);  // what "<" asks for at 170
+    EXPECT_EQ(S().Band, 1);
+    EXPECT_EQ(S().LastFreq, 169.9375);
+    const auto m = bus.Messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0], (Bytes{0x05, 0x72, 0x8E, 0xA1}));  // first 48.25, divider first
+    EXPECT_EQ(m[1][0], 0x0D);                         // then 169.9375, divider first too
+    EXPECT_EQ(m[1][3], 0xA1);
+}
+
+TEST_F(TuningTest, StepButtonsClampAtTheEndsOfTheTunersRange) {
+    core.rbHighClick();
+    core.TuneTo(854);
+    core.cbFwdClick();
+    EXPECT_EQ(S().LastFreq, 855.25);
+    EXPECT_EQ(view.gauge, 10000);
+    EXPECT_EQ(view.scroll, 10000);
+    EXPECT_EQ(view.curFreq, "855.25 MHz");
+
+    core.rbLowClick();
+    bus.Clear();
+    core.cbRevClick();  // 46.25 lies in no band: clamped to 48.25, which is where we are
+    EXPECT_TRUE(bus.transfers.empty());
+    core.cbFwd0Click();
+    EXPECT_EQ(S().LastFreq, 48.3125);
+    core.cbRev0Click();
+    EXPECT_EQ(S().LastFreq, 48.25);
+}
+
+TEST_F(TuningTest, TuneToTheCurrentFrequencyRefreshesTheDisplayAndSendsNothing) {
+    view.curFreq.clear();
+    view.gauge = view.scroll = view.channel = -1;
+    bus.Clear();
+    core.TuneTo(170);
+    EXPECT_TRUE(bus.transfers.empty());
+    EXPECT_EQ(view.curFreq, "170 MHz");
+    EXPECT_EQ(view.gauge, 0);
+    EXPECT_EQ(view.scroll, 0);
+    EXPECT_EQ(view.channel, 0);
+}
+
+TEST_F(TuningTest, ScrollBarPositionsComeBackAsThemselvesInEveryBand) {
+    for (void (TuningCore::*click)() : {&TuningCore::rbLowClick, &TuningCore::rbMidClick, &TuningCore::rbHighClick}) {
+        (core.*click)();
+        const double low = S().LowFreq, high = S().HighFreq;
+        for (int p = 0; p <= 10000; ++p) {
+            const double x = (high - low) * (p / 10000.0) + low;
+            ASSERT_EQ(FreqGaugeValue(x, low, high), p) << "band " << int(S().Band) << " position " << p;
+        }
+    }
+}
+
+TEST_F(TuningTest, ScrollBarArrowMovesOneUnitEvenInBand1) {
+    core.rbLowClick();
+    bus.Clear();
+    for (int p = 1; p <= 3; ++p) {
+        core.sbFreqChange(p);
+        EXPECT_EQ(view.scroll, p);
+    }
+    EXPECT_EQ(bus.Messages().size(), 3u);
+}
+
+TEST_F(TuningTest, ScrollBarAtItsMaximumInBand2SwitchesToBand3AtPosition0) {
+    core.sbFreqChange(10000);
+    EXPECT_EQ(S().Band, 3);
+    EXPECT_EQ(S().LastFreq, 450);
+    EXPECT_EQ(view.scroll, 0);
+    EXPECT_EQ(view.curFreq, "450 MHz");
+}
+
+TEST_F(TuningTest, ScrollChangesWhileTuningAreIgnored) {
+    // A scroll bar that reports the position TuneTo gives it, as Qt's does.
+    view.onScroll = [this](int p) { core.sbFreqChange(p); };
+    bus.Clear();
+    core.TuneTo(300);
+    EXPECT_EQ(bus.Messages().size(), 1u);
+    EXPECT_EQ(S().LastFreq, 300);
+}
+
+TEST_F(TuningTest, PllSwitchNudgesAndEndsWhereItWas) {
+    bus.Clear();
+    core.cbxPLLdisableClick(true);
+    EXPECT_TRUE(S().PllDisabled);
+    auto m = bus.Messages();
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0][2], 0x8F);  // up 0.01, divider first, PLL bit set
+    EXPECT_EQ(m[1][0], 0x8F);  // back down, control first
+    EXPECT_EQ(S().LastFreq, 170);
+}
+
+TEST_F(TuningTest, PllSwitchAtTheTopOfBand3EndsOn855_24) {
+    core.rbHighClick();
+    core.TuneTo(855.25);
+    bus.Clear();
+    core.cbxPLLdisableClick(true);
+    EXPECT_EQ(bus.Messages().size(), 1u);  // the nudge up is clamped to 855.25 and sends nothing
+    EXPECT_DOUBLE_EQ(S().LastFreq, 855.24);
+}
+
+TEST_F(TuningTest, SettingsSendNothingAndTakeEffectWithTheNextTune) {
+    bus.Clear();
+    core.lbRatioChange(0);
+    core.cbxFastClick(true);
+    EXPECT_TRUE(bus.transfers.empty());
+    EXPECT_EQ(view.curFreq, "170 MHz");
+    EXPECT_EQ(S().StepsPerMHz, 20);
+    EXPECT_EQ(S().TuningStep, 0.05);
+    core.TuneTo(175.25);
+    EXPECT_EQ(bus.Messages().back(), (Bytes{0x10, 0xBB, 0xCC, 0x91}));  // N 4283
+
+    core.lbRatioChange(1);
+    EXPECT_EQ(S().StepsPerMHz, 32);
+    core.lbRatioChange(-1);  // a typed text that is no entry: step kept, 62.5 kHz ratio bits
+    EXPECT_EQ(S().TuningStep, 0.03125);
+    EXPECT_EQ(S().StepsPerMHz, 32);
+    core.TuneTo(170);
+    EXPECT_EQ(bus.Messages().back()[0], 0xCE);
+}
+
+TEST_F(TuningTest, StatusByteSetsNeedleAndColour) {
+    struct Case {
+        std::uint8_t status;
+        int needle;
+        AfcColor color;
+    } cases[] = {
+        {0x42, 3, AfcColor::Green}, {0x02, 3, AfcColor::Black}, {0x40, 5, AfcColor::Red},
+        {0x00, 5, AfcColor::Black}, {0x44, 1, AfcColor::Red},   {0x41, 4, AfcColor::Red},
+        {0x43, 2, AfcColor::Red},   {0xC2, 3, AfcColor::Green},
+    };
+    for (const Case& c : cases) {
+        bus.status = [&](double) { return c.status; };
+        EXPECT_EQ(core.ReadStatus(), c.status);
+        EXPECT_EQ(S().Status, c.status);
+        EXPECT_EQ(view.needle, c.needle) << int(c.status);
+        EXPECT_EQ(view.color, c.color) << int(c.status);
+    }
+    // ADC 5..7: needle at 6, colour left as it was.
+    for (std::uint8_t adc : {5, 6, 7}) {
+        view.color = AfcColor::Green;
+        bus.status = [&](double) { return static_cast<std::uint8_t>(adc); };
+        core.ReadStatus();
+        EXPECT_EQ(view.needle, 6);
+        EXPECT_EQ(view.color, AfcColor::Green);
+    }
+}
+
+TEST_F(TuningTest, FailedTransfersAreReportedAndTheTuneGoesOn) {
+    bus.status = [](double) { return std::uint8_t{0x42}; };
+    core.ReadStatus();
+    bus.fails = [](const testing::Transfer&) { return true; };
+    dialogs.boxes.clear();
+    core.TuneTo(200);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[0].text, "error writing 4 bytes to port 0xC0");
+    EXPECT_EQ(dialogs.boxes[1].text, "error reading 1 byte from port 0xC1");
+    EXPECT_EQ(S().LastFreq, 200);  // recorded as programmed all the same
+    EXPECT_EQ(S().Status, 0x42);   // a failed read leaves status and needle
+    EXPECT_EQ(core.ReadStatus(), 0);
+    EXPECT_EQ(view.color, AfcColor::Green);
+}
+
+TEST(TuningStartUp, NoTunerAnswering) {
+    FakeBus bus;
+    bus.answering = {};
+    RecordingView view;
+    RecordingDialogs dialogs;
+    TuningCore core(bus, view, dialogs);
+    EXPECT_FALSE(core.FindTuner());
+    EXPECT_EQ(bus.transfers.size(), 4u);
+    EXPECT_TRUE(dialogs.boxes.empty());  // the window says it, not the core
+}
+
+}  // namespace
+}  // namespace rastel
