@@ -108,6 +108,7 @@ void TForm1::CreateControls() {
     sbFreq->setSingleStep(1);
     sbFreq->setPageStep(1);
     sbFreq->setFocusPolicy(Qt::StrongFocus);
+    sbFreq->setInvertedControls(false);  // Qt's scroll bars invert the arrow keys; Right must go up
 
     txLow = Place(new QLabel("txLow", this), 4, 144, 28, 13);
     txHigh = Place(new QLabel("txHigh", this), 372, 144, 30, 13);

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds Rastel and starts it on the simulated tuner with the demo stations.
+# Arguments go to rastel (for example /eng or /debug).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+XDG_CONFIG_HOME="$PWD/demo" exec build/bin/rastel "$@"

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../drivers/sim/sim_stats.h"
+#include "../drivers/sim/station_model.h"
+#include "bus/i2cdll32.h"
+
+namespace rastel {
+namespace {
+
+// The simulator reads its settings once per load, so each case loads it anew.
+class SimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* key : {"ADDRESS", "STATIONS", "BUSCLOCK", "FAILWRITE", "FAILREAD", "FAILREADSFROM", "FAILRATE",
+                                "SEED", "LOG"}) {
+            ::unsetenv((std::string("RASTEL_SIM_") + key).c_str());
+        }
+        ::setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+        ::setenv("XDG_CONFIG_DIRS", "/nonexistent", 1);
+    }
+
+    void Load(std::initializer_list<std::pair<const char*, const char*>> settings) {
+        for (const auto& [key, value] : settings) ::setenv((std::string("RASTEL_SIM_") + key).c_str(), value, 1);
+        bus = std::make_unique<I2cdll32>();
+        ASSERT_TRUE(bus->OpenI2CBus(RASTEL_SIM_PATH));
+        handle = dlopen(RASTEL_SIM_PATH, RTLD_NOW | RTLD_NOLOAD);
+        stats = reinterpret_cast<RastelSimStatsFunc>(dlsym(handle, RASTEL_SIM_STATS_ENTRY));
+        ASSERT_NE(stats, nullptr);
+    }
+
+    void TearDown() override {
+        if (handle) dlclose(handle);
+        bus.reset();
+    }
+
+    bool Write(std::uint8_t address, std::vector<std::uint8_t> bytes) { return bus->I2CWrite(address, bytes); }
+    std::optional<std::uint8_t> Read(std::uint8_t address = 0xC1) {
+        std::uint8_t b = 0;
+        if (bus->I2CWriteRead(address, {}, &b, 1)) return std::nullopt;
+        return b;
+    }
+    RastelSimCounters Counters() {
+        RastelSimCounters c{};
+        stats(&c, 0);
+        return c;
+    }
+
+    std::unique_ptr<I2cdll32> bus;
+    void* handle = nullptr;
+    RastelSimStatsFunc stats = nullptr;
+};
+
+TEST_F(SimTest, DecodesTheMessageInEitherOrder) {
+    Load({{"STATIONS", "175.25"}});
+    EXPECT_FALSE(Write(0xC0, {0x00}));  // the probe: a lone byte changes nothing
+    EXPECT_FALSE(Counters().HasDivider);
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0x0E, 0x8E, 0x91}));
+    auto c = Counters();
+    EXPECT_EQ(c.Divider, 3342);
+    EXPECT_EQ(c.Control, 0x8E);
+    EXPECT_EQ(c.BandSwitch, 0x91);
+    EXPECT_FALSE(Write(0xC0, {0xCC, 0x03, 0x10, 0xBB}));
+    c = Counters();
+    EXPECT_EQ(c.Divider, 4283);
+    EXPECT_EQ(c.Control, 0xCC);
+    EXPECT_EQ(c.BandSwitch, 0x03);
+    EXPECT_EQ(Read(), 0x42);  // 50 kHz steps: 4283 is 175.25 exactly, locked and centred
+    EXPECT_FALSE(Write(0xC0, {0xCD, 0x03}));
+    EXPECT_EQ(Read(), 0x02) << "PLL disabled: no lock";
+    EXPECT_EQ(Counters().Writes, 4u);
+    EXPECT_EQ(Counters().Reads, 2u);
+}
+
+TEST_F(SimTest, AnswersAtItsAddressOnly) {
+    Load({{"ADDRESS", "0xC2"}});
+    EXPECT_TRUE(Write(0xC0, {0x00}));
+    EXPECT_TRUE(Write(0xC6, {0x00}));
+    EXPECT_FALSE(Write(0xC2, {0x00}));
+    EXPECT_FALSE(Read(0xC1).has_value());
+    EXPECT_TRUE(Read(0xC3).has_value());
+    EXPECT_EQ(Read(0xC3), 0x01) << "nothing tuned yet: the steady reading, level 3";
+    EXPECT_TRUE(Write(0xC3, {0x00})) << "a read address takes no data";
+}
+
+TEST_F(SimTest, CanHaveNoTunerAtAll) {
+    Load({{"ADDRESS", "none"}});
+    for (std::uint8_t a : {0xC0, 0xC2, 0xC4, 0xC6}) EXPECT_TRUE(Write(a, {0x00}));
+}
+
+TEST_F(SimTest, FailsTheTransfersItIsToldTo) {
+    Load({{"FAILWRITE", "2"}, {"FAILREADSFROM", "3"}});
+    EXPECT_FALSE(Write(0xC0, {0x00}));
+    EXPECT_TRUE(Write(0xC0, {0x00}));
+    EXPECT_FALSE(Write(0xC0, {0x00}));
+    EXPECT_TRUE(Read().has_value());
+    EXPECT_TRUE(Read().has_value());
+    EXPECT_FALSE(Read().has_value());
+    EXPECT_FALSE(Read().has_value());
+}
+
+TEST_F(SimTest, RandomFailuresFollowTheirRate) {
+    Load({{"FAILRATE", "1"}});
+    EXPECT_TRUE(Write(0xC0, {0x00}));
+    EXPECT_FALSE(Read().has_value());
+}
+
+TEST_F(SimTest, AccountsForTheBusClock) {
+    Load({{"BUSCLOCK", "100000"}});
+    Write(0xC0, {0x0D, 0x0E, 0x8E, 0x91});  // start, 5 bytes of 9 bits, stop: 47 bits
+    EXPECT_EQ(Counters().BusNanos, 470000u);
+    Read();  // 20 bits
+    EXPECT_EQ(Counters().BusNanos, 670000u);
+}
+
+TEST_F(SimTest, LogsEveryTransfer) {
+    const std::string log = (std::filesystem::temp_directory_path() / "rastel-sim-test.log").string();
+    Load({{"LOG", log.c_str()}, {"ADDRESS", "C0"}});
+    Write(0xC6, {0x00});
+    Write(0xC0, {0x0D, 0x0E, 0x8E, 0x91});
+    Read();
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "W C6 [00] fail 1\nW C0 [0D 0E 8E 91] ok\nR C1 [] -> [01] ok\n");
+    std::filesystem::remove(log);
+}
+
+TEST(StationModel, AfcFollowsTheOffsetFromTheNearestCarrier) {
+    sim::StationModel m{{175.25, 189.25}};
+    const struct {
+        double mhz;
+        std::uint8_t status;
+    } cases[] = {
+        {175.25, 0x42},  {175.27, 0x42},  {175.15, 0x43}, {175.35, 0x41}, {174.8, 0x44},
+        {175.7, 0x40},   {174.5, 0x04},   {176.1, 0x00},  {177.0, 0x01},  {188.3, 0x04},
+        {189.25, 0x42},  {100, 0x01},
+    };
+    for (const auto& c : cases) EXPECT_EQ(m.StatusByte(c.mhz, true, false), c.status) << c.mhz;
+}
+
+}  // namespace
+}  // namespace rastel

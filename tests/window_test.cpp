@@ -1,0 +1,351 @@
+// The real window on the offscreen platform, driven through its controls.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QTimer>
+
+#include "../drivers/sim/station_model.h"
+#include "app/bar_gauge.h"
+#include "app/idle_poller.h"
+#include "app/look.h"
+#include "app/needle_gauge.h"
+#include "app/qt_dialogs.h"
+#include "app/tform1.h"
+#include "common/format_freq.h"
+#include "fakes.h"
+
+namespace rastel {
+namespace {
+
+using testing::FakeBus;
+using testing::RecordingDialogs;
+
+class WindowTest : public ::testing::Test {
+protected:
+    void Create(bool czech = false) {
+        language.CzechUI = czech;
+        form = std::make_unique<TForm1>(bus, dialogs, poller, language, std::nullopt);
+    }
+    void Start(bool czech = false) {
+        Create(czech);
+        ASSERT_TRUE(form->FormCreate());
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        poller.Suspend();  // tests poll by hand unless they say otherwise
+        bus.Clear();
+    }
+    void TearDown() override {
+        form.reset();
+    }
+    TuningState& S() { return form->Core().State(); }
+
+    FakeBus bus;
+    RecordingDialogs dialogs;
+    IdlePoller poller;
+    EngVer language;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(WindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
+    Create();
+    EXPECT_EQ(form->size(), QSize(405, 212));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->windowTitle(), "FI1216 tuner for ATI-TV  v1.71");
+    const struct {
+        QWidget* w;
+        QRect geometry;
+        QString caption;
+    } cases[] = {
+        {form->GroupBox1, {4, 0, 65, 73}, "Band"},
+        {form->rbLow, {8, 16, 49, 17}, "Low"},
+        {form->rbMid, {8, 32, 49, 17}, "Middle"},
+        {form->rbHigh, {8, 48, 49, 17}, "High"},
+        {form->GroupBox2, {72, 0, 257, 73}, "Misc. settings"},
+        {form->cbxFast, {8, 16, 161, 17}, "Fast tuning (low quality)"},
+        {form->cbxPLLdisable, {172, 16, 89, 17}, "PLL disabled"},
+        {form->lbRatio, {8, 48, 241, 21}, ""},
+        {form->GroupBox3, {332, 0, 65, 73}, "AFC"},
+        {form->gAFC, {8, 37, 49, 28}, ""},
+        {form->cbClipboard, {92, 80, 77, 21}, "--> Clipboard"},
+        {form->cbKanaloxPaste, {172, 80, 81, 21}, "--> Editor"},
+        {form->gFreq, {4, 104, 249, 20}, ""},
+        {form->lbChannel, {312, 104, 89, 21}, ""},
+        {form->sbFreq, {4, 128, 397, 14}, ""},
+        {form->cbScanDown, {96, 152, 73, 25}, "<< Scan"},
+        {form->cbSTOP, {168, 152, 73, 25}, "STOP"},
+        {form->cbScanUp, {240, 152, 73, 25}, "Scan >>"},
+        {form->cbRev, {96, 184, 33, 25}, "<<"},
+        {form->cbRev0, {136, 184, 33, 25}, "<"},
+        {form->cbFwd0, {240, 184, 33, 25}, ">"},
+        {form->cbFwd, {280, 184, 33, 25}, ">>"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.w->geometry(), c.geometry) << c.w->objectName().toStdString();
+        QString caption;
+        if (auto* b = qobject_cast<QAbstractButton*>(c.w)) caption = b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(c.w)) caption = g->title();
+        EXPECT_EQ(caption, c.caption) << c.w->objectName().toStdString();
+    }
+    EXPECT_EQ(form->Label1->pos(), QPoint(8, 32));
+    EXPECT_EQ(form->txChannel->pos(), QPoint(264, 108));
+    EXPECT_EQ(form->txCurFreq->pos(), QPoint(4, 84));
+    EXPECT_FALSE(form->cbSTOP->isEnabled());
+    EXPECT_EQ(form->lbRatio->currentIndex(), -1);
+    EXPECT_EQ(form->lbRatio->count(), 3);
+    EXPECT_TRUE(form->lbRatio->isEditable());
+    EXPECT_FALSE(form->lbChannel->isEditable());
+    EXPECT_EQ(form->sbFreq->maximum(), 10000);
+    EXPECT_EQ(form->gAFC->Value(), 3);
+    EXPECT_EQ(form->gAFC->BackColor(), QColor(Qt::white));
+
+    // Captions fit their controls.
+    for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
+        int room = b->width() - 4;
+        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+            room = b->width() - b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) -
+                   b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b);
+        }
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), room) << b->objectName().toStdString();
+    }
+
+    // Tab order, within each parent as laid out.
+    QWidget* order[] = {form->rbLow,  form->rbMid,  form->rbHigh, form->cbxFast, form->cbxPLLdisable, form->lbRatio,
+                        form->cbScanDown, form->cbSTOP, form->cbScanUp, form->cbRev, form->cbRev0, form->cbFwd0,
+                        form->cbFwd,  form->sbFreq, form->cbClipboard, form->lbChannel, form->cbKanaloxPaste};
+    const std::set<QWidget*> stops(std::begin(order), std::end(order));
+    std::vector<QWidget*> chain;
+    for (QWidget* w = order[0]; chain.size() < std::size(order); w = w->nextInFocusChain()) {
+        if (stops.count(w) && (chain.empty() || chain.back() != w)) chain.push_back(w);
+        if (w->nextInFocusChain() == order[0]) break;
+    }
+    EXPECT_EQ(chain, std::vector<QWidget*>(std::begin(order), std::end(order)));
+}
+
+TEST_F(WindowTest, StartUpShows170MHzInBand2) {
+    Start();
+    EXPECT_EQ(form->txCurFreq->text(), "170 MHz");
+    EXPECT_EQ(form->txLow->text(), "170 MHz");
+    EXPECT_EQ(form->txHigh->text(), "450 MHz");
+    EXPECT_EQ(form->txHigh->geometry().right() + 1, 402);
+    EXPECT_TRUE(form->rbMid->isChecked());
+    EXPECT_EQ(form->lbRatio->currentIndex(), 2);
+    EXPECT_EQ(form->lbChannel->count(), 133);
+    EXPECT_EQ(form->lbChannel->currentIndex(), 0);
+    EXPECT_EQ(form->sbFreq->value(), 0);
+    EXPECT_EQ(S().Band, 2);
+}
+
+TEST_F(WindowTest, ButtonsRadiosAndCheckBoxesReachTheCore) {
+    Start();
+    QTest::mouseClick(form->cbFwd0, Qt::LeftButton);
+    EXPECT_EQ(S().LastFreq, 170.0625);
+    QTest::mouseClick(form->cbFwd, Qt::LeftButton);
+    EXPECT_EQ(S().LastFreq, 172.0625);
+    QTest::mouseClick(form->cbRev, Qt::LeftButton);
+    QTest::mouseClick(form->cbRev0, Qt::LeftButton);
+    EXPECT_EQ(S().LastFreq, 170);
+    EXPECT_EQ(form->txCurFreq->text(), "170 MHz");
+
+    QTest::mouseClick(form->rbHigh, Qt::LeftButton);
+    EXPECT_EQ(S().Band, 3);
+    EXPECT_EQ(form->txLow->text(), "450 MHz");
+    EXPECT_EQ(form->txHigh->text(), "855.25 MHz");
+    EXPECT_EQ(form->txHigh->geometry().right() + 1, 402);
+
+    // A tune that changes band checks the band's button, and only that.
+    bus.Clear();
+    form->Core().TuneTo(100);
+    EXPECT_TRUE(form->rbLow->isChecked());
+    EXPECT_EQ(bus.Messages().size(), 2u);  // 48.25, then 100
+
+    QTest::mouseClick(form->cbxFast, Qt::LeftButton);
+    EXPECT_TRUE(S().FastTuning);
+    bus.Clear();
+    QTest::mouseClick(form->cbxPLLdisable, Qt::LeftButton);
+    EXPECT_TRUE(S().PllDisabled);
+    EXPECT_EQ(bus.Messages().size(), 2u);
+}
+
+TEST_F(WindowTest, ScrollBarMovesOneUnitPerArrowTrackOrKey) {
+    Start();
+    QScrollBar* sb = form->sbFreq;
+    QStyleOptionSlider opt;
+    opt.initFrom(sb);
+    opt.orientation = Qt::Horizontal;
+    opt.minimum = sb->minimum();
+    opt.maximum = sb->maximum();
+    opt.sliderPosition = sb->sliderPosition();
+    opt.sliderValue = sb->value();
+    opt.singleStep = sb->singleStep();
+    opt.pageStep = sb->pageStep();
+    const QRect addLine = sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, sb);
+    const QRect addPage = sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddPage, sb);
+
+    QTest::mouseClick(sb, Qt::LeftButton, {}, addLine.center());
+    EXPECT_EQ(sb->value(), 1);
+    EXPECT_EQ(S().LastFreq, 170 + 280 * 0.0001);
+    QTest::mouseClick(sb, Qt::LeftButton, {}, QPoint(addPage.right() - 20, addPage.center().y()));
+    EXPECT_EQ(sb->value(), 2);
+    sb->setFocus();
+    QTest::keyClick(sb, Qt::Key_Right);
+    QTest::keyClick(sb, Qt::Key_Right);
+    QTest::keyClick(sb, Qt::Key_Left);
+    EXPECT_EQ(sb->value(), 3);
+    EXPECT_EQ(bus.Messages().size(), 5u);
+    EXPECT_EQ(form->gFreq->Value(), 3);
+
+    sb->setValue(10000);  // dragged to the end: 450 MHz is band 3
+    EXPECT_EQ(S().Band, 3);
+    EXPECT_EQ(sb->value(), 0);
+    EXPECT_EQ(form->txCurFreq->text(), "450 MHz");
+}
+
+TEST_F(WindowTest, PrecisionListTakesChoicesAndTypedText) {
+    Start();
+    form->lbRatio->setFocus();
+    QLineEdit* edit = form->lbRatio->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "foo");
+    EXPECT_EQ(S().RatioIndex, -1);
+    EXPECT_EQ(S().TuningStep, 0.0625);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(form->lbRatio->count(), 3) << "Return adds no entry";
+    edit->selectAll();
+    QTest::keyClicks(edit, "50 kHz");
+    EXPECT_EQ(S().RatioIndex, 0);
+    EXPECT_EQ(S().StepsPerMHz, 20);
+    form->lbRatio->setCurrentIndex(1);
+    EXPECT_EQ(S().RatioIndex, 1);
+    EXPECT_EQ(S().StepsPerMHz, 32);
+    EXPECT_TRUE(bus.transfers.empty());
+}
+
+TEST_F(WindowTest, ChannelListTunesOnAChoice) {
+    Start();
+    form->lbChannel->setFocus();
+    QTest::keyClick(form->lbChannel, Qt::Key_Down);  // "E2 - 48.25"
+    EXPECT_EQ(S().LastFreq, 48.25);
+    EXPECT_EQ(S().Band, 1);
+    EXPECT_EQ(form->lbChannel->currentText(), "E2 - 48.25");
+    const int r6 = form->lbChannel->findText("R6 - 175.25");
+    form->lbChannel->setCurrentIndex(r6);  // from code: no tune
+    EXPECT_EQ(S().LastFreq, 48.25);
+}
+
+TEST_F(WindowTest, EscClosesTheWindowFromAnyControlAndStillReachesIt) {
+    Start();
+    struct KeySpy : QObject {
+        int escapes = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) ++escapes;
+            return false;
+        }
+    } spy;
+    form->lbChannel->installEventFilter(&spy);
+    form->activateWindow();
+    form->lbChannel->setFocus();
+    QTest::keyClick(form->lbChannel, Qt::Key_Escape);
+    QTRY_VERIFY(!form->isVisible());
+    EXPECT_EQ(spy.escapes, 1);
+}
+
+TEST_F(WindowTest, IdlePollingReadsTheStatusWhenTheQueueIsEmpty) {
+    Start();
+    poller.Resume();
+    QTest::qWait(20);
+    poller.Suspend();
+    EXPECT_GT(bus.transfers.size(), 10u);
+    for (const auto& t : bus.transfers) EXPECT_EQ(t.readCount, 1);
+    EXPECT_EQ(form->gAFC->BackColor(), QColor(0, 128, 0));
+}
+
+TEST_F(WindowTest, IdlePollingNeverStacksErrorBoxes) {
+    // Real boxes here: each closes itself a moment after it opens.
+    QtDialogs boxes(&poller);
+    language.CzechUI = false;
+    form = std::make_unique<TForm1>(bus, boxes, poller, language, std::nullopt);
+    ASSERT_TRUE(form->FormCreate());
+    form->show();
+    bus.fails = [](const testing::Transfer& t) { return t.readCount > 0; };
+    int open = 0, most = 0, shown = 0;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            ++shown;
+            box->close();
+        }
+    });
+    closer.start();
+    QObject watcher;
+    struct Counter : QObject {
+        int* open;
+        int* most;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (o->inherits("QMessageBox") && e->type() == QEvent::Show) *most = std::max(*most, ++*open);
+            if (o->inherits("QMessageBox") && e->type() == QEvent::Hide) --*open;
+            return false;
+        }
+    } counter;
+    counter.open = &open;
+    counter.most = &most;
+    qApp->installEventFilter(&counter);
+    QTest::qWait(150);
+    qApp->removeEventFilter(&counter);
+    poller.Suspend();
+    EXPECT_GE(shown, 3) << "one box after another";
+    EXPECT_EQ(most, 1) << "never two at once";
+}
+
+TEST_F(WindowTest, ScanThenStop) {
+    Start();
+    sim::StationModel model{{400.25}};
+    bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
+    QTimer::singleShot(5, form->cbSTOP, [this] {
+        EXPECT_TRUE(form->cbSTOP->isEnabled());
+        EXPECT_FALSE(form->cbScanUp->isEnabled());
+        QTest::mouseClick(form->cbSTOP, Qt::LeftButton);
+    });
+    QTest::mouseClick(form->cbScanUp, Qt::LeftButton);
+    // STOP waits for phase 1 to reach the transmitter's window, then ends the
+    // search one step into phase 2, short of the carrier and uncorrected.
+    EXPECT_GT(S().LastFreq, 399);
+    EXPECT_LT(S().LastFreq, 399.9);
+    EXPECT_FALSE(form->cbSTOP->isEnabled());
+    for (QPushButton* b : {form->cbScanUp, form->cbScanDown, form->cbRev, form->cbRev0, form->cbFwd0, form->cbFwd}) {
+        EXPECT_TRUE(b->isEnabled());
+    }
+    EXPECT_EQ(form->txCurFreq->text().toStdString(), FormatFreq(S().LastFreq) + " MHz");
+}
+
+TEST_F(WindowTest, ClosingDuringASearchEndsIt) {
+    Start();
+    bus.status = [](double) { return std::uint8_t{0x01}; };  // nothing to find
+    QTimer::singleShot(5, form.get(), [this] { form->close(); });
+    QTest::mouseClick(form->cbScanUp, Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_LT(S().LastFreq, 449);
+    EXPECT_FALSE(form->Core().Scanning());
+}
+
+}  // namespace
+}  // namespace rastel
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    rastel::SetUpLook();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
