@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Starts the real rastel on an X display and drives it as a user would:
 # checks what reaches the bus at start-up and the start-up boxes.
-# Usage: e2e_startup.sh RASTEL_BINARY
+# Usage: e2e_startup.sh RASTEL_BINARY FAKE_KANALOX_BINARY
 set -u
 rastel=$1
+fake_kanalox=$2
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
     echo "needs an X display and xdotool"; exit 77
 fi
@@ -58,6 +59,26 @@ else
     fail "main window did not appear"; kill $pid
 fi
 
+echo "== --> Editor hands 170 MHz to the companion's editor window"
+coproc companion { "$fake_kanalox" main editor; }
+read -r -t 5 -u "${companion[0]}" ready
+start editor "$sim_config"
+if id=$(wait_window "$main_title"); then
+    sleep 0.3
+    xdotool mousemove --window "$id" 212 90 click 1   # the middle of "--> Editor"
+    if read -r -t 5 -u "${companion[0]}" got; then
+        [ "$got" = "editor 1124 0 1700000" ] || fail "companion received: $got"
+    else
+        fail "companion received nothing"
+    fi
+    press "$id" Escape
+    wait_exit $pid || fail "exit code"
+else
+    fail "main window did not appear"; kill $pid
+fi
+eval "exec ${companion[1]}>&-"
+wait "$companion_PID" 2>/dev/null
+
 echo "== no tuner at any address: the not-found box, then exit code 0"
 start absent "$sim_config
 [Simulator]
@@ -99,5 +120,5 @@ else
     fail "main window did not appear"; kill $pid
 fi
 
-if [ $failures -eq 0 ]; then echo "4 passed, 0 failed"; exit 0; fi
+if [ $failures -eq 0 ]; then echo "5 passed, 0 failed"; exit 0; fi
 echo "end-to-end: $failures failures"; exit 1

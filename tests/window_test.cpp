@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "app/look.h"
 #include "app/needle_gauge.h"
 #include "app/qt_dialogs.h"
+#include "app/qt_export.h"
 #include "app/tform1.h"
 #include "common/format_freq.h"
 #include "fakes.h"
@@ -31,6 +33,18 @@ namespace {
 
 using testing::FakeBus;
 using testing::RecordingDialogs;
+
+// Every button's caption fits the room its control leaves for text.
+void ExpectCaptionsFit(TForm1& form) {
+    for (QAbstractButton* b : form.findChildren<QAbstractButton*>()) {
+        int room = b->width() - 4;
+        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+            room = b->width() - b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) -
+                   b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b);
+        }
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), room) << b->objectName().toStdString();
+    }
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -110,15 +124,7 @@ TEST_F(WindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
     EXPECT_EQ(form->gAFC->Value(), 3);
     EXPECT_EQ(form->gAFC->BackColor(), QColor(Qt::white));
 
-    // Captions fit their controls.
-    for (QAbstractButton* b : form->findChildren<QAbstractButton*>()) {
-        int room = b->width() - 4;
-        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
-            room = b->width() - b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) -
-                   b->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, b);
-        }
-        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), room) << b->objectName().toStdString();
-    }
+    ExpectCaptionsFit(*form);
 
     // Tab order, within each parent as laid out.
     QWidget* order[] = {form->rbLow,  form->rbMid,  form->rbHigh, form->cbxFast, form->cbxPLLdisable, form->lbRatio,
@@ -145,6 +151,34 @@ TEST_F(WindowTest, StartUpShows170MHzInBand2) {
     EXPECT_EQ(form->lbChannel->currentIndex(), 0);
     EXPECT_EQ(form->sbFreq->value(), 0);
     EXPECT_EQ(S().Band, 2);
+}
+
+TEST_F(WindowTest, CzechCaptionsReplaceTheEnglishOnes) {
+    Start(true);
+    const std::pair<QWidget*, QString> cases[] = {
+        {form->GroupBox1, "Pásmo"},           {form->GroupBox2, "Různá nastavení"},
+        {form->GroupBox3, "AFC"},             {form->rbLow, "I, II"},
+        {form->rbMid, "III"},                 {form->rbHigh, "IV, V"},
+        {form->cbxFast, "Rychlé ladění (nízká kvalita)"},
+        {form->cbxPLLdisable, "Vypnout PLL"}, {form->Label1, "Přesnost ladění:"},
+        {form->txChannel, "Kanál:"},          {form->cbScanUp, "Scan >>"},
+        {form->cbClipboard, "--> Clipboard"}, {form->cbKanaloxPaste, "--> Editor"},
+    };
+    for (const auto& [w, text] : cases) {
+        QString caption;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w)) caption = g->title();
+        if (auto* l = qobject_cast<QLabel*>(w)) caption = l->text();
+        EXPECT_EQ(caption, text) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(form->windowTitle(), "FI1216 tuner for ATI-TV  v1.71");
+    ASSERT_EQ(form->lbRatio->count(), 3);
+    EXPECT_EQ(form->lbRatio->itemText(0), "50 kHz");
+    EXPECT_EQ(form->lbRatio->itemText(1), "31.25 kHz (pomalé a přesné ladění, nepodporováno ATI Playerem");
+    EXPECT_EQ(form->lbRatio->itemText(2), "62.5 kHz (normální ladění, použitelné s ATI Playerem");
+    EXPECT_EQ(form->lbRatio->currentIndex(), 2);
+    EXPECT_EQ(S().RatioIndex, 2);
+    ExpectCaptionsFit(*form);
 }
 
 TEST_F(WindowTest, ButtonsRadiosAndCheckBoxesReachTheCore) {
@@ -307,6 +341,18 @@ TEST_F(WindowTest, IdlePollingNeverStacksErrorBoxes) {
     poller.Suspend();
     EXPECT_GE(shown, 3) << "one box after another";
     EXPECT_EQ(most, 1) << "never two at once";
+}
+
+TEST_F(WindowTest, ClipboardButtonCopiesTheFrequency) {
+    QtExport out;
+    form = std::make_unique<TForm1>(bus, dialogs, poller, language, std::nullopt, &out);
+    ASSERT_TRUE(form->FormCreate());
+    QTest::mouseClick(form->cbClipboard, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "170");
+    form->Core().TuneTo(48.3125);
+    QTest::mouseClick(form->cbClipboard, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "48.3125");
+    EXPECT_EQ(bus.Messages().size(), 3u) << "the buttons do not touch the tuner";
 }
 
 TEST_F(WindowTest, ScanThenStop) {

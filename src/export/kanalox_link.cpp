@@ -111,9 +111,13 @@ EditorHandOff KanaloxLink::Send(std::uint32_t message, std::uint32_t firstParame
     event.data.data32[0] = message;
     event.data.data32[1] = firstParameter;
     event.data.data32[2] = static_cast<std::uint32_t>(secondParameter);
-    xcb_send_event(c, 0, *editor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
-    return EditorHandOff::Sent;
+    // Posted, not answered: the companion acts on it when it will. The check
+    // only waits for the X server to have taken it, since an event still in
+    // flight when our connection closes can be lost, and it tells us if the
+    // editor window went away meanwhile.
+    auto error = Own(xcb_request_check(
+        c, xcb_send_event_checked(c, 0, *editor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event))));
+    return error ? EditorHandOff::NoEditorWindow : EditorHandOff::Sent;
 }
 
 }  // namespace rastel
