@@ -3,6 +3,7 @@
 // PLL chip does and reports lock and AFC from a model of nearby transmitters.
 
 #include <rastel/i2c_request.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <chrono>
@@ -29,6 +30,9 @@ constexpr double kIntermediateFrequency = 38.9;
 class SimulatedTuner {
 public:
     explicit SimulatedTuner(SimConfig config) : config_(std::move(config)), random_(config_.Seed) {
+        // The kernel's default timer slack (50 us) would stretch every emulated
+        // transfer; the timed bus asks for the precision a bus clock has.
+        if (config_.BusClockHz > 0) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         model_.Carriers = config_.Stations;
         for (const std::string& p : config_.Problems) {
             std::fprintf(stderr, "rastel-sim: ignoring unreadable setting %s\n", p.c_str());
@@ -129,9 +133,10 @@ private:
         if (!nanos) return;
         counters_.BusNanos += nanos;
         const auto deadline = started + std::chrono::nanoseconds(nanos);
-        // Sleep through most of it, then spin: a sleep alone overshoots by the
-        // kernel's timer slack, which would make the bus look slower than it is.
-        constexpr auto kSpinMargin = std::chrono::microseconds(80);
+        // Sleep through most of it, then spin the last stretch: a sleep alone
+        // wakes late by the scheduler's latency, which would make the bus look
+        // slower than it is.
+        constexpr auto kSpinMargin = std::chrono::microseconds(40);
         const auto now = std::chrono::steady_clock::now();
         if (deadline - now > kSpinMargin) {
             const auto nap = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now - kSpinMargin);
