@@ -1,0 +1,60 @@
+#pragma once
+#include <rastel/i2c_request.h>
+
+#include <cstdint>
+#include <string>
+
+namespace rastel::i2cdev {
+
+// ResultCode values, one per cause.
+inline constexpr std::uint16_t kNotOpened = 1;       // the device could not be opened or found
+inline constexpr std::uint16_t kTransferFailed = 2;  // the adapter reported an error (no acknowledge, bus error)
+inline constexpr std::uint16_t kBadCounts = 3;       // counts or buffers out of range
+inline constexpr std::uint16_t kNotPlainI2c = 4;     // the adapter cannot do plain I2C transfers
+
+inline constexpr std::uint16_t kMaxMessageLength = 8192;  // what the kernel takes in one i2c_msg
+
+// What the driver needs of the system, so tests can stand in for the kernel.
+struct SysCalls {
+    int (*open)(const char* path, int flags);
+    int (*ioctl)(int fd, unsigned long request, void* argument);
+    int (*close)(int fd);
+};
+SysCalls RealSysCalls();
+
+struct Settings {
+    std::string Device = "/dev/i2c-0";
+    std::string Adapter;                          // when set, picks the device by adapter name
+    std::string SysfsRoot = "/sys/class/i2c-dev";
+};
+
+// Settings from [I2CBusDriver] of ativideo.ini.
+Settings LoadSettings();
+
+// The device for an adapter name, from sysfs: "/dev/i2c-N"; empty when none has it.
+std::string DeviceForAdapter(const std::string& sysfsRoot, const std::string& adapterName);
+
+// One I2C_RDWR ioctl per request on an i2c-dev device, opened on the first
+// request and kept open. Errors a user can act on are said once each.
+class I2cDevBus {
+public:
+    I2cDevBus(SysCalls sys, Settings settings) : sys_(sys), settings_(std::move(settings)) {}
+    ~I2cDevBus();
+    I2cDevBus(const I2cDevBus&) = delete;
+    I2cDevBus& operator=(const I2cDevBus&) = delete;
+
+    void Access(TI2CRequest& request);
+
+private:
+    std::uint16_t Transfer(TI2CRequest& request);
+    bool EnsureOpen();
+    void SayOnce(bool& said, const std::string& text);
+
+    SysCalls sys_;
+    Settings settings_;
+    int fd_ = -1;
+    bool plainI2c_ = false;
+    bool saidMissing_ = false, saidPermission_ = false, saidOpen_ = false, saidFuncs_ = false, saidAdapter_ = false;
+};
+
+}  // namespace rastel::i2cdev
