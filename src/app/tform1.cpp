@@ -178,7 +178,10 @@ void TForm1::ConnectSignals() {
     // A typed text that is no entry means no entry: index -1.
     connect(lbRatio, &QComboBox::editTextChanged, this,
             [this](const QString& text) { lbRatioChange(lbRatio->findText(text, Qt::MatchExactly)); });
-    connect(lbRatio, &QComboBox::activated, this, &TForm1::lbRatioChange);
+    connect(lbRatio, &QComboBox::activated, this, [this](int index) {
+        lbRatio->lineEdit()->setCursorPosition(0);  // show an entry from its start, not its end
+        lbRatioChange(index);
+    });
     connect(cbxFast, &QCheckBox::clicked, this, &TForm1::cbxFastClick);
     connect(cbxPLLdisable, &QCheckBox::clicked, this, &TForm1::cbxPLLdisableClick);
     connect(cbRev, &QPushButton::clicked, this, &TForm1::cbRevClick);
@@ -216,6 +219,7 @@ bool TForm1::FormCreate() {
     {
         const QSignalBlocker quiet(lbRatio);
         lbRatio->setCurrentIndex(2);
+        lbRatio->lineEdit()->setCursorPosition(0);
     }
     lbRatioChange(2);
 
