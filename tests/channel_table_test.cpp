@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "core_fixture.h"
 #include "tuning/tuning_core.h"
 
 namespace rastel {
@@ -56,13 +56,10 @@ TEST(ChannelTable, AddChannelsDropsTheStarAndCutsLongNames) {
     EXPECT_EQ(full.ChannelCount, 300);  // the table's size, never beyond
 }
 
-class ChannelListTest : public ::testing::Test {
+class ChannelListTest : public testing::CoreFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(core.FindTuner());
-        core.rbMidClick();
-        core.lbRatioChange(2);
-        core.FillChannelList();
+        CoreFixture::SetUp();
         bus.Clear();
     }
 
@@ -79,11 +76,6 @@ protected:
         core.lbChannelChange(line);
         return line;
     }
-
-    FakeBus bus;
-    RecordingView view;
-    RecordingDialogs dialogs;
-    TuningCore core{bus, view, dialogs};
 };
 
 TEST_F(ChannelListTest, PickingTheSecondOfTwoChannelsOnOneCarrierKeepsIt) {

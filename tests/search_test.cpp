@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "../drivers/sim/station_model.h"
-#include "fakes.h"
+#include "core_fixture.h"
 #include "tuning/tuning_core.h"
 
 namespace rastel {
@@ -18,13 +18,10 @@ constexpr std::uint8_t kNoStationLevel3 = 0x01;  // ADC 1: level 3, no lock
 constexpr std::uint8_t kNoStationLevel1 = 0x03;  // ADC 3: level 1, no lock
 constexpr std::uint8_t kCentredLocked = 0x42;
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public testing::CoreFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(core.FindTuner());
-        core.rbMidClick();
-        core.lbRatioChange(2);
-        core.FillChannelList();
+        CoreFixture::SetUp();
         bus.Clear();
     }
 
@@ -42,7 +39,6 @@ protected:
     }
 
     std::size_t Tunes() const { return bus.Messages().size(); }
-    const TuningState& S() const { return core.State(); }
 
     void ExpectButtonsBack() {
         EXPECT_FALSE(view.stopEnabled);
@@ -51,10 +47,6 @@ protected:
         EXPECT_FALSE(core.Scanning());
     }
 
-    FakeBus bus;
-    RecordingView view;
-    RecordingDialogs dialogs;
-    TuningCore core{bus, view, dialogs};
     sim::StationModel model;
 };
 

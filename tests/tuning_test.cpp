@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "core_fixture.h"
 
 namespace rastel {
 namespace {
@@ -12,26 +12,7 @@ using testing::RecordingDialogs;
 using testing::RecordingView;
 using Bytes = std::vector<std::uint8_t>;
 
-// The core after the window's creation sequence: probe, band 2 by its
-// button, precision entry 2, channel list.
-class TuningTest : public ::testing::Test {
-protected:
-    void SetUp() override { StartUp(); }
-
-    void StartUp() {
-        ASSERT_TRUE(core.FindTuner());
-        core.rbMidClick();
-        core.lbRatioChange(2);
-        core.FillChannelList();
-    }
-
-    const TuningState& S() const { return core.State(); }
-
-    FakeBus bus;
-    RecordingView view;
-    RecordingDialogs dialogs;
-    TuningCore core{bus, view, dialogs};
-};
+using TuningTest = testing::CoreFixture;
 
 TEST_F(TuningTest, StartUpProbesThenProgramms170MHzThenReadsStatus) {
     ASSERT_EQ(bus.transfers.size(), 3u);
