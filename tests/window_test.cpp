@@ -359,7 +359,7 @@ TEST_F(WindowTest, ScanThenStop) {
     Start();
     sim::StationModel model{{400.25}};
     bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
-    QTimer::singleShot(5, form->cbSTOP, [this] {
+    QTimer::singleShot(0, form->cbSTOP, [this] {  // at the search's first event processing
         EXPECT_TRUE(form->cbSTOP->isEnabled());
         EXPECT_FALSE(form->cbScanUp->isEnabled());
         QTest::mouseClick(form->cbSTOP, Qt::LeftButton);
@@ -379,7 +379,7 @@ TEST_F(WindowTest, ScanThenStop) {
 TEST_F(WindowTest, ClosingDuringASearchEndsIt) {
     Start();
     bus.status = [](double) { return std::uint8_t{0x01}; };  // nothing to find
-    QTimer::singleShot(5, form.get(), [this] { form->close(); });
+    QTimer::singleShot(0, form.get(), [this] { form->close(); });  // during the search
     QTest::mouseClick(form->cbScanUp, Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
     EXPECT_LT(S().LastFreq, 449);
