@@ -19,7 +19,6 @@ public:
 
     void Suspend();
     void Resume();
-    bool Running() const { return timer_.isActive(); }
 
     // Suspends for the lifetime of the object.
     class Suspension {

@@ -35,7 +35,6 @@ public:
                       std::uint16_t count) override;
 
     bool HasLibrary() const { return handle_ != nullptr; }
-    bool HasEntryPoint() const { return access_ != nullptr; }
 
 private:
     bool Transfer(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,
