@@ -29,6 +29,9 @@ int RastelStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWi
     if (hint == SH_ScrollBar_LeftClickAbsolutePosition || hint == SH_ScrollBar_MiddleClickAbsolutePosition) {
         return 0;
     }
+    // A drop-down list under its box, a dozen lines high, not a menu as tall
+    // as the screen: the channel list has 133 lines.
+    if (hint == SH_ComboBox_Popup) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

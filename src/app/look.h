@@ -4,8 +4,8 @@
 namespace rastel {
 
 // Fusion, with indicators and spacings as small as the fixed layout needs,
-// and scroll bars that move by one unit on an arrow or track click instead of
-// jumping to the clicked point.
+// scroll bars that move by one unit on an arrow or track click instead of
+// jumping to the clicked point, and drop-down lists that open below their box.
 class RastelStyle : public QProxyStyle {
 public:
     RastelStyle();

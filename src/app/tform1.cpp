@@ -98,6 +98,7 @@ void TForm1::CreateControls() {
     gFreq = Place(new BarGauge(0, kFreqGaugeMax, this), 4, 104, 249, 20);
     txChannel = Place(new QLabel(this), 264, 108, 42, 13);
     lbChannel = Place(new QComboBox(this), 312, 104, 89, 21);
+    lbChannel->setMaxVisibleItems(12);
 
     sbFreq = Place(new QScrollBar(Qt::Horizontal, this), 4, 128, 397, 14);
     // One unit per arrow or track click, whatever style the application has.
