@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core_fixture.h"
+#include "exact_decimal.h"
 
 namespace rastel {
 namespace {
@@ -114,13 +115,16 @@ TEST_F(TuningTest, TuneToTheCurrentFrequencyRefreshesTheDisplayAndSendsNothing) 
     EXPECT_EQ(view.channel, 0);
 }
 
-TEST_F(TuningTest, ScrollBarPositionsComeBackAsThemselvesInEveryBand) {
+TEST_F(TuningTest, EveryScrollPositionComesBackAndShowsItsFrequencyExactly) {
     for (void (TuningCore::*click)() : {&TuningCore::rbLowClick, &TuningCore::rbMidClick, &TuningCore::rbHighClick}) {
         (core.*click)();
-        const double low = S().LowFreq, high = S().HighFreq;
-        for (int p = 0; p <= 10000; ++p) {
-            const double x = (high - low) * (p / 10000.0) + low;
-            ASSERT_EQ(FreqGaugeValue(x, low, high), p) << "band " << int(S().Band) << " position " << p;
+        const int band = S().Band;
+        for (int p = 0; p < 10000; ++p) {
+            core.sbFreqChange(p);
+            ASSERT_EQ(S().Band, band);
+            ASSERT_EQ(view.scroll, p) << "band " << band << " position " << p;
+            ASSERT_EQ(view.curFreq, testing::ReferenceFormatFreq(S().LastFreq) + " MHz")
+                << "band " << band << " position " << p;
         }
     }
 }

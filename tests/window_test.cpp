@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -293,6 +295,60 @@ TEST_F(WindowTest, EscClosesTheWindowFromAnyControlAndStillReachesIt) {
     QTest::keyClick(form->lbChannel, Qt::Key_Escape);
     QTRY_VERIFY(!form->isVisible());
     EXPECT_EQ(spy.escapes, 1);
+}
+
+// Presses Esc in the next modal box as soon as it opens.
+void EscapeNextBox(QString* text) {
+    QTimer::singleShot(0, qApp, [text] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return EscapeNextBox(text);
+        if (auto* m = qobject_cast<QMessageBox*>(box)) *text = m->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+}
+
+struct NoCompanion : FrequencyExport {
+    void PutOnClipboard(const std::string&) override {}
+    EditorHandOff SendToEditor(std::int32_t) override { return EditorHandOff::NoMainWindow; }
+};
+
+TEST_F(WindowTest, EscInABoxClosesTheBoxAndTheProgramGoesOn) {
+    QtDialogs boxes(&poller);
+    NoCompanion companion;
+    form = std::make_unique<TForm1>(bus, boxes, poller, language, std::nullopt, &companion);
+    ASSERT_TRUE(form->FormCreate());
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    poller.Suspend();
+    bus.fails = [](const testing::Transfer& t) { return t.data.size() == 4; };
+
+    const struct {
+        QPushButton* button;
+        const char* box;
+    } cases[] = {
+        {form->cbFwd0, "error writing 4 bytes to port 0xC0"},
+        {form->cbKanaloxPaste, "Kanalox is not running"},
+    };
+    for (const auto& c : cases) {
+        QString shown;
+        EscapeNextBox(&shown);
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        EXPECT_EQ(shown, c.box);
+        QCoreApplication::processEvents();  // runs a close that the Esc may have queued
+        EXPECT_TRUE(form->isVisible()) << c.box;
+    }
+}
+
+TEST_F(WindowTest, EscInTheOpenChannelListClosesTheWindow) {
+    Start();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->lbChannel->showPopup();
+    QWidget* popup = form->lbChannel->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QTest::keyClick(form->lbChannel->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!form->isVisible());
 }
 
 TEST_F(WindowTest, IdlePollingReadsTheStatusWhenTheQueueIsEmpty) {

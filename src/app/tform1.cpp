@@ -287,17 +287,22 @@ void TForm1::cbKanaloxPasteClick() {
 // --- keys and closing -------------------------------------------------------
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        // Ours when the receiver is this window or hangs below it (an open
-        // drop-down list is a window of its own whose parent is the list).
-        for (auto* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
-            if (w == this) {
-                FormKeyPress(static_cast<QKeyEvent*>(event)->key());
-                break;
-            }
-        }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && IsOurs(static_cast<QWidget*>(watched))) {
+        FormKeyPress(static_cast<QKeyEvent*>(event)->key());
     }
     return false;  // every key goes on to the focused control unchanged
+}
+
+// A key is the window's when its receiver sits in this window or in a popup
+// that belongs to it (an open drop-down list is a window of its own whose
+// parent is the list). A message box is a window of its own too: its keys are
+// its own, so Esc there closes the box and not the program.
+bool TForm1::IsOurs(const QWidget* receiver) const {
+    for (const QWidget* w = receiver; w; w = w->parentWidget()) {
+        if (w == this) return true;
+        if (w->isWindow() && w->windowType() != Qt::Popup) return false;
+    }
+    return false;
 }
 
 void TForm1::FormKeyPress(int key) {

@@ -94,6 +94,7 @@ private:
     void ConnectSignals();
     void ApplyCzechCaptions();
     void RetranslateUi();
+    bool IsOurs(const QWidget* receiver) const;
     void FormKeyPress(int key);
 
     void rbLowClick();
