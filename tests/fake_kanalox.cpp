@@ -3,10 +3,13 @@
 // each: "<window> <message> <first> <second>". Prints "ready" once its windows
 // exist; ends when its standard input closes.
 //
-// fake_kanalox [main] [editor] [framed] [clientlist]
-//   framed:     put each window inside a frame window, as a reparenting
-//               window manager does
-//   clientlist: publish the windows in _NET_CLIENT_LIST, as a window manager does
+// fake_kanalox [main] [editor] [framed] [clientlist | staleclientlist]
+//   framed:          put each window inside a frame window, as a reparenting
+//                    window manager does
+//   clientlist:      publish the windows in _NET_CLIENT_LIST, as a window manager does
+//   staleclientlist: publish a _NET_CLIENT_LIST without them, as a window
+//                    manager that died leaves it
+// Whatever it put on the root window it takes away again before it ends.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -31,13 +34,14 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool wantMain = false, wantEditor = false, framed = false, clientList = false;
+    bool wantMain = false, wantEditor = false, framed = false, clientList = false, staleList = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         wantMain |= a == "main";
         wantEditor |= a == "editor";
         framed |= a == "framed";
         clientList |= a == "clientlist";
+        staleList |= a == "staleclientlist";
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) return 2;
@@ -70,6 +74,10 @@ int main(int argc, char** argv) {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, netClientList, XCB_ATOM_WINDOW, 32,
                             static_cast<uint32_t>(clients.size()), clients.data());
     }
+    if (staleList) {
+        const xcb_window_t gone = 0x7FFFF0;  // no window of anyone's
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, netClientList, XCB_ATOM_WINDOW, 32, 1, &gone);
+    }
     const xcb_atom_t messageType = Atom(c, "_KANALOX_WINDOW_MESSAGE");
     xcb_flush(c);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the server has it all
@@ -96,8 +104,9 @@ int main(int argc, char** argv) {
             if (read(STDIN_FILENO, buf, sizeof buf) <= 0) break;
         }
     }
-    if (clientList) xcb_delete_property(c, screen->root, netClientList);
-    xcb_flush(c);
+    if (clientList || staleList) xcb_delete_property(c, screen->root, netClientList);
+    // A round trip, so the server has done it all before the connection goes.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return 0;
 }

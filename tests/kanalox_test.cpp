@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <string>
@@ -62,6 +63,26 @@ private:
     int toChild_ = -1, fromChild_ = -1;
 };
 
+bool RootHasClientList() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    bool has = false;
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const char name[] = "_NET_CLIENT_LIST";
+        xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            xcb_get_property_reply_t* p =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_ANY, 0, 1), nullptr);
+            has = p && p->type != XCB_ATOM_NONE;
+            std::free(p);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(c);
+    return has;
+}
+
 class KanaloxTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,7 +95,9 @@ protected:
 TEST_F(KanaloxTest, PostsTheFrequencyToTheEditorWindow) {
     for (std::vector<std::string> layout : {std::vector<std::string>{"main", "editor"},
                                             {"main", "editor", "framed"},
-                                            {"main", "editor", "framed", "clientlist"}}) {
+                                            {"main", "editor", "framed", "clientlist"},
+                                            {"main", "editor", "staleclientlist"},
+                                            {"main", "editor", "framed", "staleclientlist"}}) {
         FakeCompanion companion(layout);
         ASSERT_EQ(companion.Line(), "ready");
         EXPECT_EQ(link.Send(kKanaloxMessage, 0, 1752500), EditorHandOff::Sent);
@@ -82,6 +105,7 @@ TEST_F(KanaloxTest, PostsTheFrequencyToTheEditorWindow) {
         EXPECT_EQ(link.Send(kKanaloxMessage, 0, 8552500), EditorHandOff::Sent);
         EXPECT_EQ(companion.Line(), "editor 1124 0 8552500") << layout.size();
     }
+    EXPECT_FALSE(RootHasClientList()) << "each fake companion took its list away";
 }
 
 TEST_F(KanaloxTest, SendsNothingWhenAWindowIsMissing) {
@@ -90,6 +114,11 @@ TEST_F(KanaloxTest, SendsNothingWhenAWindowIsMissing) {
         ASSERT_EQ(companion.Line(), "ready");
         EXPECT_EQ(link.Send(kKanaloxMessage, 0, 1752500), EditorHandOff::NoEditorWindow);
         EXPECT_EQ(companion.Line(300), "");
+    }
+    {
+        FakeCompanion companion({"main", "staleclientlist"});
+        ASSERT_EQ(companion.Line(), "ready");
+        EXPECT_EQ(link.Send(kKanaloxMessage, 0, 1752500), EditorHandOff::NoEditorWindow);
     }
     {
         FakeCompanion companion({"editor"});

@@ -66,6 +66,22 @@ void WalkTree(xcb_connection_t* c, xcb_window_t w, int depth, std::vector<xcb_wi
     }
 }
 
+struct CompanionWindows {
+    bool main = false;
+    std::optional<xcb_window_t> editor;
+};
+
+CompanionWindows FindCompanion(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) {
+    CompanionWindows found;
+    std::string storage;
+    for (xcb_window_t w : windows) {
+        const std::string_view cls = WindowClass(c, w, storage);
+        if (cls == kKanaloxMainClass) found.main = true;
+        if (cls == kKanaloxEditorClass && !found.editor) found.editor = w;
+    }
+    return found;
+}
+
 struct Disconnect {
     void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
 };
@@ -85,28 +101,24 @@ EditorHandOff KanaloxLink::Send(std::uint32_t message, std::uint32_t firstParame
     if (!it.rem) return EditorHandOff::NoMainWindow;
     const xcb_window_t root = it.data->root;
 
-    std::vector<xcb_window_t> windows;
-    if (auto clients = ClientList(c, root)) {
-        windows = std::move(*clients);
-    } else {
+    // The window manager's list is quick, but it may be stale (a window
+    // manager that died) or partial; when it lacks the companion's windows,
+    // the window tree has the last word.
+    CompanionWindows found;
+    if (auto clients = ClientList(c, root)) found = FindCompanion(c, *clients);
+    if (!found.main || !found.editor) {
+        std::vector<xcb_window_t> windows;
         WalkTree(c, root, 0, windows);
+        found = FindCompanion(c, windows);
     }
-
-    bool mainFound = false;
-    std::optional<xcb_window_t> editor;
-    std::string storage;
-    for (xcb_window_t w : windows) {
-        const std::string_view cls = WindowClass(c, w, storage);
-        if (cls == kKanaloxMainClass) mainFound = true;
-        if (cls == kKanaloxEditorClass && !editor) editor = w;
-    }
-    if (!mainFound) return EditorHandOff::NoMainWindow;
-    if (!editor) return EditorHandOff::NoEditorWindow;
+    if (!found.main) return EditorHandOff::NoMainWindow;
+    if (!found.editor) return EditorHandOff::NoEditorWindow;
+    const xcb_window_t editor = *found.editor;
 
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
-    event.window = *editor;
+    event.window = editor;
     event.type = Atom(c, kWindowMessageAtom, false);
     event.data.data32[0] = message;
     event.data.data32[1] = firstParameter;
@@ -116,7 +128,7 @@ EditorHandOff KanaloxLink::Send(std::uint32_t message, std::uint32_t firstParame
     // flight when our connection closes can be lost, and it tells us if the
     // editor window went away meanwhile.
     auto error = Own(xcb_request_check(
-        c, xcb_send_event_checked(c, 0, *editor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event))));
+        c, xcb_send_event_checked(c, 0, editor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event))));
     return error ? EditorHandOff::NoEditorWindow : EditorHandOff::Sent;
 }
 
