@@ -10,6 +10,7 @@
 
 #include "common/config_file.h"
 #include "recording_driver.h"
+#include "scoped_env.h"
 
 namespace rastel {
 namespace {
@@ -133,20 +134,22 @@ protected:
         fs::create_directories(root / "user");
         fs::create_directories(root / "sys1");
         fs::create_directories(root / "sys2");
-        ::setenv("HOME", (root / "home").c_str(), 1);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::setenv("XDG_CONFIG_DIRS", ((root / "sys1").string() + ":relative:" + (root / "sys2").string()).c_str(), 1);
+        env.Set("HOME", (root / "home").string());
+        env.Unset("XDG_CONFIG_HOME");
+        env.Set("XDG_CONFIG_DIRS", (root / "sys1").string() + ":relative:" + (root / "sys2").string());
     }
     void TearDown() override { fs::remove_all(root); }
 
     void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
 
+    testing::ScopedEnv env;
     fs::path root;
 };
 
 TEST_F(ConfigTest, WithoutAnIniFileTheCardMakersDriverIsTried) {
-    if (fs::exists("/etc/ativideo.ini")) GTEST_SKIP() << "this machine has /etc/ativideo.ini";
-    EXPECT_EQ(ConfiguredDriverName(), "ATI_I2C.DLL");
+    EXPECT_EQ(ConfiguredDriverName(std::nullopt), "ATI_I2C.DLL");
+    Write(root / "home" / ".config" / "ativideo.ini", "[Other]\nI2C=not-this.so\n");
+    EXPECT_EQ(ConfiguredDriverName(), "ATI_I2C.DLL") << "a file without the key";
     I2cdll32 bus;
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(bus.OpenI2CBus());
@@ -166,7 +169,7 @@ TEST_F(ConfigTest, FoldersAreSearchedInOrderAndNamesIgnoreCase) {
     Write(root / "home" / ".config" / "ativideo.ini", "[Other]\nI2C=not-this.so\n");
     EXPECT_EQ(ConfiguredDriverName(), "ATI_I2C.DLL") << "the first file found is the one used";
 
-    ::setenv("XDG_CONFIG_HOME", (root / "user").c_str(), 1);
+    env.Set("XDG_CONFIG_HOME", (root / "user").string());
     Write(root / "user" / "ativideo.ini", "[I2CBUSDRIVER]\nI2C=first.so\nI2C=second.so\n");
     EXPECT_EQ(ConfiguredDriverName(), "first.so");
 }

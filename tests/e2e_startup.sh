@@ -24,7 +24,32 @@ wait_window() {
     done
     return 1
 }
+# Waits until the simulator's log has at least N lines matching a pattern.
+wait_log() {  # wait_log FILE PATTERN N
+    for _ in $(seq 100); do
+        [ "$(grep -c -- "$2" "$1" 2>/dev/null)" -ge "$3" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+# Waits until no visible window has this exact title any more.
+wait_gone() {
+    for _ in $(seq 100); do
+        [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
 press() { xdotool windowfocus --sync "$1" 2>/dev/null; xdotool key --clearmodifiers "$2"; }
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }  # click WINDOW X Y, in the window's pixels
+# Closes the error box now showing, with Return as a user would.
+close_box() {
+    local box
+    box=$(wait_window "Error") || { fail "$1: no error box"; return 1; }
+    press "$box" Return
+    wait_gone "Error" || { fail "$1: the box stayed"; return 1; }
+}
+messages() { grep -c '^W C0 \[.. .. .. ..\]' "$1"; }  # programming messages in a log
 wait_exit() {
     for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }; sleep 0.1; done
     kill "$1"; wait "$1"; return 124
@@ -32,7 +57,8 @@ wait_exit() {
 start() {  # start NAME CONFIG-TEXT ARGS... : runs rastel with its own config folder
     local name=$1 config=$2; shift 2
     mkdir -p "$work/$name"
-    [ -n "$config" ] && printf '%s\n' "$config" >"$work/$name/ativideo.ini"
+    # Always a file of our own, found first: none of the machine's counts.
+    printf '%s\n' "$config" >"$work/$name/ativideo.ini"
     XDG_CONFIG_HOME="$work/$name" XDG_CONFIG_DIRS="$work/none" RASTEL_SIM_LOG="$work/$name.log" \
         LANG=en_GB.UTF-8 "$rastel" "$@" >"$work/$name.out" 2>&1 &
     pid=$!
@@ -44,7 +70,7 @@ main_title='FI1216 tuner for ATI-TV  v1.71'
 echo "== start-up on the simulator sends the probe, 170 MHz, then status reads"
 start normal "$sim_config"
 if id=$(wait_window "$main_title"); then
-    sleep 0.5
+    wait_log "$work/normal.log" '^R C1 ' 3 || fail "no idle status reads"
     press "$id" Escape
     wait_exit $pid; rc=$?
     [ $rc -eq 0 ] || fail "exit code $rc after Esc"
@@ -61,11 +87,12 @@ fi
 
 echo "== --> Editor hands 170 MHz to the companion's editor window"
 coproc companion { "$fake_kanalox" main editor; }
+companion_pid=$companion_PID  # bash forgets companion_PID once the coprocess ends
 read -r -t 5 -u "${companion[0]}" ready
 start editor "$sim_config"
 if id=$(wait_window "$main_title"); then
-    sleep 0.3
-    xdotool mousemove --window "$id" 212 90 click 1   # the middle of "--> Editor"
+    wait_log "$work/editor.log" '^R C1 ' 1 || fail "no idle status reads"
+    click "$id" 212 90   # the middle of "--> Editor"
     if read -r -t 5 -u "${companion[0]}" got; then
         [ "$got" = "editor 1124 0 1700000" ] || fail "companion received: $got"
     else
@@ -77,7 +104,7 @@ else
     fail "main window did not appear"; kill $pid
 fi
 eval "exec ${companion[1]}>&-"
-wait "$companion_PID" 2>/dev/null
+wait "$companion_pid" 2>/dev/null
 
 echo "== no tuner at any address: the not-found box, then exit code 0"
 start absent "$sim_config
@@ -120,5 +147,77 @@ else
     fail "main window did not appear"; kill $pid
 fi
 
-if [ $failures -eq 0 ]; then echo "5 passed, 0 failed"; exit 0; fi
+echo "== Esc in a message box closes the box, and the program goes on"
+start escbox "$sim_config"
+if id=$(wait_window "$main_title"); then
+    wait_log "$work/escbox.log" '^R C1 ' 1 || fail "no idle status reads"
+    click "$id" 212 90   # "--> Editor", with no companion running
+    if box=$(wait_window "Error while looking for Kanalox"); then
+        press "$box" Escape
+        wait_gone "Error while looking for Kanalox" || fail "Esc left the box open"
+        reads=$(grep -c '^R C1 ' "$work/escbox.log")
+        wait_log "$work/escbox.log" '^R C1 ' $((reads + 5)) || fail "the program stopped with the box"
+        press "$id" Escape
+        wait_exit $pid || fail "exit code"
+    else
+        fail "no box"; kill $pid
+    fi
+else
+    fail "main window did not appear"; kill $pid
+fi
+
+echo "== a tuner that stops answering: after its box, Esc ends the program"
+start dead "$sim_config
+[Simulator]
+FailReadsFrom=2"
+if id=$(wait_window "$main_title"); then
+    close_box "idle poll"
+    press "$id" Escape
+    wait_exit $pid; rc=$?
+    [ $rc -eq 0 ] || fail "exit code $rc after Esc"
+    [ "$(grep -c ' fail ' "$work/dead.log")" -eq 1 ] || fail "expected one failed read: $(grep -c ' fail ' "$work/dead.log")"
+else
+    fail "main window did not appear"; kill $pid
+fi
+
+echo "== the tuner dies during a search: STOP in the pause after its box ends the search"
+start deadscan "$sim_config
+[Simulator]
+FailReadsAfterWrite=4"
+if id=$(wait_window "$main_title"); then
+    wait_log "$work/deadscan.log" '^R C1 ' 2 || fail "no idle status reads"
+    click "$id" 276 164   # "Scan >>"
+    close_box "second search step"
+    click "$id" 204 164   # STOP, within the second
+    sent=$(messages "$work/deadscan.log")
+    close_box "idle poll after the search"   # comes a second later
+    [ "$(messages "$work/deadscan.log")" -eq "$sent" ] || fail "the search went on after STOP"
+    click "$id" 256 196   # ">": the step buttons work again
+    wait_log "$work/deadscan.log" '^W C0 \[.. .. .. ..\]' $((sent + 1)) || fail "> sent nothing"
+    close_box "the read after >"
+    press "$id" Escape
+    wait_exit $pid; rc=$?
+    [ $rc -eq 0 ] || fail "exit code $rc after Esc"
+else
+    fail "main window did not appear"; kill $pid
+fi
+
+echo "== the tuner dies during a search: Esc in the pause after its box ends the program"
+start deadscanesc "$sim_config
+[Simulator]
+FailReadsAfterWrite=4"
+if id=$(wait_window "$main_title"); then
+    wait_log "$work/deadscanesc.log" '^R C1 ' 2 || fail "no idle status reads"
+    click "$id" 276 164   # "Scan >>"
+    close_box "second search step"
+    sent=$(messages "$work/deadscanesc.log")
+    press "$id" Escape
+    wait_exit $pid; rc=$?
+    [ $rc -eq 0 ] || fail "exit code $rc after Esc"
+    [ "$(messages "$work/deadscanesc.log")" -eq "$sent" ] || fail "the search went on after Esc"
+else
+    fail "main window did not appear"; kill $pid
+fi
+
+if [ $failures -eq 0 ]; then echo "9 passed, 0 failed"; exit 0; fi
 echo "end-to-end: $failures failures"; exit 1

@@ -1,6 +1,7 @@
 #pragma once
 // Fakes for the core's three outside edges: the bus, the view and the dialogs.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -81,6 +82,14 @@ private:
     }
 };
 
+// A clock that moves only when a test or a fake moves it.
+struct FakeClock {
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    std::function<std::chrono::steady_clock::time_point()> Source() {
+        return [this] { return now; };
+    }
+};
+
 class RecordingView : public TuningView {
 public:
     std::string curFreq, lowCaption, highCaption;
@@ -92,6 +101,11 @@ public:
     int processCalls = 0;
     std::function<void()> onProcessEvents;  // what the user does between two search steps
     std::function<void(int)> onScroll;      // a scroll bar that reports its own changes
+    // Waiting for input: by default nothing comes, and the clock (when one is
+    // given) moves on by the whole time.
+    FakeClock* clock = nullptr;
+    std::vector<std::chrono::milliseconds> waits;
+    std::function<void(std::chrono::milliseconds)> onWait;
 
     void SetCurFreqCaption(const std::string& t) override { curFreq = t; }
     void SetBandLimitCaptions(const std::string& l, const std::string& h) override {
@@ -117,6 +131,11 @@ public:
     void ProcessPendingEvents() override {
         ++processCalls;
         if (onProcessEvents) onProcessEvents();
+    }
+    void WaitForEvents(std::chrono::milliseconds atMost) override {
+        waits.push_back(atMost);
+        if (onWait) onWait(atMost);
+        else if (clock) clock->now += atMost;
     }
 };
 

@@ -1,7 +1,7 @@
 #include "lang/eng_ver.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include "scoped_env.h"
 
 namespace rastel {
 namespace {
@@ -38,15 +38,16 @@ TEST(Language, CountryComesFromTheLocalesTerritory) {
 }
 
 TEST(Language, TheFirstNonEmptyOfLcAllLcMessagesAndLang) {
-    ::setenv("LC_ALL", "", 1);
-    ::setenv("LC_MESSAGES", "sk_SK.UTF-8", 1);
-    ::setenv("LANG", "en_GB.UTF-8", 1);
+    testing::ScopedEnv env;
+    env.Set("LC_ALL", "");
+    env.Set("LC_MESSAGES", "sk_SK.UTF-8");
+    env.Set("LANG", "en_GB.UTF-8");
     EXPECT_EQ(MessagesLocaleFromEnvironment(), "sk_SK.UTF-8");
-    ::setenv("LC_ALL", "de_DE", 1);
+    env.Set("LC_ALL", "de_DE");
     EXPECT_EQ(MessagesLocaleFromEnvironment(), "de_DE");
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
-    ::unsetenv("LANG");
+    env.Unset("LC_ALL");
+    env.Unset("LC_MESSAGES");
+    env.Unset("LANG");
     EXPECT_EQ(MessagesLocaleFromEnvironment(), "");
 }
 

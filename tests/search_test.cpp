@@ -178,6 +178,89 @@ TEST_F(SearchTest, ButtonsComeBackWhenAnErrorEscapes) {
     ExpectButtonsBack();
 }
 
+// A tuner that stops answering during a search: every read fails.
+class DeadTunerSearchTest : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        bus.status = [](double) { return kNoStationLevel3; };
+        bus.fails = [this](const testing::Transfer& t) { return t.readCount > 0 && readsFail; };
+        readsFail = true;
+    }
+    std::size_t Transfers() const { return bus.transfers.size(); }
+    bool readsFail = false;
+};
+
+TEST_F(DeadTunerSearchTest, AfterEachBoxNothingIsSentUntilThePauseHasPassed) {
+    // Each wait moves the clock by 400 ms: the pause takes three waits.
+    std::vector<std::size_t> transfersAtWait;
+    view.onWait = [&](std::chrono::milliseconds) {
+        transfersAtWait.push_back(Transfers());
+        clock.now += std::chrono::milliseconds(400);
+        if (view.waits.size() == 9) readsFail = false;  // the tuner answers again
+    };
+    core.cbScanUpClick();
+    ASSERT_GE(dialogs.boxes.size(), 3u);
+    EXPECT_EQ(dialogs.boxes[0].text, "error reading 1 byte from port 0xC1");
+    ASSERT_GE(view.waits.size(), 9u);
+    EXPECT_EQ(view.waits[0], std::chrono::milliseconds(1000));
+    EXPECT_EQ(view.waits[1], std::chrono::milliseconds(600));
+    EXPECT_EQ(view.waits[2], std::chrono::milliseconds(200));
+    for (std::size_t i = 0; i + 1 < 9; ++i) {
+        if (i % 3 != 2) {
+            EXPECT_EQ(transfersAtWait[i + 1], transfersAtWait[i]) << "no transfer inside the pause";
+        }
+    }
+    EXPECT_GT(transfersAtWait[3], transfersAtWait[2]) << "the next step once the pause is over";
+    EXPECT_EQ(dialogs.boxes.size(), 3u) << "one box a step, and none once the tuner answers";
+    ExpectButtonsBack();
+}
+
+TEST_F(DeadTunerSearchTest, StopOrCloseInThePauseEndsTheSearch) {
+    const struct {
+        const char* name;
+        void (TuningCore::*action)();
+        bool closing;
+    } cases[] = {{"STOP", &TuningCore::cbSTOPClick, false}, {"close", &TuningCore::RequestClose, true}};
+    for (const auto& c : cases) {
+        core.State().CloseRequested = false;
+        readsFail = false;
+        core.TuneTo(170);
+        readsFail = true;
+        dialogs.boxes.clear();
+        view.waits.clear();
+        // The user acts at the fourth wait, late in the first box's pause.
+        // Phase 1 still runs then: the last status read showed no transmitter.
+        view.onWait = [&](std::chrono::milliseconds) {
+            clock.now += std::chrono::milliseconds(300);
+            if (view.waits.size() == 4) (core.*c.action)();
+        };
+        const std::size_t before = Transfers();
+        core.cbScanUpClick();
+        EXPECT_EQ(view.waits.size(), 4u) << c.name << ": ended in the pause";
+        EXPECT_EQ(Transfers() - before, 2u) << c.name << ": one step, a message and a failed read";
+        EXPECT_EQ(dialogs.boxes.size(), 1u) << c.name;
+        EXPECT_EQ(S().CloseRequested, c.closing) << c.name;
+        ExpectButtonsBack();
+    }
+}
+
+TEST_F(DeadTunerSearchTest, IdlePollWaitsOutThePauseToo) {
+    readsFail = true;
+    EXPECT_EQ(core.AppIdle(), std::chrono::milliseconds(1000));
+    EXPECT_EQ(dialogs.boxes.size(), 1u);
+    const std::size_t after = Transfers();
+    clock.now += std::chrono::milliseconds(999);
+    EXPECT_EQ(core.AppIdle(), std::chrono::milliseconds(1));
+    EXPECT_EQ(Transfers(), after) << "no poll in the pause";
+    core.cbFwd0Click();  // the user's own action transfers at once
+    EXPECT_EQ(Transfers(), after + 2);
+    clock.now += std::chrono::milliseconds(1000);
+    readsFail = false;
+    EXPECT_EQ(core.AppIdle(), std::chrono::milliseconds(0));
+    EXPECT_EQ(Transfers(), after + 3);
+}
+
 TEST_F(SearchTest, StopButtonIsTheOnlyOneEnabledWhileSearching) {
     bool checked = false;
     bus.status = [](double) { return kNoStationLevel3; };

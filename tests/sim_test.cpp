@@ -10,6 +10,7 @@
 #include "../drivers/sim/sim_stats.h"
 #include "../drivers/sim/station_model.h"
 #include "bus/i2cdll32.h"
+#include "scoped_env.h"
 
 namespace rastel {
 namespace {
@@ -18,16 +19,21 @@ namespace {
 class SimTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* key : {"ADDRESS", "STATIONS", "BUSCLOCK", "FAILWRITE", "FAILREAD", "FAILREADSFROM", "FAILRATE",
-                                "SEED", "LOG"}) {
-            ::unsetenv((std::string("RASTEL_SIM_") + key).c_str());
+        for (const char* key : {"ADDRESS", "STATIONS", "BUSCLOCK", "FAILWRITE", "FAILREAD", "FAILREADSFROM",
+                                "FAILREADSAFTERWRITE", "FAILRATE", "SEED", "LOG"}) {
+            env.Unset(std::string("RASTEL_SIM_") + key);
         }
-        ::setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
-        ::setenv("XDG_CONFIG_DIRS", "/nonexistent", 1);
+        // An empty ativideo.ini of our own is found first, so no file of the
+        // machine's (/etc/ativideo.ini) can change the simulator's settings.
+        std::string pattern = (std::filesystem::temp_directory_path() / "rastel-sim-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        std::ofstream(folder / "ativideo.ini").flush();
+        env.Set("XDG_CONFIG_HOME", folder.string());
     }
 
     void Load(std::initializer_list<std::pair<const char*, const char*>> settings) {
-        for (const auto& [key, value] : settings) ::setenv((std::string("RASTEL_SIM_") + key).c_str(), value, 1);
+        for (const auto& [key, value] : settings) env.Set(std::string("RASTEL_SIM_") + key, value);
         bus = std::make_unique<I2cdll32>();
         ASSERT_TRUE(bus->OpenI2CBus(RASTEL_SIM_PATH));
         handle = dlopen(RASTEL_SIM_PATH, RTLD_NOW | RTLD_NOLOAD);
@@ -38,6 +44,7 @@ protected:
     void TearDown() override {
         if (handle) dlclose(handle);
         bus.reset();
+        std::filesystem::remove_all(folder);
     }
 
     bool Write(std::uint8_t address, std::vector<std::uint8_t> bytes) { return bus->I2CWrite(address, bytes); }
@@ -52,6 +59,8 @@ protected:
         return c;
     }
 
+    testing::ScopedEnv env;
+    std::filesystem::path folder;
     std::unique_ptr<I2cdll32> bus;
     void* handle = nullptr;
     RastelSimStatsFunc stats = nullptr;
@@ -105,6 +114,16 @@ TEST_F(SimTest, FailsTheTransfersItIsToldTo) {
     EXPECT_FALSE(Read().has_value());
 }
 
+TEST_F(SimTest, ATunerThatDiesAtAGivenMessage) {
+    Load({{"FAILREADSAFTERWRITE", "2"}});
+    EXPECT_FALSE(Write(0xC0, {0x00}));
+    EXPECT_TRUE(Read().has_value());
+    EXPECT_TRUE(Read().has_value());
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0x0E, 0x8E, 0x91}));  // writes still go through
+    EXPECT_FALSE(Read().has_value());
+    EXPECT_FALSE(Read().has_value());
+}
+
 TEST_F(SimTest, RandomFailuresFollowTheirRate) {
     Load({{"FAILRATE", "1"}});
     EXPECT_TRUE(Write(0xC0, {0x00}));
@@ -120,7 +139,7 @@ TEST_F(SimTest, AccountsForTheBusClock) {
 }
 
 TEST_F(SimTest, LogsEveryTransfer) {
-    const std::string log = (std::filesystem::temp_directory_path() / "rastel-sim-test.log").string();
+    const std::string log = (folder / "sim.log").string();
     Load({{"LOG", log.c_str()}, {"ADDRESS", "C0"}});
     Write(0xC6, {0x00});
     Write(0xC0, {0x0D, 0x0E, 0x8E, 0x91});
@@ -129,7 +148,6 @@ TEST_F(SimTest, LogsEveryTransfer) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "W C6 [00] fail 1\nW C0 [0D 0E 8E 91] ok\nR C1 [] -> [01] ok\n");
-    std::filesystem::remove(log);
 }
 
 TEST(StationModel, AfcFollowsTheOffsetFromTheNearestCarrier) {

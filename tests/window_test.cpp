@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "../drivers/sim/station_model.h"
@@ -361,42 +362,42 @@ TEST_F(WindowTest, IdlePollingReadsTheStatusWhenTheQueueIsEmpty) {
     EXPECT_EQ(form->gAFC->BackColor(), QColor(0, 128, 0));
 }
 
-TEST_F(WindowTest, IdlePollingNeverStacksErrorBoxes) {
-    // Real boxes here: each closes itself a moment after it opens.
+TEST_F(WindowTest, ADeadTunerLetsTheWindowTakeInputBetweenItsBoxes) {
+    // Real boxes, a tuner that answers no read, and the idle poll running.
+    // The boxes open inside the poll, so a timer plays the user: it closes
+    // each box, and after the second one it presses Esc on the window.
     QtDialogs boxes(&poller);
-    language.CzechUI = false;
     form = std::make_unique<TForm1>(bus, boxes, poller, language, std::nullopt);
     ASSERT_TRUE(form->FormCreate());
     form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     bus.fails = [](const testing::Transfer& t) { return t.readCount > 0; };
-    int open = 0, most = 0, shown = 0;
-    QTimer closer;
-    closer.setInterval(5);
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (QWidget* box = QApplication::activeModalWidget()) {
-            ++shown;
-            box->close();
+
+    int shown = 0;
+    QElapsedTimer sinceClose;
+    std::vector<qint64> gaps;             // from a box's closing to the next box
+    std::vector<std::size_t> transfers;   // at each box
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        if (shown > 0) gaps.push_back(sinceClose.elapsed());
+        transfers.push_back(bus.transfers.size());
+        ++shown;
+        QTest::keyClick(box, Qt::Key_Return);
+        sinceClose.start();
+        if (shown == 2) {
+            QTimer::singleShot(100, form.get(), [&] { QTest::keyClick(form.get(), Qt::Key_Escape); });
         }
     });
-    closer.start();
-    QObject watcher;
-    struct Counter : QObject {
-        int* open;
-        int* most;
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (o->inherits("QMessageBox") && e->type() == QEvent::Show) *most = std::max(*most, ++*open);
-            if (o->inherits("QMessageBox") && e->type() == QEvent::Hide) --*open;
-            return false;
-        }
-    } counter;
-    counter.open = &open;
-    counter.most = &most;
-    qApp->installEventFilter(&counter);
-    QTest::qWait(150);
-    qApp->removeEventFilter(&counter);
-    poller.Suspend();
-    EXPECT_GE(shown, 3) << "one box after another";
-    EXPECT_EQ(most, 1) << "never two at once";
+    user.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
+    user.stop();
+    ASSERT_EQ(shown, 2) << "Esc in the pause ended the program before a third box";
+    EXPECT_GE(gaps[0], 900) << "the window's own second after a box";
+    EXPECT_EQ(transfers[1], transfers[0] + 1) << "one poll, one box";
 }
 
 TEST_F(WindowTest, ClipboardButtonCopiesTheFrequency) {

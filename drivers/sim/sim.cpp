@@ -76,7 +76,7 @@ private:
         if (reads) {
             ++readNumber_;
             if (readNumber_ == config_.FailRead || (config_.FailReadsFrom && readNumber_ >= config_.FailReadsFrom) ||
-                RandomFault()) {
+                (config_.FailReadsAfterWrite && writeNumber_ >= config_.FailReadsAfterWrite) || RandomFault()) {
                 return kInjectedFault;
             }
         }

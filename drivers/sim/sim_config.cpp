@@ -84,6 +84,9 @@ SimConfig ParseSimConfig(ValueSource lookup, void* context) {
     if (auto v = lookup("FailReadsFrom", context); v && !ParseCount(*v, c.FailReadsFrom)) {
         problem("FailReadsFrom", *v);
     }
+    if (auto v = lookup("FailReadsAfterWrite", context); v && !ParseCount(*v, c.FailReadsAfterWrite)) {
+        problem("FailReadsAfterWrite", *v);
+    }
     if (auto v = lookup("FailRate", context);
         v && !(ParseDouble(*v, c.FailRate) && c.FailRate >= 0 && c.FailRate <= 1)) {
         problem("FailRate", *v);

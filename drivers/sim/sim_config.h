@@ -15,6 +15,7 @@ struct SimConfig {
     std::uint64_t FailWrite = 0;                 // fail the Nth write (1-based), 0: never
     std::uint64_t FailRead = 0;                  // fail the Nth read
     std::uint64_t FailReadsFrom = 0;             // fail every read from the Nth on
+    std::uint64_t FailReadsAfterWrite = 0;       // fail every read once the Nth write is made
     double FailRate = 0;                         // fail this fraction of all transfers
     std::uint64_t Seed = 1;                      // of the random failures
     std::string Log;                             // file that records every transfer

@@ -7,7 +7,7 @@ IdlePoller::IdlePoller(QObject* parent) : QObject(parent) {
     connect(&timer_, &QTimer::timeout, this, &IdlePoller::Fire);
 }
 
-void IdlePoller::Install(std::function<void()> handler) {
+void IdlePoller::Install(Handler handler) {
     handler_ = std::move(handler);
     Update();
 }
@@ -35,8 +35,14 @@ void IdlePoller::Update() {
 
 void IdlePoller::Fire() {
     if (suspended_ || !handler_) return;
-    Suspension whileRunning(this);
-    handler_();
+    std::chrono::milliseconds wait{0};
+    {
+        Suspension whileRunning(this);
+        wait = handler_();
+    }
+    if (wait.count() < 0) wait = std::chrono::milliseconds{0};
+    timer_.setInterval(wait);
+    Update();
 }
 
 }  // namespace rastel

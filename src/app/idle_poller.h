@@ -1,20 +1,25 @@
 #pragma once
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 
 namespace rastel {
 
 // Runs the idle handler whenever the event queue is empty, back to back, as a
-// zero-interval timer. It never runs re-entrantly: it is suspended while the
-// handler itself runs, while any modal box is open and during a station
-// search, whose own event processing would otherwise fire it too.
+// zero-interval timer; a handler that asks for a wait is called again after
+// it. It never runs re-entrantly: it is suspended while the handler itself
+// runs, while any modal box is open and during a station search, whose own
+// event processing would otherwise fire it too.
 class IdlePoller : public QObject {
     Q_OBJECT
 public:
     explicit IdlePoller(QObject* parent = nullptr);
 
-    void Install(std::function<void()> handler);
+    // The handler returns how long to wait before its next call (zero: as
+    // soon as the queue is empty again).
+    using Handler = std::function<std::chrono::milliseconds()>;
+    void Install(Handler handler);
     void Shutdown();  // for good: the window is closing
 
     void Suspend();
@@ -41,7 +46,7 @@ private:
     void Update();
 
     QTimer timer_;
-    std::function<void()> handler_;
+    Handler handler_;
     int suspended_ = 0;
     bool shutDown_ = false;
 };

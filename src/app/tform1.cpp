@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTranslator>
 #include <QAbstractItemView>
 #include <exception>
@@ -208,7 +209,7 @@ bool TForm1::FormCreate() {
     if (firstArgument_ && *firstArgument_ == "/debug") {
         dialogs_.ShowInformation("DEVICE_PORT=0x" + ByteToHex(core_.TunerProtocol().DevicePort));
     }
-    poller_.Install([this] { AppIdle(); });
+    poller_.Install([this] { return AppIdle(); });
 
     // Checking a radio button from code raises no click in Qt; start-up makes
     // the click itself, once.
@@ -260,7 +261,11 @@ void TForm1::cbFwdClick() { Guarded([this] { core_.cbFwdClick(); }); }
 void TForm1::sbFreqChange(int position) { Guarded([this, position] { core_.sbFreqChange(position); }); }
 void TForm1::lbChannelChange(int line) { Guarded([this, line] { core_.lbChannelChange(line); }); }
 void TForm1::cbSTOPClick() { Guarded([this] { core_.cbSTOPClick(); }); }
-void TForm1::AppIdle() { Guarded([this] { core_.AppIdle(); }); }
+std::chrono::milliseconds TForm1::AppIdle() {
+    std::chrono::milliseconds wait{0};
+    Guarded([this, &wait] { wait = core_.AppIdle(); });
+    return wait;
+}
 
 void TForm1::cbScanUpClick() {
     IdlePoller::Suspension noPolling(&poller_);
@@ -399,6 +404,14 @@ void TForm1::EnableStepButtons(bool enabled) {
 void TForm1::ProcessPendingEvents() {
     if (frameClock_.elapsed() >= frameMillis_) FlushDisplay();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TForm1::WaitForEvents(std::chrono::milliseconds atMost) {
+    FlushDisplay();
+    QTimer wake;  // its timer event ends the wait if no input comes
+    wake.setSingleShot(true);
+    wake.start(atMost);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void TForm1::FlushDisplay() {

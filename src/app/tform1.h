@@ -53,6 +53,7 @@ public:
     void EnableStop(bool enabled) override;
     void EnableStepButtons(bool enabled) override;
     void ProcessPendingEvents() override;
+    void WaitForEvents(std::chrono::milliseconds atMost) override;
 
     // The controls, by their names in the layout.
     QGroupBox* GroupBox1;
@@ -114,7 +115,7 @@ private:
     void cbSTOPClick();
     void cbClipboardClick();
     void cbKanaloxPasteClick();
-    void AppIdle();
+    std::chrono::milliseconds AppIdle();
 
     // Runs a handler; an error escaping from it is shown, never thrown into Qt.
     template <typename F>

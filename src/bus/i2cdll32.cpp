@@ -10,9 +10,11 @@
 
 namespace rastel {
 
-std::string ConfiguredDriverName() {
-    if (auto path = FindConfigFile("ativideo.ini")) {
-        if (auto name = ReadIniValue(*path, "I2CBusDriver", "I2C")) return *name;
+std::string ConfiguredDriverName() { return ConfiguredDriverName(FindConfigFile("ativideo.ini")); }
+
+std::string ConfiguredDriverName(const std::optional<std::string>& iniPath) {
+    if (iniPath) {
+        if (auto name = ReadIniValue(*iniPath, "I2CBusDriver", "I2C")) return *name;
     }
     return kDefaultDriverName;
 }

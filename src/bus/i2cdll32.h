@@ -1,6 +1,7 @@
 #pragma once
 #include <rastel/i2c_request.h>
 
+#include <optional>
 #include <string>
 
 #include "bus/bus.h"
@@ -13,6 +14,8 @@ inline constexpr std::size_t kDriverNameBufferSize = 512;  // including the term
 // The name of the bus driver library: key "I2C" of section "I2CBusDriver" in
 // ativideo.ini, or "ATI_I2C.DLL" when the file or key is missing.
 std::string ConfiguredDriverName();
+// The same from a given ativideo.ini, or from none.
+std::string ConfiguredDriverName(const std::optional<std::string>& iniPath);
 
 // Loads the bus driver library and hands it one TI2CRequest per transfer.
 // Without a usable driver every transfer succeeds without effect.

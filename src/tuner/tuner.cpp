@@ -35,8 +35,9 @@ std::uint8_t BandByte(std::uint8_t band) {
 }  // namespace
 
 std::uint16_t DividerFor(double mhz, double stepsPerMHz) {
-    // volatile keeps each intermediate in its own rounded extended value, as
-    // the original did: the sum rounded, then the product rounded, then cut.
+    // volatile keeps each intermediate in its own rounded extended value: the
+    // sum rounded, then the product rounded, then cut. Fused or kept in wider
+    // registers, the two roundings would move some dividers by one step.
     volatile long double sum = static_cast<long double>(mhz) + kIntermediateFrequency;
     volatile long double product = sum * static_cast<long double>(stepsPerMHz);
     const long double p = product;
@@ -73,12 +74,12 @@ std::optional<std::uint8_t> Tuner::Probe() {
     return std::nullopt;
 }
 
-void Tuner::SendProgramming(double mhz, double lastFreq, const TuneSettings& settings) {
+bool Tuner::SendProgramming(double mhz, double lastFreq, const TuneSettings& settings) {
     const auto message = ProgrammingMessage(mhz, lastFreq, settings);
-    if (!message) return;
-    if (bus_.I2CWrite(DevicePort, *message)) {
-        dialogs_.ShowError("error writing 4 bytes to port 0x" + ByteToHex(DevicePort));
-    }
+    if (!message) return false;
+    const bool failed = bus_.I2CWrite(DevicePort, *message);
+    if (failed) dialogs_.ShowError("error writing 4 bytes to port 0x" + ByteToHex(DevicePort));
+    return failed;
 }
 
 std::optional<std::uint8_t> Tuner::ReadStatusByte() {

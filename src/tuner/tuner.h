@@ -24,7 +24,10 @@ struct TuneSettings {
 };
 
 // The synthesiser divider for picture carrier f, computed in x87 extended
-// precision exactly as the tuner's original software does, kept to 15 bits.
+// precision, kept to 15 bits. The rounding steps are part of the result: where
+// (f + 38.9) * steps is a whole number in exact arithmetic, the extended-precision
+// sum and product decide between two neighbouring dividers (64.1 MHz at 16
+// steps per MHz gives 1647), and every message the program sends depends on it.
 std::uint16_t DividerFor(double mhz, double stepsPerMHz);
 
 // DB1 DB2 CB BB, in that order.
@@ -44,8 +47,9 @@ public:
     // that answers becomes DevicePort. Nothing when none answers.
     std::optional<std::uint8_t> Probe();
 
-    // Sends the programming message for f; a failed write shows its error box.
-    void SendProgramming(double mhz, double lastFreq, const TuneSettings& settings);
+    // Sends the programming message for f; a failed write shows its error box
+    // and returns true once the box is closed.
+    bool SendProgramming(double mhz, double lastFreq, const TuneSettings& settings);
 
     // One status byte from DevicePort + 1; on failure the error box has been
     // shown and nothing is returned.

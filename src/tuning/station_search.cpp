@@ -15,7 +15,7 @@ constexpr int kJumpSteps = 4;
 }  // namespace
 
 // Runs the finishing block on every way out of the phases, an escaping error
-// included, and gives the seven buttons back.
+// included, and gives the six stepping and searching buttons back.
 class TuningCore::ScanFinisher {
 public:
     ScanFinisher(TuningCore& core, double& f, double d) : core_(core), f_(f), d_(d) {}
@@ -65,6 +65,7 @@ void TuningCore::RunScanPhases(double& f, double d, int dir) {
     for (;;) {
         f += d;
         if (!InRange(f)) return;
+        if (!SitOutPause()) return;
         TuneTo(f);
         view_.ProcessPendingEvents();
         if (state_.CloseRequested) return;
@@ -78,6 +79,7 @@ void TuningCore::RunScanPhases(double& f, double d, int dir) {
     while (!(state_.Status & kLockFlag)) {
         f += d;
         if (!InRange(f)) return;
+        if (!SitOutPause()) return;
         TuneTo(f);
         view_.ProcessPendingEvents();
         if (ScanMustEnd()) return;
@@ -92,6 +94,7 @@ void TuningCore::RunScanPhases(double& f, double d, int dir) {
         if (dir < 0 && cur < prev && cur < 2) return;
         f += d;
         if (!InRange(f)) return;
+        if (!SitOutPause()) return;
         TuneTo(f);
         prev = cur;
         view_.ProcessPendingEvents();
@@ -102,18 +105,32 @@ void TuningCore::RunScanPhases(double& f, double d, int dir) {
 void TuningCore::CorrectWithAfc(double& f, double d) {
     // Each correction is a plain tune: it clamps at the ends of the tuner's
     // range and changes band across 170 or 450 MHz.
+    // STOP does not shorten it, except in the pause after an error box;
+    // a closing window ends it early.
     const double step = std::fabs(d);
+    if (!SitOutPause()) return;
     ReadStatus();
     for (int i = 0; i < kMaxAfcCorrections; ++i) {
         view_.ProcessPendingEvents();
-        if (state_.CloseRequested) return;
+        if (state_.CloseRequested || !SitOutPause()) return;
         const int cur = SignedAfcLevel(ReadStatus());
         if (cur == 2) break;
         f += cur < 2 ? step : -step;
+        if (!SitOutPause()) return;
         TuneTo(f);
+        if (!SitOutPause()) return;
         ReadStatus();
         view_.ProcessPendingEvents();
     }
+}
+
+bool TuningCore::SitOutPause() {
+    auto wait = pause_.Remaining();
+    if (wait.count() == 0) return true;
+    // Here STOP counts in every phase: with a tuner that has stopped answering
+    // the phase would otherwise never end, one box a second.
+    for (; wait.count() > 0 && !ScanMustEnd(); wait = pause_.Remaining()) view_.WaitForEvents(wait);
+    return !ScanMustEnd();
 }
 
 void TuningCore::cbScanUpClick() { Scan(+state_.TuningStep); }

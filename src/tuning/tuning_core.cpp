@@ -17,7 +17,8 @@ int FreqGaugeValue(double x, double low, double high) {
     return static_cast<int>(scaled);
 }
 
-TuningCore::TuningCore(Bus& bus, TuningView& view, Dialogs& dialogs) : tuner_(bus, dialogs), view_(view) {}
+TuningCore::TuningCore(Bus& bus, TuningView& view, Dialogs& dialogs, TransferPause::Clock clock)
+    : tuner_(bus, dialogs), pause_(std::move(clock)), view_(view) {}
 
 TuneSettings TuningCore::Settings() const {
     return {state_.StepsPerMHz, state_.FastTuning, state_.PllDisabled, state_.RatioIndex, state_.Band};
@@ -77,14 +78,17 @@ void TuningCore::TuneTo(double x) {
     state_.UpdatingPosition = false;
 
     if (x == state_.LastFreq) return;
-    tuner_.SendProgramming(x, state_.LastFreq, Settings());
+    if (tuner_.SendProgramming(x, state_.LastFreq, Settings())) pause_.Begin();
     ReadStatus();
     state_.LastFreq = x;
 }
 
 std::uint8_t TuningCore::ReadStatus() {
     const auto byte = tuner_.ReadStatusByte();
-    if (!byte) return 0;
+    if (!byte) {
+        pause_.Begin();
+        return 0;
+    }
     state_.Status = *byte;
 
     const bool locked = (*byte & kLockFlag) != 0;
@@ -143,7 +147,11 @@ void TuningCore::lbChannelChange(int line) {
     state_.ChannelPicked = false;
 }
 
-void TuningCore::AppIdle() { ReadStatus(); }
+std::chrono::milliseconds TuningCore::AppIdle() {
+    if (const auto wait = pause_.Remaining(); wait.count() > 0) return wait;
+    ReadStatus();
+    return pause_.Remaining();
+}
 
 void TuningCore::RequestClose() { state_.CloseRequested = true; }
 

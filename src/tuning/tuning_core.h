@@ -4,6 +4,7 @@
 #include "bus/bus.h"
 #include "common/dialogs.h"
 #include "tuner/tuner.h"
+#include "tuning/transfer_pause.h"
 #include "tuning/tuning_state.h"
 #include "tuning/view.h"
 
@@ -21,7 +22,8 @@ inline int SignedAfcLevel(std::uint8_t status) { return 4 - (status & kAdcMask);
 // window's handlers calls exactly one of the methods below.
 class TuningCore {
 public:
-    TuningCore(Bus& bus, TuningView& view, Dialogs& dialogs);
+    TuningCore(Bus& bus, TuningView& view, Dialogs& dialogs,
+               TransferPause::Clock clock = std::chrono::steady_clock::now);
 
     TuningState& State() { return state_; }
     const TuningState& State() const { return state_; }
@@ -51,7 +53,9 @@ public:
     void cbFwdClick();
     void sbFreqChange(int position);
     void lbChannelChange(int line);
-    void AppIdle();
+    // One idle poll of the status. Returns how long the poller should wait
+    // before the next: zero, or what is left of the pause after an error box.
+    std::chrono::milliseconds AppIdle();
 
     void Scan(double d);
     void cbScanUpClick();
@@ -69,10 +73,14 @@ private:
     bool ScanMustEnd() const { return state_.StopRequested || state_.CloseRequested; }
     void RunScanPhases(double& f, double d, int dir);
     void CorrectWithAfc(double& f, double d);
+    // Lets the window take input until the pause after an error box is over.
+    // False when the search must end instead: STOP, or the window is closing.
+    bool SitOutPause();
     TuneSettings Settings() const;
 
     TuningState state_;
     Tuner tuner_;
+    TransferPause pause_;
     TuningView& view_;
     bool scanning_ = false;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     virtual void EnableStepButtons(bool enabled) = 0;   // the two scan and four step buttons
     // Lets every waiting input and paint event be handled, then returns.
     virtual void ProcessPendingEvents() = 0;
+    // Handles input as it comes, for at most this long; may return earlier,
+    // after an event has been handled.
+    virtual void WaitForEvents(std::chrono::milliseconds atMost) = 0;
 };
 
 }  // namespace rastel
