@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../drivers/sim/sim_stats.h"
+#include "sim/sim_stats.h"
 #include "app/idle_poller.h"
 #include "app/look.h"
 #include "app/qt_dialogs.h"
@@ -43,7 +43,7 @@ Result SearchBand3(const char* busClock) {
     form.show();
     QApplication::processEvents();
     poller.Suspend();  // the idle poll would add its own bus time
-    form.Core().rbHighClick();
+    form.Core().ChooseBand(3);
     QApplication::processEvents();
 
     stats(nullptr, 1);

@@ -73,7 +73,7 @@ protected:
         const int line = Line(name);
         view.channel = line;
         view.channelSelections.clear();
-        core.lbChannelChange(line);
+        core.PickChannel(line);
         return line;
     }
 };
@@ -88,7 +88,7 @@ TEST_F(ChannelListTest, PickingTheSecondOfTwoChannelsOnOneCarrierKeepsIt) {
     core.TuneTo(175.25);  // by any other means: the first of the two
     EXPECT_EQ(view.channel, Line("E5 - 175.25"));
 
-    core.rbLowClick();
+    core.ChooseBand(1);
     Pick("R6 - 175.25");  // from another band the band change re-selects
     EXPECT_EQ(core.State().Band, 2);
     EXPECT_EQ(view.channel, Line("E5 - 175.25"));
@@ -115,25 +115,30 @@ TEST_F(ChannelListTest, PickingAChannelInAnotherBandGoesThroughTheBandsLowerLimi
 }
 
 TEST_F(ChannelListTest, Channel69OutsideBand3IsClampedAndStaysShown) {
-    for (void (TuningCore::*click)() : {&TuningCore::rbLowClick, &TuningCore::rbMidClick}) {
-        (core.*click)();
+    for (int band : {1, 2}) {
+        core.ChooseBand(band);
         const int line = Pick("69 - 855.25");
         EXPECT_EQ(core.State().LastFreq, core.State().HighFreq);
         EXPECT_TRUE(view.channelSelections.empty());
         EXPECT_EQ(view.channel, line);
     }
-    core.rbHighClick();
+    core.ChooseBand(3);
     Pick("69 - 855.25");
     EXPECT_EQ(core.State().LastFreq, 855.25);
 }
 
 TEST_F(ChannelListTest, EmptyLineAndOurOwnSelectionsDoNotTune) {
-    core.lbChannelChange(0);
-    core.State().UpdatingChannel = true;
-    core.lbChannelChange(Line("E5 - 175.25"));
-    core.State().UpdatingChannel = false;
-    core.lbChannelChange(5000);  // no such line
+    core.PickChannel(0);
+    core.PickChannel(5000);  // no such line
     EXPECT_TRUE(bus.transfers.empty());
+
+    // A list that reports the selection a tune gives it, as Qt's does: that
+    // report is the program's own, and tunes nothing more.
+    view.onChannel = [this](int line) { core.PickChannel(line); };
+    core.TuneTo(175.3);
+    EXPECT_EQ(view.channel, Line("E5 - 175.25"));
+    EXPECT_EQ(bus.Messages().size(), 1u);
+    EXPECT_EQ(core.State().LastFreq, 175.3);
     EXPECT_FALSE(core.State().ChannelPicked);
 }
 

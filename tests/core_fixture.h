@@ -14,9 +14,7 @@ protected:
     void SetUp() override {
         view.clock = &clock;
         ASSERT_TRUE(core.FindTuner());
-        core.rbMidClick();
-        core.lbRatioChange(2);
-        core.FillChannelList();
+        core.StartUp();
     }
 
     const TuningState& S() const { return core.State(); }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Starts the real rastel on an X display and drives it as a user would:
 # checks what reaches the bus at start-up and the start-up boxes.
-# Usage: e2e_startup.sh RASTEL_BINARY FAKE_KANALOX_BINARY
+# Usage: e2e_startup.sh RASTEL_BINARY FAKE_KANALOX_BINARY VERSION
 set -u
 rastel=$1
 fake_kanalox=$2
+version=$3
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
     echo "needs an X display and xdotool"; exit 77
 fi
@@ -65,7 +66,7 @@ start() {  # start NAME CONFIG-TEXT ARGS... : runs rastel with its own config fo
 }
 sim_config='[I2CBusDriver]
 I2C=librastel-sim.so'
-main_title='FI1216 tuner for ATI-TV  v1.71'
+main_title="FI1216 tuner for ATI-TV  v$version"
 
 echo "== start-up on the simulator sends the probe, 170 MHz, then status reads"
 start normal "$sim_config"
@@ -180,14 +181,20 @@ else
     fail "main window did not appear"; kill $pid
 fi
 
-echo "== the tuner dies during a search: STOP in the pause after its box ends the search"
-start deadscan "$sim_config
+# Starts a search on a tuner that dies at its second step, and closes that
+# step's box. Sets id to the main window.
+search_on_dying_tuner() {
+    start "$1" "$sim_config
 [Simulator]
 FailReadsAfterWrite=4"
-if id=$(wait_window "$main_title"); then
-    wait_log "$work/deadscan.log" '^R C1 ' 2 || fail "no idle status reads"
+    id=$(wait_window "$main_title") || { fail "main window did not appear"; kill $pid; return 1; }
+    wait_log "$work/$1.log" '^R C1 ' 2 || fail "no idle status reads"
     click "$id" 276 164   # "Scan >>"
     close_box "second search step"
+}
+
+echo "== the tuner dies during a search: STOP in the pause after its box ends the search"
+if search_on_dying_tuner deadscan; then
     click "$id" 204 164   # STOP, within the second
     sent=$(messages "$work/deadscan.log")
     close_box "idle poll after the search"   # comes a second later
@@ -198,25 +205,15 @@ if id=$(wait_window "$main_title"); then
     press "$id" Escape
     wait_exit $pid; rc=$?
     [ $rc -eq 0 ] || fail "exit code $rc after Esc"
-else
-    fail "main window did not appear"; kill $pid
 fi
 
 echo "== the tuner dies during a search: Esc in the pause after its box ends the program"
-start deadscanesc "$sim_config
-[Simulator]
-FailReadsAfterWrite=4"
-if id=$(wait_window "$main_title"); then
-    wait_log "$work/deadscanesc.log" '^R C1 ' 2 || fail "no idle status reads"
-    click "$id" 276 164   # "Scan >>"
-    close_box "second search step"
+if search_on_dying_tuner deadscanesc; then
     sent=$(messages "$work/deadscanesc.log")
     press "$id" Escape
     wait_exit $pid; rc=$?
     [ $rc -eq 0 ] || fail "exit code $rc after Esc"
     [ "$(messages "$work/deadscanesc.log")" -eq "$sent" ] || fail "the search went on after Esc"
-else
-    fail "main window did not appear"; kill $pid
 fi
 
 if [ $failures -eq 0 ]; then echo "9 passed, 0 failed"; exit 0; fi

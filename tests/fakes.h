@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bus/bus.h"
+#include "sim/pll_decoder.h"
 #include "common/dialogs.h"
 #include "tuning/view.h"
 
@@ -20,8 +21,9 @@ struct Transfer {
     std::uint16_t readCount;
 };
 
-// A bus with a tuner on it. It decodes programming messages as the PLL chip
-// does, so a status script can depend on the frequency last programmed.
+// A bus with a tuner on it. It decodes programming messages with the
+// simulator's decoder, so a status script can depend on the frequency last
+// programmed.
 class FakeBus : public Bus {
 public:
     std::vector<Transfer> transfers;
@@ -32,7 +34,7 @@ public:
     bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override {
         transfers.push_back({address, {data.begin(), data.end()}, 0});
         if (Failed(transfers.back())) return true;
-        Decode(data);
+        pll.Take(data.data(), data.size());
         return false;
     }
 
@@ -40,7 +42,7 @@ public:
                       std::uint16_t count) override {
         transfers.push_back({address, {data.begin(), data.end()}, count});
         if (Failed(transfers.back())) return true;
-        for (std::uint16_t i = 0; i < count; ++i) buffer[i] = status(TunedMHz());
+        for (std::uint16_t i = 0; i < count; ++i) buffer[i] = status(pll.TunedMHz());
         return false;
     }
 
@@ -53,32 +55,14 @@ public:
         return out;
     }
 
-    // The carrier of the last divider received, for 16 steps per MHz unless
-    // the control byte says otherwise.
-    double TunedMHz() const {
-        const double steps = (control & 0x06) == 0x04 ? 20 : (control & 0x06) == 0x02 ? 32 : 16;
-        return divider / steps - 38.9;
-    }
-
-    std::uint16_t divider = 0;
-    std::uint8_t control = 0x8E;
-
     void Clear() { transfers.clear(); }
+
+    sim::PllDecoder pll;
 
 private:
     bool Failed(const Transfer& t) const {
         if (!answering.count(t.address & 0xFE)) return true;
         return fails && fails(t);
-    }
-
-    void Decode(std::span<const std::uint8_t> d) {
-        for (std::size_t i = 0; i + 1 < d.size(); i += 2) {
-            if (d[i] & 0x80) {
-                control = d[i];
-            } else {
-                divider = static_cast<std::uint16_t>(((d[i] & 0x7F) << 8) | d[i + 1]);
-            }
-        }
     }
 };
 
@@ -101,34 +85,38 @@ public:
     int processCalls = 0;
     std::function<void()> onProcessEvents;  // what the user does between two search steps
     std::function<void(int)> onScroll;      // a scroll bar that reports its own changes
+    std::function<void(int)> onChannel;     // a channel list that reports its own changes
+    int precision = -1;
     // Waiting for input: by default nothing comes, and the clock (when one is
     // given) moves on by the whole time.
     FakeClock* clock = nullptr;
     std::vector<std::chrono::milliseconds> waits;
     std::function<void(std::chrono::milliseconds)> onWait;
 
-    void SetCurFreqCaption(const std::string& t) override { curFreq = t; }
-    void SetBandLimitCaptions(const std::string& l, const std::string& h) override {
+    void ShowFrequency(const std::string& t) override { curFreq = t; }
+    void ShowBandLimits(const std::string& l, const std::string& h) override {
         lowCaption = l;
         highCaption = h;
     }
-    void SetFreqGauge(int v) override { gauge = v; }
-    void SetScrollPosition(int p) override {
+    void ShowFrequencyBar(int v) override { gauge = v; }
+    void ShowScrollPosition(int p) override {
         const bool changed = p != scroll;
         scroll = p;
         if (changed && onScroll) onScroll(p);
     }
-    void SetChannelList(const std::vector<std::string>& lines) override { channelLines = lines; }
-    void SelectChannel(int line) override {
+    void ShowChannelList(const std::vector<std::string>& lines) override { channelLines = lines; }
+    void ShowChannel(int line) override {
         channel = line;
         channelSelections.push_back(line);
+        if (onChannel) onChannel(line);
     }
-    void CheckBandButton(int b) override { band = b; }
-    void SetAfcNeedle(int v) override { needle = v; }
-    void SetAfcColor(AfcColor c) override { color = c; }
+    void ShowBand(int b) override { band = b; }
+    void ShowPrecision(int index) override { precision = index; }
+    void ShowAfcNeedle(int v) override { needle = v; }
+    void ShowAfcColor(AfcColor c) override { color = c; }
     void EnableStop(bool e) override { stopEnabled = e; }
-    void EnableStepButtons(bool e) override { stepButtonsEnabled = e; }
-    void ProcessPendingEvents() override {
+    void EnableStepping(bool e) override { stepButtonsEnabled = e; }
+    void LetEventsRun() override {
         ++processCalls;
         if (onProcessEvents) onProcessEvents();
     }

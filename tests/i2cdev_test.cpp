@@ -1,6 +1,6 @@
 // The i2c-dev driver against a stand-in kernel: every open and ioctl goes
 // through the driver's system-call seam.
-#include "i2cdev_bus.h"
+#include "i2cdev/i2cdev_bus.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

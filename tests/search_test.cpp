@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "../drivers/sim/station_model.h"
+#include "sim/station_model.h"
 #include "core_fixture.h"
 #include "tuning/tuning_core.h"
 
@@ -57,16 +57,16 @@ TEST_F(SearchTest, SettlesOnTheCarrierFromEitherSide) {
         int precision;
         void (TuningCore::*scan)();
     } cases[] = {
-        {"up at 62.5 kHz", 170, 175.25, 2, &TuningCore::cbScanUpClick},
-        {"down at 62.5 kHz", 200, 189.25, 2, &TuningCore::cbScanDownClick},
-        {"up at 50 kHz", 170, 175.25, 0, &TuningCore::cbScanUpClick},
-        {"down at 31.25 kHz", 200, 189.25, 1, &TuningCore::cbScanDownClick},
-        {"up from one station to the next", 175.25, 189.25, 2, &TuningCore::cbScanUpClick},
-        {"down from one station to the next", 189.25, 175.25, 2, &TuningCore::cbScanDownClick},
+        {"up at 62.5 kHz", 170, 175.25, 2, &TuningCore::SearchUp},
+        {"down at 62.5 kHz", 200, 189.25, 2, &TuningCore::SearchDown},
+        {"up at 50 kHz", 170, 175.25, 0, &TuningCore::SearchUp},
+        {"down at 31.25 kHz", 200, 189.25, 1, &TuningCore::SearchDown},
+        {"up from one station to the next", 175.25, 189.25, 2, &TuningCore::SearchUp},
+        {"down from one station to the next", 189.25, 175.25, 2, &TuningCore::SearchDown},
     };
     for (const Case& c : cases) {
         Transmitters({175.25, 189.25, 471.25});
-        core.lbRatioChange(c.precision);
+        core.SetPrecision(c.precision);
         core.TuneTo(c.start);
         (core.*c.scan)();
         EXPECT_LE(std::fabs(S().LastFreq - c.carrier), S().TuningStep) << c.name << ": " << S().LastFreq;
@@ -77,7 +77,7 @@ TEST_F(SearchTest, SettlesOnTheCarrierFromEitherSide) {
 
 TEST_F(SearchTest, DownFromTheLowerLimitOnlyCorrects) {
     bus.status = [](double) { return kCentredLocked; };
-    core.cbScanDownClick();
+    core.SearchDown();
     EXPECT_EQ(Tunes(), 0u);
     ASSERT_EQ(bus.transfers.size(), 2u);  // the correction's two status reads
     EXPECT_EQ(S().LastFreq, 170);
@@ -86,7 +86,7 @@ TEST_F(SearchTest, DownFromTheLowerLimitOnlyCorrects) {
 
 TEST_F(SearchTest, NoTransmitterWalksToTheLimitThenMakesFortyCorrections) {
     bus.status = [](double) { return kNoStationLevel3; };
-    core.cbScanUpClick();
+    core.SearchUp();
     // 170.0625 .. 449.9375, then 40 corrections down, the first of which asks
     // for 449.9375 again and so sends nothing.
     EXPECT_EQ(Tunes(), 4479u + 39u);
@@ -99,7 +99,7 @@ TEST_F(SearchTest, UpwardCorrectionFromTheTopOfBand2LandsInBand3) {
     bus.status = [](double) { return kNoStationLevel1; };
     core.TuneTo(449);
     bus.Clear();
-    core.cbScanUpClick();
+    core.SearchUp();
     const auto m = bus.Messages();
     // 449.0625 .. 449.9375 in phase 1, then the first correction changes band.
     ASSERT_GE(m.size(), 17u);
@@ -111,8 +111,8 @@ TEST_F(SearchTest, UpwardCorrectionFromTheTopOfBand2LandsInBand3) {
 
 TEST_F(SearchTest, StopInPhase1TakesEffectAfterOneMoreStep) {
     Transmitters({180.25});
-    AtEventProcessing(2, [this] { core.cbSTOPClick(); });
-    core.cbScanUpClick();
+    AtEventProcessing(2, [this] { core.Stop(); });
+    core.SearchUp();
     // Phase 1 runs on to the window's edge, jumps 4 steps, makes one step in
     // phase 2 and stops there, without correction. At 62.5 kHz the tuner sits
     // 25 kHz below the frequency asked for, so the edge (1 MHz below the
@@ -130,11 +130,11 @@ TEST_F(SearchTest, StopInPhase3EndsAfterTheCurrentStep) {
     int tunesAtStop = 0;
     view.onProcessEvents = [&] {
         if (S().LastFreq == 179.8125 + 0.0625) {
-            core.cbSTOPClick();
+            core.Stop();
             tunesAtStop = static_cast<int>(Tunes());
         }
     };
-    core.cbScanUpClick();
+    core.SearchUp();
     EXPECT_GT(tunesAtStop, 0);
     EXPECT_EQ(static_cast<int>(Tunes()), tunesAtStop);
     EXPECT_EQ(S().LastFreq, 179.875);
@@ -146,8 +146,8 @@ TEST_F(SearchTest, StopDuringTheCorrectionDoesNotShortenIt) {
     core.TuneTo(449.5);
     bus.Clear();
     const int phase1Steps = 7;  // 449.5625 .. 449.9375
-    AtEventProcessing(phase1Steps + 3, [this] { core.cbSTOPClick(); });
-    core.cbScanUpClick();
+    AtEventProcessing(phase1Steps + 3, [this] { core.Stop(); });
+    core.SearchUp();
     EXPECT_EQ(Tunes(), static_cast<std::size_t>(phase1Steps + 39));  // the first correction repeats 449.9375
     ExpectButtonsBack();
 }
@@ -155,18 +155,19 @@ TEST_F(SearchTest, StopDuringTheCorrectionDoesNotShortenIt) {
 TEST_F(SearchTest, ClosingTheWindowEndsTheSearchWithoutCorrection) {
     bus.status = [](double) { return kNoStationLevel3; };
     AtEventProcessing(10, [this] { core.RequestClose(); });
-    core.cbScanUpClick();
+    core.SearchUp();
     EXPECT_EQ(Tunes(), 10u);
     EXPECT_EQ(S().LastFreq, 170 + 10 * 0.0625);
     ExpectButtonsBack();
+}
 
-    // Closing during the correction ends it too.
-    core.State().CloseRequested = false;
+TEST_F(SearchTest, ClosingTheWindowEndsTheCorrection) {
+    bus.status = [](double) { return kNoStationLevel3; };
     core.TuneTo(449.5);
     bus.Clear();
     view.processCalls = 0;
     AtEventProcessing(7 + 5, [this] { core.RequestClose(); });
-    core.cbScanUpClick();
+    core.SearchUp();
     EXPECT_LT(Tunes(), 7u + 40u);
     ExpectButtonsBack();
 }
@@ -174,7 +175,7 @@ TEST_F(SearchTest, ClosingTheWindowEndsTheSearchWithoutCorrection) {
 TEST_F(SearchTest, ButtonsComeBackWhenAnErrorEscapes) {
     bus.status = [](double) { return kNoStationLevel3; };
     AtEventProcessing(5, [] { throw std::runtime_error("window gone"); });
-    EXPECT_THROW(core.cbScanUpClick(), std::runtime_error);
+    EXPECT_THROW(core.SearchUp(), std::runtime_error);
     ExpectButtonsBack();
 }
 
@@ -188,6 +189,21 @@ protected:
         readsFail = true;
     }
     std::size_t Transfers() const { return bus.transfers.size(); }
+
+    // The user acts at the fourth wait, late in the first box's pause. Phase
+    // 1 still runs then: the last status read showed no transmitter.
+    void ActInThePause(void (TuningCore::*action)()) {
+        view.onWait = [this, action](std::chrono::milliseconds) {
+            clock.now += std::chrono::milliseconds(300);
+            if (view.waits.size() == 4) (core.*action)();
+        };
+        core.SearchUp();
+        EXPECT_EQ(view.waits.size(), 4u) << "ended in the pause";
+        EXPECT_EQ(Transfers(), 2u) << "one step: a message and a failed read";
+        EXPECT_EQ(dialogs.boxes.size(), 1u);
+        ExpectButtonsBack();
+    }
+
     bool readsFail = false;
 };
 
@@ -199,7 +215,7 @@ TEST_F(DeadTunerSearchTest, AfterEachBoxNothingIsSentUntilThePauseHasPassed) {
         clock.now += std::chrono::milliseconds(400);
         if (view.waits.size() == 9) readsFail = false;  // the tuner answers again
     };
-    core.cbScanUpClick();
+    core.SearchUp();
     ASSERT_GE(dialogs.boxes.size(), 3u);
     EXPECT_EQ(dialogs.boxes[0].text, "error reading 1 byte from port 0xC1");
     ASSERT_GE(view.waits.size(), 9u);
@@ -216,33 +232,14 @@ TEST_F(DeadTunerSearchTest, AfterEachBoxNothingIsSentUntilThePauseHasPassed) {
     ExpectButtonsBack();
 }
 
-TEST_F(DeadTunerSearchTest, StopOrCloseInThePauseEndsTheSearch) {
-    const struct {
-        const char* name;
-        void (TuningCore::*action)();
-        bool closing;
-    } cases[] = {{"STOP", &TuningCore::cbSTOPClick, false}, {"close", &TuningCore::RequestClose, true}};
-    for (const auto& c : cases) {
-        core.State().CloseRequested = false;
-        readsFail = false;
-        core.TuneTo(170);
-        readsFail = true;
-        dialogs.boxes.clear();
-        view.waits.clear();
-        // The user acts at the fourth wait, late in the first box's pause.
-        // Phase 1 still runs then: the last status read showed no transmitter.
-        view.onWait = [&](std::chrono::milliseconds) {
-            clock.now += std::chrono::milliseconds(300);
-            if (view.waits.size() == 4) (core.*c.action)();
-        };
-        const std::size_t before = Transfers();
-        core.cbScanUpClick();
-        EXPECT_EQ(view.waits.size(), 4u) << c.name << ": ended in the pause";
-        EXPECT_EQ(Transfers() - before, 2u) << c.name << ": one step, a message and a failed read";
-        EXPECT_EQ(dialogs.boxes.size(), 1u) << c.name;
-        EXPECT_EQ(S().CloseRequested, c.closing) << c.name;
-        ExpectButtonsBack();
-    }
+TEST_F(DeadTunerSearchTest, StopInThePauseEndsTheSearch) {
+    ActInThePause(&TuningCore::Stop);
+    EXPECT_FALSE(S().CloseRequested);
+}
+
+TEST_F(DeadTunerSearchTest, ClosingInThePauseEndsTheSearchAndTheProgram) {
+    ActInThePause(&TuningCore::RequestClose);
+    EXPECT_TRUE(S().CloseRequested);
 }
 
 TEST_F(DeadTunerSearchTest, IdlePollWaitsOutThePauseToo) {
@@ -253,7 +250,7 @@ TEST_F(DeadTunerSearchTest, IdlePollWaitsOutThePauseToo) {
     clock.now += std::chrono::milliseconds(999);
     EXPECT_EQ(core.AppIdle(), std::chrono::milliseconds(1));
     EXPECT_EQ(Transfers(), after) << "no poll in the pause";
-    core.cbFwd0Click();  // the user's own action transfers at once
+    core.StepByTuningStep(+1);  // the user's own action transfers at once
     EXPECT_EQ(Transfers(), after + 2);
     clock.now += std::chrono::milliseconds(1000);
     readsFail = false;
@@ -267,11 +264,11 @@ TEST_F(SearchTest, StopButtonIsTheOnlyOneEnabledWhileSearching) {
     AtEventProcessing(1, [&] {
         EXPECT_TRUE(view.stopEnabled);
         EXPECT_FALSE(view.stepButtonsEnabled);
-        core.cbSTOPClick();
+        core.Stop();
         EXPECT_FALSE(view.stopEnabled);
         checked = true;
     });
-    core.cbScanUpClick();
+    core.SearchUp();
     EXPECT_TRUE(checked);
     ExpectButtonsBack();
 }

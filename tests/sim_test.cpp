@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "../drivers/sim/sim_stats.h"
-#include "../drivers/sim/station_model.h"
+#include "sim/sim_stats.h"
+#include "sim/station_model.h"
 #include "bus/i2cdll32.h"
 #include "scoped_env.h"
 

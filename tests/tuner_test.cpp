@@ -87,7 +87,7 @@ TEST(Tuner, ReportsFailedTransfersWithThePortInHex) {
     RecordingDialogs dialogs;
     Tuner tuner(bus, dialogs);
     tuner.DevicePort = 0xC4;  // the bus answers only at 0xC0: everything fails
-    tuner.SendProgramming(175.25, 170, {});
+    EXPECT_TRUE(tuner.SendProgramming(175.25, 170, {})) << "failed";
     EXPECT_EQ(tuner.ReadStatusByte(), std::nullopt);
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[0], (testing::Box{"error", "error writing 4 bytes to port 0xC4", "Error"}));

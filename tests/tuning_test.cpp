@@ -40,20 +40,19 @@ TEST_F(TuningTest, StartUpProbesThenProgramms170MHzThenReadsStatus) {
 
 TEST_F(TuningTest, BandButtonsLandOnTheBandsLowerLimit) {
     struct Case {
-        void (TuningCore::*click)();
         int band;
         double freq;
         const char* low;
         const char* high;
         Bytes bytes;
     } cases[] = {
-        {&TuningCore::rbLowClick, 1, 48.25, "48.25 MHz", "170 MHz", {0x05, 0x72, 0x8E, 0xA1}},
-        {&TuningCore::rbHighClick, 3, 450, "450 MHz", "855.25 MHz", {0x1E, 0x8E, 0x8E, 0x03}},
-        {&TuningCore::rbMidClick, 2, 170, "170 MHz", "450 MHz", {0x0D, 0x0E, 0x8E, 0x91}},
+        {1, 48.25, "48.25 MHz", "170 MHz", {0x05, 0x72, 0x8E, 0xA1}},
+        {3, 450, "450 MHz", "855.25 MHz", {0x1E, 0x8E, 0x8E, 0x03}},
+        {2, 170, "170 MHz", "450 MHz", {0x0D, 0x0E, 0x8E, 0x91}},
     };
     for (const Case& c : cases) {
         bus.Clear();
-        (core.*c.click)();
+        core.ChooseBand(c.band);
         EXPECT_EQ(S().Band, c.band);
         EXPECT_EQ(S().LastFreq, c.freq);
         EXPECT_EQ(view.band, c.band);
@@ -62,12 +61,12 @@ TEST_F(TuningTest, BandButtonsLandOnTheBandsLowerLimit) {
         EXPECT_EQ(bus.Messages(), std::vector<Bytes>{c.bytes}) << "divider first after a band change";
     }
     bus.Clear();
-    core.rbMidClick();  // the current band's button does nothing
+    core.ChooseBand(2);  // the current band's button does nothing
     EXPECT_TRUE(bus.transfers.empty());
 }
 
 TEST_F(TuningTest, BandEdgesAreClosedBelowAndOpenAbove) {
-    core.rbLowClick();
+    core.ChooseBand(1);
     bus.Clear();
     core.TuneTo(170);
     EXPECT_EQ(S().Band, 2);
@@ -85,21 +84,21 @@ TEST_F(TuningTest, BandEdgesAreClosedBelowAndOpenAbove) {
 }
 
 TEST_F(TuningTest, StepButtonsClampAtTheEndsOfTheTunersRange) {
-    core.rbHighClick();
+    core.ChooseBand(3);
     core.TuneTo(854);
-    core.cbFwdClick();
+    core.StepBy(2.0);
     EXPECT_EQ(S().LastFreq, 855.25);
     EXPECT_EQ(view.gauge, 10000);
     EXPECT_EQ(view.scroll, 10000);
     EXPECT_EQ(view.curFreq, "855.25 MHz");
 
-    core.rbLowClick();
+    core.ChooseBand(1);
     bus.Clear();
-    core.cbRevClick();  // 46.25 lies in no band: clamped to 48.25, which is where we are
+    core.StepBy(-2.0);  // 46.25 lies in no band: clamped to 48.25, which is where we are
     EXPECT_TRUE(bus.transfers.empty());
-    core.cbFwd0Click();
+    core.StepByTuningStep(+1);
     EXPECT_EQ(S().LastFreq, 48.3125);
-    core.cbRev0Click();
+    core.StepByTuningStep(-1);
     EXPECT_EQ(S().LastFreq, 48.25);
 }
 
@@ -116,11 +115,10 @@ TEST_F(TuningTest, TuneToTheCurrentFrequencyRefreshesTheDisplayAndSendsNothing) 
 }
 
 TEST_F(TuningTest, EveryScrollPositionComesBackAndShowsItsFrequencyExactly) {
-    for (void (TuningCore::*click)() : {&TuningCore::rbLowClick, &TuningCore::rbMidClick, &TuningCore::rbHighClick}) {
-        (core.*click)();
-        const int band = S().Band;
+    for (int band : {1, 2, 3}) {
+        core.ChooseBand(band);
         for (int p = 0; p < 10000; ++p) {
-            core.sbFreqChange(p);
+            core.TuneToScrollPosition(p);
             ASSERT_EQ(S().Band, band);
             ASSERT_EQ(view.scroll, p) << "band " << band << " position " << p;
             ASSERT_EQ(view.curFreq, testing::ReferenceFormatFreq(S().LastFreq) + " MHz")
@@ -130,17 +128,17 @@ TEST_F(TuningTest, EveryScrollPositionComesBackAndShowsItsFrequencyExactly) {
 }
 
 TEST_F(TuningTest, ScrollBarArrowMovesOneUnitEvenInBand1) {
-    core.rbLowClick();
+    core.ChooseBand(1);
     bus.Clear();
     for (int p = 1; p <= 3; ++p) {
-        core.sbFreqChange(p);
+        core.TuneToScrollPosition(p);
         EXPECT_EQ(view.scroll, p);
     }
     EXPECT_EQ(bus.Messages().size(), 3u);
 }
 
 TEST_F(TuningTest, ScrollBarAtItsMaximumInBand2SwitchesToBand3AtPosition0) {
-    core.sbFreqChange(10000);
+    core.TuneToScrollPosition(10000);
     EXPECT_EQ(S().Band, 3);
     EXPECT_EQ(S().LastFreq, 450);
     EXPECT_EQ(view.scroll, 0);
@@ -149,7 +147,7 @@ TEST_F(TuningTest, ScrollBarAtItsMaximumInBand2SwitchesToBand3AtPosition0) {
 
 TEST_F(TuningTest, ScrollChangesWhileTuningAreIgnored) {
     // A scroll bar that reports the position TuneTo gives it, as Qt's does.
-    view.onScroll = [this](int p) { core.sbFreqChange(p); };
+    view.onScroll = [this](int p) { core.TuneToScrollPosition(p); };
     bus.Clear();
     core.TuneTo(300);
     EXPECT_EQ(bus.Messages().size(), 1u);
@@ -158,7 +156,7 @@ TEST_F(TuningTest, ScrollChangesWhileTuningAreIgnored) {
 
 TEST_F(TuningTest, PllSwitchNudgesAndEndsWhereItWas) {
     bus.Clear();
-    core.cbxPLLdisableClick(true);
+    core.SetPllDisabled(true);
     EXPECT_TRUE(S().PllDisabled);
     auto m = bus.Messages();
     ASSERT_EQ(m.size(), 2u);
@@ -168,18 +166,18 @@ TEST_F(TuningTest, PllSwitchNudgesAndEndsWhereItWas) {
 }
 
 TEST_F(TuningTest, PllSwitchAtTheTopOfBand3EndsOn855_24) {
-    core.rbHighClick();
+    core.ChooseBand(3);
     core.TuneTo(855.25);
     bus.Clear();
-    core.cbxPLLdisableClick(true);
+    core.SetPllDisabled(true);
     EXPECT_EQ(bus.Messages().size(), 1u);  // the nudge up is clamped to 855.25 and sends nothing
     EXPECT_DOUBLE_EQ(S().LastFreq, 855.24);
 }
 
 TEST_F(TuningTest, SettingsSendNothingAndTakeEffectWithTheNextTune) {
     bus.Clear();
-    core.lbRatioChange(0);
-    core.cbxFastClick(true);
+    core.SetPrecision(0);
+    core.SetFastTuning(true);
     EXPECT_TRUE(bus.transfers.empty());
     EXPECT_EQ(view.curFreq, "170 MHz");
     EXPECT_EQ(S().StepsPerMHz, 20);
@@ -187,9 +185,9 @@ TEST_F(TuningTest, SettingsSendNothingAndTakeEffectWithTheNextTune) {
     core.TuneTo(175.25);
     EXPECT_EQ(bus.Messages().back(), (Bytes{0x10, 0xBB, 0xCC, 0x91}));  // N 4283
 
-    core.lbRatioChange(1);
+    core.SetPrecision(1);
     EXPECT_EQ(S().StepsPerMHz, 32);
-    core.lbRatioChange(-1);  // a typed text that is no entry: step kept, 62.5 kHz ratio bits
+    core.SetPrecision(-1);  // a typed text that is no entry: step kept, 62.5 kHz ratio bits
     EXPECT_EQ(S().TuningStep, 0.03125);
     EXPECT_EQ(S().StepsPerMHz, 32);
     core.TuneTo(170);

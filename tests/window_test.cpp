@@ -20,7 +20,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "../drivers/sim/station_model.h"
+#include "sim/station_model.h"
 #include "app/bar_gauge.h"
 #include "app/idle_poller.h"
 #include "app/look.h"
@@ -30,6 +30,7 @@
 #include "app/tform1.h"
 #include "common/format_freq.h"
 #include "fakes.h"
+#include "rastel/version.h"
 
 namespace rastel {
 namespace {
@@ -66,7 +67,7 @@ protected:
     void TearDown() override {
         form.reset();
     }
-    TuningState& S() { return form->Core().State(); }
+    const TuningState& S() { return form->Core().State(); }
 
     FakeBus bus;
     RecordingDialogs dialogs;
@@ -79,7 +80,7 @@ TEST_F(WindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
     Create();
     EXPECT_EQ(form->size(), QSize(405, 212));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
-    EXPECT_EQ(form->windowTitle(), "FI1216 tuner for ATI-TV  v1.71");
+    EXPECT_EQ(form->windowTitle(), "FI1216 tuner for ATI-TV  v" RASTEL_VERSION);
     const struct {
         QWidget* w;
         QRect geometry;
@@ -174,7 +175,7 @@ TEST_F(WindowTest, CzechCaptionsReplaceTheEnglishOnes) {
         if (auto* l = qobject_cast<QLabel*>(w)) caption = l->text();
         EXPECT_EQ(caption, text) << w->objectName().toStdString();
     }
-    EXPECT_EQ(form->windowTitle(), "FI1216 tuner for ATI-TV  v1.71");
+    EXPECT_EQ(form->windowTitle(), "FI1216 tuner for ATI-TV  v" RASTEL_VERSION);
     ASSERT_EQ(form->lbRatio->count(), 3);
     EXPECT_EQ(form->lbRatio->itemText(0), "50 kHz");
     EXPECT_EQ(form->lbRatio->itemText(1), "31.25 kHz (pomalé a přesné ladění, nepodporováno ATI Playerem");

@@ -1,7 +1,7 @@
 // The bus driver for real hardware: the kernel's i2c-dev interface.
 #include <rastel/i2c_request.h>
 
-#include "i2cdev_bus.h"
+#include "i2cdev/i2cdev_bus.h"
 
 namespace {
 // Lives as long as the library is loaded; its destructor closes the device

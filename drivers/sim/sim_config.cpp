@@ -56,44 +56,70 @@ bool ParseAddress(const std::string& text, std::optional<std::uint8_t>& out) {
 
 }  // namespace
 
+namespace {
+
+// Each setting reads its raw value into the configuration and reports the
+// pieces it could not read; a setting that cannot be read keeps its default.
+using Reader = void (*)(const std::string& value, SimConfig& c, std::vector<std::string>& bad);
+
+template <std::uint64_t SimConfig::*Field>
+void ReadCount(const std::string& value, SimConfig& c, std::vector<std::string>& bad) {
+    std::uint64_t n = 0;
+    if (ParseCount(value, n)) c.*Field = n;
+    else bad.push_back(value);
+}
+
+template <double SimConfig::*Field, int Max>  // Max < 0: no upper limit
+void ReadNonNegative(const std::string& value, SimConfig& c, std::vector<std::string>& bad) {
+    double v = 0;
+    if (ParseDouble(value, v) && v >= 0 && (Max < 0 || v <= Max)) c.*Field = v;
+    else bad.push_back(value);
+}
+
+void ReadAddress(const std::string& value, SimConfig& c, std::vector<std::string>& bad) {
+    if (!ParseAddress(value, c.Address)) bad.push_back(value);
+}
+
+void ReadStations(const std::string& value, SimConfig& c, std::vector<std::string>& bad) {
+    std::string list = value;
+    std::replace(list.begin(), list.end(), ',', ' ');
+    std::istringstream in(list);
+    for (std::string item; in >> item;) {
+        double mhz = 0;
+        if (ParseDouble(item, mhz)) c.Stations.push_back(mhz);
+        else bad.push_back(item);
+    }
+}
+
+void ReadLog(const std::string& value, SimConfig& c, std::vector<std::string>&) { c.Log = Trim(value); }
+
+constexpr struct {
+    const char* key;
+    Reader read;
+} kSettings[] = {
+    {"Address", ReadAddress},
+    {"Stations", ReadStations},
+    {"BusClock", ReadNonNegative<&SimConfig::BusClockHz, -1>},
+    {"FailWrite", ReadCount<&SimConfig::FailWrite>},
+    {"FailRead", ReadCount<&SimConfig::FailRead>},
+    {"FailReadsFrom", ReadCount<&SimConfig::FailReadsFrom>},
+    {"FailReadsAfterWrite", ReadCount<&SimConfig::FailReadsAfterWrite>},
+    {"FailRate", ReadNonNegative<&SimConfig::FailRate, 1>},
+    {"Seed", ReadCount<&SimConfig::Seed>},
+    {"Log", ReadLog},
+};
+
+}  // namespace
+
 SimConfig ParseSimConfig(ValueSource lookup, void* context) {
     SimConfig c;
-    const auto problem = [&c](const std::string& key, const std::string& value) {
-        c.Problems.push_back(key + "=" + value);
-    };
-    if (auto v = lookup("Address", context); v && !ParseAddress(*v, c.Address)) problem("Address", *v);
-    if (auto v = lookup("Stations", context)) {
-        std::string list = *v;
-        std::replace(list.begin(), list.end(), ',', ' ');
-        std::istringstream in(list);
-        for (std::string item; in >> item;) {
-            double mhz = 0;
-            if (ParseDouble(item, mhz)) {
-                c.Stations.push_back(mhz);
-            } else {
-                problem("Stations", item);
-            }
-        }
+    for (const auto& setting : kSettings) {
+        const auto value = lookup(setting.key, context);
+        if (!value) continue;
+        std::vector<std::string> bad;
+        setting.read(*value, c, bad);
+        for (const std::string& piece : bad) c.Problems.push_back(std::string(setting.key) + "=" + piece);
     }
-    if (auto v = lookup("BusClock", context); v && !(ParseDouble(*v, c.BusClockHz) && c.BusClockHz >= 0)) {
-        problem("BusClock", *v);
-        c.BusClockHz = 0;
-    }
-    if (auto v = lookup("FailWrite", context); v && !ParseCount(*v, c.FailWrite)) problem("FailWrite", *v);
-    if (auto v = lookup("FailRead", context); v && !ParseCount(*v, c.FailRead)) problem("FailRead", *v);
-    if (auto v = lookup("FailReadsFrom", context); v && !ParseCount(*v, c.FailReadsFrom)) {
-        problem("FailReadsFrom", *v);
-    }
-    if (auto v = lookup("FailReadsAfterWrite", context); v && !ParseCount(*v, c.FailReadsAfterWrite)) {
-        problem("FailReadsAfterWrite", *v);
-    }
-    if (auto v = lookup("FailRate", context);
-        v && !(ParseDouble(*v, c.FailRate) && c.FailRate >= 0 && c.FailRate <= 1)) {
-        problem("FailRate", *v);
-        c.FailRate = 0;
-    }
-    if (auto v = lookup("Seed", context); v && !ParseCount(*v, c.Seed)) problem("Seed", *v);
-    if (auto v = lookup("Log", context)) c.Log = Trim(*v);
     return c;
 }
 

@@ -1,5 +1,7 @@
 #include "app/bar_gauge.h"
 
+#include "app/gauge_percent.h"
+
 #include <QPainter>
 #include <algorithm>
 
@@ -20,7 +22,7 @@ void BarGauge::SetValue(int value) {
     if (Percent() != before) update();  // what is drawn depends only on the percentage
 }
 
-int BarGauge::Percent() const { return max_ > min_ ? (value_ - min_) * 100 / (max_ - min_) : 0; }
+int BarGauge::Percent() const { return GaugePercent(value_, min_, max_); }
 
 void BarGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);

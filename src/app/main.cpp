@@ -11,6 +11,7 @@
 #include "app/tform1.h"
 #include "bus/i2cdll32.h"
 #include "lang/eng_ver.h"
+#include "lang/messages.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);  // takes its own options out of the arguments
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     rastel::IdlePoller poller;
     rastel::QtDialogs dialogs(&poller);
 
-    if (!bus.OpenI2CBus()) dialogs.ShowMessage("Cannot open I2C bus / Nemohu otevrit I2C", "Chyba");
+    if (!bus.OpenI2CBus()) dialogs.ShowMessage(rastel::text::kCannotOpenBus, rastel::text::kCannotOpenBusCaption);
 
     QApplication::setApplicationName("Rastel");
     QGuiApplication::setDesktopFileName("rastel");

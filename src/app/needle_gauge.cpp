@@ -1,5 +1,7 @@
 #include "app/needle_gauge.h"
 
+#include "app/gauge_percent.h"
+
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -23,7 +25,7 @@ void NeedleGauge::SetBackColor(const QColor& color) {
     update();
 }
 
-int NeedleGauge::Percent() const { return max_ > min_ ? (value_ - min_) * 100 / (max_ - min_) : 0; }
+int NeedleGauge::Percent() const { return GaugePercent(value_, min_, max_); }
 
 void NeedleGauge::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -21,8 +21,11 @@
 #include "app/idle_poller.h"
 #include "app/look.h"
 #include "app/needle_gauge.h"
+#include "app/paced_display.h"
 #include "common/sys.h"
 #include "export/frequency_export.h"
+#include "lang/messages.h"
+#include "rastel/version.h"
 
 namespace rastel {
 
@@ -61,7 +64,7 @@ TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& lan
       export_(frequencyExport),
       core_(bus, *this, dialogs) {
     setObjectName("Form1");
-    setWindowTitle("FI1216 tuner for ATI-TV  v1.71");
+    setWindowTitle("FI1216 tuner for ATI-TV  v" RASTEL_VERSION);
     setFixedSize(kClientWidth, kClientHeight);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
@@ -70,8 +73,10 @@ TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& lan
     ConnectSignals();
     // The window sees every key before the focused control does.
     qApp->installEventFilter(this);
-    if (QScreen* s = screen(); s && s->refreshRate() > 1) frameMillis_ = qint64(1000.0 / s->refreshRate());
-    frameClock_.start();
+    qint64 frameMillis = 16;
+    if (QScreen* s = screen(); s && s->refreshRate() > 1) frameMillis = qint64(1000.0 / s->refreshRate());
+    display_ = std::make_unique<PacedDisplay>(PacedDisplay::Controls{txCurFreq, gFreq, sbFreq, lbChannel, gAFC},
+                                              [this] { return core_.Scanning(); }, frameMillis);
 }
 
 TForm1::~TForm1() { qApp->removeEventFilter(this); }
@@ -201,31 +206,17 @@ void TForm1::ConnectSignals() {
 
 bool TForm1::FormCreate() {
     if (!core_.FindTuner()) {
-        dialogs_.ShowMessage(
-            "ATI-TV nebo All-In-Wonder Pro nebyla nalezena ani na jednom z portů [0xC0,0xC2,0xC4,0xC6]",
-            "Chyba při hledání TV karty");
+        dialogs_.ShowMessage(text::kTunerNotFound, text::kTunerNotFoundCaption);
         return false;
     }
     if (firstArgument_ && *firstArgument_ == "/debug") {
-        dialogs_.ShowInformation("DEVICE_PORT=0x" + ByteToHex(core_.TunerProtocol().DevicePort));
+        dialogs_.ShowInformation(text::kDevicePortPrefix + ByteToHex(core_.DevicePort()));
     }
     poller_.Install([this] { return AppIdle(); });
-
-    // Checking a radio button from code raises no click in Qt; start-up makes
-    // the click itself, once.
-    rbMid->setChecked(true);
-    rbMidClick();
-
     if (!language_.IsEnglish()) ApplyCzechCaptions();
-
-    {
-        const QSignalBlocker quiet(lbRatio);
-        lbRatio->setCurrentIndex(2);
-        lbRatio->lineEdit()->setCursorPosition(0);
-    }
-    lbRatioChange(2);
-
-    Guarded([this] { core_.FillChannelList(); });
+    // Band 2 (its radio button, as a click would), the default precision and
+    // the channel list.
+    Guarded([this] { core_.StartUp(); });
     return true;
 }
 
@@ -248,19 +239,20 @@ void TForm1::Guarded(F&& handler) {
     }
 }
 
-void TForm1::rbLowClick() { Guarded([this] { core_.rbLowClick(); }); }
-void TForm1::rbMidClick() { Guarded([this] { core_.rbMidClick(); }); }
-void TForm1::rbHighClick() { Guarded([this] { core_.rbHighClick(); }); }
-void TForm1::lbRatioChange(int index) { Guarded([this, index] { core_.lbRatioChange(index); }); }
-void TForm1::cbxFastClick(bool checked) { Guarded([this, checked] { core_.cbxFastClick(checked); }); }
-void TForm1::cbxPLLdisableClick(bool checked) { Guarded([this, checked] { core_.cbxPLLdisableClick(checked); }); }
-void TForm1::cbRevClick() { Guarded([this] { core_.cbRevClick(); }); }
-void TForm1::cbRev0Click() { Guarded([this] { core_.cbRev0Click(); }); }
-void TForm1::cbFwd0Click() { Guarded([this] { core_.cbFwd0Click(); }); }
-void TForm1::cbFwdClick() { Guarded([this] { core_.cbFwdClick(); }); }
-void TForm1::sbFreqChange(int position) { Guarded([this, position] { core_.sbFreqChange(position); }); }
-void TForm1::lbChannelChange(int line) { Guarded([this, line] { core_.lbChannelChange(line); }); }
-void TForm1::cbSTOPClick() { Guarded([this] { core_.cbSTOPClick(); }); }
+void TForm1::rbLowClick() { Guarded([this] { core_.ChooseBand(1); }); }
+void TForm1::rbMidClick() { Guarded([this] { core_.ChooseBand(2); }); }
+void TForm1::rbHighClick() { Guarded([this] { core_.ChooseBand(3); }); }
+void TForm1::lbRatioChange(int index) { Guarded([this, index] { core_.SetPrecision(index); }); }
+void TForm1::cbxFastClick(bool checked) { Guarded([this, checked] { core_.SetFastTuning(checked); }); }
+void TForm1::cbxPLLdisableClick(bool checked) { Guarded([this, checked] { core_.SetPllDisabled(checked); }); }
+void TForm1::cbRevClick() { Guarded([this] { core_.StepBy(-2.0); }); }
+void TForm1::cbRev0Click() { Guarded([this] { core_.StepByTuningStep(-1); }); }
+void TForm1::cbFwd0Click() { Guarded([this] { core_.StepByTuningStep(+1); }); }
+void TForm1::cbFwdClick() { Guarded([this] { core_.StepBy(+2.0); }); }
+void TForm1::sbFreqChange(int position) { Guarded([this, position] { core_.TuneToScrollPosition(position); }); }
+void TForm1::lbChannelChange(int line) { Guarded([this, line] { core_.PickChannel(line); }); }
+void TForm1::cbSTOPClick() { Guarded([this] { core_.Stop(); }); }
+
 std::chrono::milliseconds TForm1::AppIdle() {
     std::chrono::milliseconds wait{0};
     Guarded([this, &wait] { wait = core_.AppIdle(); });
@@ -269,14 +261,14 @@ std::chrono::milliseconds TForm1::AppIdle() {
 
 void TForm1::cbScanUpClick() {
     IdlePoller::Suspension noPolling(&poller_);
-    Guarded([this] { core_.cbScanUpClick(); });
-    FlushDisplay();
+    Guarded([this] { core_.SearchUp(); });
+    display_->Flush();
 }
 
 void TForm1::cbScanDownClick() {
     IdlePoller::Suspension noPolling(&poller_);
-    Guarded([this] { core_.cbScanDownClick(); });
-    FlushDisplay();
+    Guarded([this] { core_.SearchDown(); });
+    display_->Flush();
 }
 
 void TForm1::cbClipboardClick() {
@@ -336,12 +328,9 @@ void TForm1::showEvent(QShowEvent* event) {
 
 // --- the view ----------------------------------------------------------------
 
-void TForm1::SetCurFreqCaption(const std::string& text) {
-    pending_.curFreq = QString::fromStdString(text);
-    if (!Deferring()) FlushDisplay();
-}
+void TForm1::ShowFrequency(const std::string& text) { display_->SetFrequency(QString::fromStdString(text)); }
 
-void TForm1::SetBandLimitCaptions(const std::string& low, const std::string& high) {
+void TForm1::ShowBandLimits(const std::string& low, const std::string& high) {
     txLow->setText(QString::fromStdString(low));
     txLow->adjustSize();
     txHigh->setText(QString::fromStdString(high));
@@ -353,20 +342,10 @@ void TForm1::PlaceHighLabel() {
     txHigh->move(kHighLabelRightEdge - txHigh->width(), txHigh->y());
 }
 
-void TForm1::SetFreqGauge(int value) {
-    pending_.gauge = value;
-    if (!Deferring()) FlushDisplay();
-}
+void TForm1::ShowFrequencyBar(int value) { display_->SetBar(value); }
+void TForm1::ShowScrollPosition(int position) { display_->SetScroll(position); }
 
-void TForm1::SetScrollPosition(int position) {
-    if (!Deferring()) {
-        sbFreq->setValue(position);  // UpdatingPosition keeps this from tuning again
-        return;
-    }
-    pending_.scroll = position;
-}
-
-void TForm1::SetChannelList(const std::vector<std::string>& lines) {
+void TForm1::ShowChannelList(const std::vector<std::string>& lines) {
     lbChannel->clear();
     QStringList items;
     items.reserve(static_cast<qsizetype>(lines.size()));
@@ -375,61 +354,39 @@ void TForm1::SetChannelList(const std::vector<std::string>& lines) {
     lbChannel->view()->setMinimumWidth(lbChannel->view()->sizeHintForColumn(0) + 24);
 }
 
-void TForm1::SelectChannel(int line) {
-    pending_.channel = line;
-    if (!Deferring()) FlushDisplay();
-}
+void TForm1::ShowChannel(int line) { display_->SetChannel(line); }
 
-void TForm1::CheckBandButton(int band) {
+void TForm1::ShowBand(int band) {
     QRadioButton* buttons[] = {rbLow, rbMid, rbHigh};
     if (band >= 1 && band <= 3) buttons[band - 1]->setChecked(true);
 }
 
-void TForm1::SetAfcNeedle(int value) {
-    pending_.needle = value;
-    if (!Deferring()) FlushDisplay();
+void TForm1::ShowPrecision(int index) {
+    const QSignalBlocker quiet(lbRatio);
+    lbRatio->setCurrentIndex(index);
+    lbRatio->lineEdit()->setCursorPosition(0);  // an entry from its start, not its end
 }
 
-void TForm1::SetAfcColor(AfcColor color) {
-    pending_.color = color;
-    if (!Deferring()) FlushDisplay();
-}
+void TForm1::ShowAfcNeedle(int value) { display_->SetNeedle(value); }
+void TForm1::ShowAfcColor(AfcColor color) { display_->SetNeedleColor(ToQColor(color)); }
 
 void TForm1::EnableStop(bool enabled) { cbSTOP->setEnabled(enabled); }
 
-void TForm1::EnableStepButtons(bool enabled) {
+void TForm1::EnableStepping(bool enabled) {
     for (QPushButton* b : {cbScanUp, cbScanDown, cbRev, cbRev0, cbFwd, cbFwd0}) b->setEnabled(enabled);
 }
 
-void TForm1::ProcessPendingEvents() {
-    if (frameClock_.elapsed() >= frameMillis_) FlushDisplay();
+void TForm1::LetEventsRun() {
+    display_->FlushIfDue();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void TForm1::WaitForEvents(std::chrono::milliseconds atMost) {
-    FlushDisplay();
+    display_->Flush();
     QTimer wake;  // its timer event ends the wait if no input comes
     wake.setSingleShot(true);
     wake.start(atMost);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
-void TForm1::FlushDisplay() {
-    frameClock_.restart();
-    if (pending_.curFreq) {
-        txCurFreq->setText(*pending_.curFreq);
-        txCurFreq->adjustSize();
-    }
-    if (pending_.gauge) gFreq->SetValue(*pending_.gauge);
-    if (pending_.scroll) {
-        // Outside TuneTo's guard now: the value is ours, not the user's.
-        const QSignalBlocker quiet(sbFreq);
-        sbFreq->setValue(*pending_.scroll);
-    }
-    if (pending_.channel) lbChannel->setCurrentIndex(*pending_.channel);
-    if (pending_.needle) gAFC->SetValue(*pending_.needle);
-    if (pending_.color) gAFC->SetBackColor(ToQColor(*pending_.color));
-    pending_ = {};
 }
 
 }  // namespace rastel

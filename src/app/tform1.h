@@ -1,6 +1,6 @@
 #pragma once
-#include <QElapsedTimer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +21,7 @@ namespace rastel {
 
 class BarGauge;
 class IdlePoller;
+class PacedDisplay;
 class NeedleGauge;
 class FrequencyExport;
 
@@ -41,18 +42,19 @@ public:
     TuningCore& Core() { return core_; }
 
     // TuningView
-    void SetCurFreqCaption(const std::string& text) override;
-    void SetBandLimitCaptions(const std::string& low, const std::string& high) override;
-    void SetFreqGauge(int value) override;
-    void SetScrollPosition(int position) override;
-    void SetChannelList(const std::vector<std::string>& lines) override;
-    void SelectChannel(int line) override;
-    void CheckBandButton(int band) override;
-    void SetAfcNeedle(int value) override;
-    void SetAfcColor(AfcColor color) override;
+    void ShowFrequency(const std::string& text) override;
+    void ShowBandLimits(const std::string& low, const std::string& high) override;
+    void ShowFrequencyBar(int value) override;
+    void ShowScrollPosition(int position) override;
+    void ShowChannelList(const std::vector<std::string>& lines) override;
+    void ShowChannel(int line) override;
+    void ShowBand(int band) override;
+    void ShowPrecision(int index) override;
+    void ShowAfcNeedle(int value) override;
+    void ShowAfcColor(AfcColor color) override;
     void EnableStop(bool enabled) override;
-    void EnableStepButtons(bool enabled) override;
-    void ProcessPendingEvents() override;
+    void EnableStepping(bool enabled) override;
+    void LetEventsRun() override;
     void WaitForEvents(std::chrono::milliseconds atMost) override;
 
     // The controls, by their names in the layout.
@@ -121,10 +123,6 @@ private:
     template <typename F>
     void Guarded(F&& handler);
 
-    // During a search the display follows at the screen's rate instead of at
-    // every step: painting thousands of frames a second would slow the search.
-    bool Deferring() const { return core_.Scanning(); }
-    void FlushDisplay();
     void PlaceHighLabel();
 
     Dialogs& dialogs_;
@@ -137,13 +135,7 @@ private:
     bool closing_ = false;
     bool centred_ = false;
 
-    struct PendingDisplay {
-        std::optional<QString> curFreq;
-        std::optional<int> gauge, scroll, channel, needle;
-        std::optional<AfcColor> color;
-    } pending_;
-    QElapsedTimer frameClock_;
-    qint64 frameMillis_ = 16;
+    std::unique_ptr<PacedDisplay> display_;
 };
 
 }  // namespace rastel

@@ -8,9 +8,9 @@ namespace rastel {
 class Bus {
 public:
     virtual ~Bus() = default;
-    virtual bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) = 0;
+    [[nodiscard]] virtual bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) = 0;
     // Writes data (may be empty) and reads count bytes into buffer, as one request.
-    virtual bool I2CWriteRead(std::uint8_t address, std::span<const std::uint8_t> data,
+    [[nodiscard]] virtual bool I2CWriteRead(std::uint8_t address, std::span<const std::uint8_t> data,
                               std::uint8_t* buffer, std::uint16_t count) = 0;
 };
 

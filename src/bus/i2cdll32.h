@@ -33,8 +33,8 @@ public:
     bool OpenI2CBus(const std::string& libraryName);
     void CloseI2CBus();
 
-    bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override;
-    bool I2CWriteRead(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,
+    [[nodiscard]] bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override;
+    [[nodiscard]] bool I2CWriteRead(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,
                       std::uint16_t count) override;
 
     bool HasLibrary() const { return handle_ != nullptr; }

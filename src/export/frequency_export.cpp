@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/format_freq.h"
+#include "lang/messages.h"
 
 namespace rastel {
 
@@ -20,17 +21,15 @@ std::int32_t EditorValue(double lastFreq) {
 void CopyFrequency(FrequencyExport& out, double lastFreq) { out.PutOnClipboard(ClipboardText(lastFreq)); }
 
 void PasteToKanalox(FrequencyExport& out, Dialogs& dialogs, bool english, double lastFreq) {
-    const std::string caption = english ? "Error while looking for Kanalox" : "Chyba při hledání Kanalox";
+    const text::KanaloxTexts& say = text::KanaloxMessages(english);
     switch (out.SendToEditor(EditorValue(lastFreq))) {
         case EditorHandOff::Sent:
             return;
         case EditorHandOff::NoMainWindow:
-            dialogs.ShowMessage(english ? "Kanalox is not running" : "Kanalox není spuštěný", caption);
+            dialogs.ShowMessage(say.NotRunning, say.Caption);
             return;
         case EditorHandOff::NoEditorWindow:
-            dialogs.ShowMessage(english ? "Channel Editor in Kanalox is not running"
-                                        : "Editor kanálů v Kanalox není spuštěný",
-                                caption);
+            dialogs.ShowMessage(say.EditorNotRunning, say.Caption);
             return;
     }
 }

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "common/sys.h"
+#include "lang/messages.h"
 
 namespace rastel {
 
@@ -66,7 +67,8 @@ std::optional<std::array<std::uint8_t, 4>> ProgrammingMessage(double mhz, double
 std::optional<std::uint8_t> Tuner::Probe() {
     static constexpr std::uint8_t kProbeByte[] = {0x00};
     for (std::uint8_t address : kProbeOrder) {
-        if (!bus_.I2CWrite(address, kProbeByte)) {
+        const bool failed = bus_.I2CWrite(address, kProbeByte);
+        if (!failed) {
             DevicePort = address;
             return address;
         }
@@ -78,15 +80,16 @@ bool Tuner::SendProgramming(double mhz, double lastFreq, const TuneSettings& set
     const auto message = ProgrammingMessage(mhz, lastFreq, settings);
     if (!message) return false;
     const bool failed = bus_.I2CWrite(DevicePort, *message);
-    if (failed) dialogs_.ShowError("error writing 4 bytes to port 0x" + ByteToHex(DevicePort));
+    if (failed) dialogs_.ShowError(text::kWriteErrorPrefix + ByteToHex(DevicePort));
     return failed;
 }
 
 std::optional<std::uint8_t> Tuner::ReadStatusByte() {
     const std::uint8_t readAddress = static_cast<std::uint8_t>(DevicePort + 1);
     std::uint8_t status = 0;  // what a status read gives when no driver fills it
-    if (bus_.I2CWriteRead(readAddress, {}, &status, 1)) {
-        dialogs_.ShowError("error reading 1 byte from port 0x" + ByteToHex(readAddress));
+    const bool failed = bus_.I2CWriteRead(readAddress, {}, &status, 1);
+    if (failed) {
+        dialogs_.ShowError(text::kReadErrorPrefix + ByteToHex(readAddress));
         return std::nullopt;
     }
     return status;

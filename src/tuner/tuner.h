@@ -11,8 +11,16 @@ namespace rastel {
 // Write addresses the tuner may answer at, in the order they are probed.
 inline constexpr std::array<std::uint8_t, 4> kProbeOrder = {0xC0, 0xC6, 0xC4, 0xC2};
 inline constexpr std::uint8_t kDefaultDevicePort = 0xC0;
+
+// The status byte: bit 6 is the PLL's lock flag, bits 2..0 the AFC window's
+// ADC reading.
 inline constexpr std::uint8_t kLockFlag = 0x40;
 inline constexpr std::uint8_t kAdcMask = 0x07;
+inline bool IsLocked(std::uint8_t status) { return (status & kLockFlag) != 0; }
+// 4 - ADC, signed: 2 is the centre of the AFC window, 0 and 4 its edges.
+// ADC 5 to 7 lie outside the window's scale and give -1 to -3.
+inline int AfcLevel(std::uint8_t status) { return 4 - (status & kAdcMask); }
+inline constexpr int kAfcCentre = 2;
 
 // What the programming message is built from.
 struct TuneSettings {
@@ -49,7 +57,7 @@ public:
 
     // Sends the programming message for f; a failed write shows its error box
     // and returns true once the box is closed.
-    bool SendProgramming(double mhz, double lastFreq, const TuneSettings& settings);
+    [[nodiscard]] bool SendProgramming(double mhz, double lastFreq, const TuneSettings& settings);
 
     // One status byte from DevicePort + 1; on failure the error box has been
     // shown and nothing is returned.

@@ -14,113 +14,98 @@ constexpr int kMaxAfcCorrections = 40;
 constexpr int kJumpSteps = 4;
 }  // namespace
 
-// Runs the finishing block on every way out of the phases, an escaping error
-// included, and gives the six stepping and searching buttons back.
-class TuningCore::ScanFinisher {
-public:
-    ScanFinisher(TuningCore& core, double& f, double d) : core_(core), f_(f), d_(d) {}
-    ScanFinisher(const ScanFinisher&) = delete;
-    ScanFinisher& operator=(const ScanFinisher&) = delete;
-
-    ~ScanFinisher() {
-        try {
-            if (!core_.ScanMustEnd()) core_.CorrectWithAfc(f_, d_);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "rastel: station search: %s\n", e.what());  // a destructor may not throw
-        } catch (...) {
-            std::fprintf(stderr, "rastel: station search: unknown error\n");
-        }
-        try {
-            core_.view_.EnableStop(false);
-            core_.state_.StopRequested = false;
-            core_.view_.EnableStepButtons(true);
-        } catch (...) {
-        }
-        core_.scanning_ = false;
-    }
-
-private:
-    TuningCore& core_;
-    double& f_;
-    double d_;
-};
-
 void TuningCore::Scan(double d) {
     if (scanning_) return;  // the buttons are disabled during a search; never nest two
     view_.EnableStop(true);
     state_.StopRequested = false;
-    view_.EnableStepButtons(false);
+    view_.EnableStepping(false);
     scanning_ = true;
 
-    const int dir = d > 0 ? +1 : -1;
+    // STOP off, the request cleared and the buttons back on every way out,
+    // an escaping error included.
+    struct Restore {
+        TuningCore& core;
+        ~Restore() { core.EndScan(); }
+    } restore{*this};
+
     double f = state_.LastFreq;
-    ScanFinisher finisher(*this, f, d);
     TuneTo(f);
-    RunScanPhases(f, d, dir);
+    RunScanPhases(f, d);
+    if (!ScanMustEnd()) CorrectWithAfc(f, d);
 }
 
-void TuningCore::RunScanPhases(double& f, double d, int dir) {
+// One step of phases 1 to 3: the next frequency unless it leaves the band,
+// the pause after an error box, the tune, then the window's pending events.
+// False when the search ends here; a stop request counts only where the
+// phase says so, a closing window always.
+bool TuningCore::ScanStep(double& f, double d, bool stopCounts) {
+    f += d;
+    if (!InRange(f)) return false;
+    if (!SitOutPause()) return false;
+    TuneTo(f);
+    view_.LetEventsRun();
+    return !(state_.CloseRequested || (stopCounts && state_.StopRequested));
+}
+
+void TuningCore::RunScanPhases(double& f, double d) {
     // Phase 1: look for an edge of the AFC window. A stop request waits for
-    // phase 2; only a closing window ends this phase early.
-    for (;;) {
-        f += d;
-        if (!InRange(f)) return;
-        if (!SitOutPause()) return;
-        TuneTo(f);
-        view_.ProcessPendingEvents();
-        if (state_.CloseRequested) return;
-        const int level = SignedAfcLevel(state_.Status);
-        if (level == 0 || level == 4) break;
-    }
+    // phase 2.
+    do {
+        if (!ScanStep(f, d, false)) return;
+    } while (AfcLevel(state_.Status) != 0 && AfcLevel(state_.Status) != 4);
 
     f += kJumpSteps * d;  // over the edge, without tuning
 
     // Phase 2: wait for lock.
-    while (!(state_.Status & kLockFlag)) {
-        f += d;
-        if (!InRange(f)) return;
-        if (!SitOutPause()) return;
-        TuneTo(f);
-        view_.ProcessPendingEvents();
-        if (ScanMustEnd()) return;
+    while (!IsLocked(state_.Status)) {
+        if (!ScanStep(f, d, true)) return;
     }
 
     // Phase 3: approach the centre of the AFC window.
-    int prev = SignedAfcLevel(state_.Status);
+    const bool upward = d > 0;
+    int prev = AfcLevel(state_.Status);
     for (;;) {
-        const int cur = SignedAfcLevel(state_.Status);
-        if (cur == 2) return;
-        if (dir > 0 && cur > prev && cur > 2) return;
-        if (dir < 0 && cur < prev && cur < 2) return;
-        f += d;
-        if (!InRange(f)) return;
-        if (!SitOutPause()) return;
-        TuneTo(f);
+        const int cur = AfcLevel(state_.Status);
+        if (cur == kAfcCentre) return;
+        if (upward && cur > prev && cur > kAfcCentre) return;
+        if (!upward && cur < prev && cur < kAfcCentre) return;
         prev = cur;
-        view_.ProcessPendingEvents();
-        if (ScanMustEnd()) return;
+        if (!ScanStep(f, d, true)) return;
     }
 }
 
+// The last phase: settle on the carrier by the AFC reading. Each correction
+// is a plain tune, with no range test: it clamps at the ends of the tuner's
+// range and changes band across 170 or 450 MHz. STOP does not shorten it,
+// except in the pause after an error box; a closing window ends it.
 void TuningCore::CorrectWithAfc(double& f, double d) {
-    // Each correction is a plain tune: it clamps at the ends of the tuner's
-    // range and changes band across 170 or 450 MHz.
-    // STOP does not shorten it, except in the pause after an error box;
-    // a closing window ends it early.
     const double step = std::fabs(d);
     if (!SitOutPause()) return;
     ReadStatus();
     for (int i = 0; i < kMaxAfcCorrections; ++i) {
-        view_.ProcessPendingEvents();
+        view_.LetEventsRun();
         if (state_.CloseRequested || !SitOutPause()) return;
-        const int cur = SignedAfcLevel(ReadStatus());
-        if (cur == 2) break;
-        f += cur < 2 ? step : -step;
+        const int cur = AfcLevel(ReadStatus());
+        if (cur == kAfcCentre) break;
+        f += cur < kAfcCentre ? step : -step;
         if (!SitOutPause()) return;
         TuneTo(f);
         if (!SitOutPause()) return;
         ReadStatus();
-        view_.ProcessPendingEvents();
+        view_.LetEventsRun();
+    }
+}
+
+void TuningCore::EndScan() noexcept {
+    scanning_ = false;
+    state_.StopRequested = false;
+    try {
+        view_.EnableStop(false);
+        view_.EnableStepping(true);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "rastel: cannot give the search buttons back: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "rastel: cannot give the search buttons back\n");
     }
 }
 
@@ -133,10 +118,10 @@ bool TuningCore::SitOutPause() {
     return !ScanMustEnd();
 }
 
-void TuningCore::cbScanUpClick() { Scan(+state_.TuningStep); }
-void TuningCore::cbScanDownClick() { Scan(-state_.TuningStep); }
+void TuningCore::SearchUp() { Scan(+state_.TuningStep); }
+void TuningCore::SearchDown() { Scan(-state_.TuningStep); }
 
-void TuningCore::cbSTOPClick() {
+void TuningCore::Stop() {
     view_.EnableStop(false);
     state_.StopRequested = true;
 }

@@ -30,11 +30,18 @@ bool TuningCore::FindTuner() {
     return tuner_.Probe().has_value();
 }
 
+void TuningCore::StartUp() {
+    ChooseBand(kStartBand);
+    view_.ShowPrecision(kDefaultPrecision);
+    SetPrecision(kDefaultPrecision);
+    FillChannelList();
+}
+
 void TuningCore::FillChannelList() {
     BuildChannelTable(state_);
-    view_.SetChannelList(ChannelListLines(state_));
-    view_.SelectChannel(0);
-    lbChannelChange(0);
+    view_.ShowChannelList(ChannelListLines(state_));
+    view_.ShowChannel(0);
+    PickChannel(0);
 }
 
 void TuningCore::SelectBand(double f) {
@@ -43,7 +50,7 @@ void TuningCore::SelectBand(double f) {
             if (state_.Band != band.Band) {
                 state_.Band = band.Band;
                 SetBandRange(band.Low, band.High);
-                view_.CheckBandButton(band.Band);
+                view_.ShowBand(band.Band);
             }
             return;
         }
@@ -54,7 +61,7 @@ void TuningCore::SetBandRange(double low, double high) {
     state_.UpdatingPosition = false;
     state_.UpdatingChannel = false;
     state_.ChannelPicked = false;
-    view_.SetBandLimitCaptions(FormatFreq(low) + " MHz", FormatFreq(high) + " MHz");
+    view_.ShowBandLimits(FormatFreq(low) + " MHz", FormatFreq(high) + " MHz");
     state_.LowFreq = low;
     state_.HighFreq = high;
     state_.LastFreq = -1.0;
@@ -66,19 +73,20 @@ void TuningCore::TuneTo(double x) {
     if (x < state_.LowFreq) x = state_.LowFreq;
     if (x > state_.HighFreq) x = state_.HighFreq;
 
-    view_.SetCurFreqCaption(FormatFreq(x) + " MHz");
+    view_.ShowFrequency(FormatFreq(x) + " MHz");
     const int gauge = FreqGaugeValue(x, state_.LowFreq, state_.HighFreq);
-    view_.SetFreqGauge(gauge);
+    view_.ShowFrequencyBar(gauge);
 
     state_.UpdatingPosition = true;
     state_.UpdatingChannel = true;
-    view_.SetScrollPosition(gauge);
-    if (!state_.ChannelPicked) view_.SelectChannel(MatchingChannelLine(state_, x));
+    view_.ShowScrollPosition(gauge);
+    if (!state_.ChannelPicked) view_.ShowChannel(MatchingChannelLine(state_, x));
     state_.UpdatingChannel = false;
     state_.UpdatingPosition = false;
 
     if (x == state_.LastFreq) return;
-    if (tuner_.SendProgramming(x, state_.LastFreq, Settings())) pause_.Begin();
+    const bool writeFailed = tuner_.SendProgramming(x, state_.LastFreq, Settings());
+    if (writeFailed) pause_.Begin();
     ReadStatus();
     state_.LastFreq = x;
 }
@@ -91,15 +99,28 @@ std::uint8_t TuningCore::ReadStatus() {
     }
     state_.Status = *byte;
 
-    const bool locked = (*byte & kLockFlag) != 0;
-    const std::uint8_t level = static_cast<std::uint8_t>(4 - (*byte & kAdcMask));  // ADC 5..7 give 255..253
-    view_.SetAfcNeedle(level + 1 > 6 ? 6 : level + 1);
-    if (level == 2) {
-        view_.SetAfcColor(locked ? AfcColor::Green : AfcColor::Black);
-    } else if (level <= 4) {
-        view_.SetAfcColor(locked ? AfcColor::Red : AfcColor::Black);
+    const int level = AfcLevel(*byte);
+    view_.ShowAfcNeedle(level < 0 ? 6 : level + 1);  // ADC 5..7 pin the needle to the right
+    // ADC 5 to 7 are readings outside the AFC window's scale: they say nothing
+    // about lock or centring, so the colour keeps what the last real reading said.
+    if (level >= 0) {
+        const bool locked = IsLocked(*byte);
+        if (!locked) {
+            view_.ShowAfcColor(AfcColor::Black);
+        } else {
+            view_.ShowAfcColor(level == kAfcCentre ? AfcColor::Green : AfcColor::Red);
+        }
     }
     return *byte;
+}
+
+std::chrono::milliseconds TuningCore::AppIdle() {
+    // Back to back when the bus is fine: on a real 100 kHz bus each read takes
+    // about 0.2 ms, so the needle follows the tuner at thousands of readings a
+    // second while the bus has nothing else to carry.
+    if (const auto wait = pause_.Remaining(); wait.count() > 0) return wait;
+    ReadStatus();
+    return pause_.Remaining();
 }
 
 void TuningCore::NudgePll() {
@@ -109,48 +130,41 @@ void TuningCore::NudgePll() {
     TuneTo(state_.LastFreq - 0.01);
 }
 
-void TuningCore::rbLowClick() { SelectBand(kBands[0].ClickFreq); }
-void TuningCore::rbMidClick() { SelectBand(kBands[1].ClickFreq); }
-void TuningCore::rbHighClick() { SelectBand(kBands[2].ClickFreq); }
+void TuningCore::ChooseBand(int band) {
+    if (band >= 1 && band <= static_cast<int>(kBands.size())) SelectBand(kBands[band - 1].ClickFreq);
+}
 
-void TuningCore::lbRatioChange(int index) {
+void TuningCore::SetPrecision(int index) {
     state_.RatioIndex = index;
-    if (index >= 0 && index < static_cast<int>(kPrecisions.size())) {
-        state_.TuningStep = kPrecisions[index].TuningStep;
-    }
+    if (index >= 0 && index < static_cast<int>(kTuningSteps.size())) state_.TuningStep = kTuningSteps[index];
     state_.StepsPerMHz = std::round(1.0 / state_.TuningStep);
 }
 
-void TuningCore::cbxFastClick(bool checked) { state_.FastTuning = checked; }
+void TuningCore::SetFastTuning(bool on) { state_.FastTuning = on; }
 
-void TuningCore::cbxPLLdisableClick(bool checked) {
-    state_.PllDisabled = checked;
+void TuningCore::SetPllDisabled(bool disabled) {
+    state_.PllDisabled = disabled;
     NudgePll();
 }
 
-void TuningCore::cbRevClick() { TuneTo(state_.LastFreq - 2.0); }
-void TuningCore::cbRev0Click() { TuneTo(state_.LastFreq - state_.TuningStep); }
-void TuningCore::cbFwd0Click() { TuneTo(state_.LastFreq + state_.TuningStep); }
-void TuningCore::cbFwdClick() { TuneTo(state_.LastFreq + 2.0); }
+void TuningCore::StepBy(double mhz) { TuneTo(state_.LastFreq + mhz); }
 
-void TuningCore::sbFreqChange(int position) {
+void TuningCore::StepByTuningStep(int direction) {
+    TuneTo(direction < 0 ? state_.LastFreq - state_.TuningStep : state_.LastFreq + state_.TuningStep);
+}
+
+void TuningCore::TuneToScrollPosition(int position) {
     if (state_.UpdatingPosition) return;
     TuneTo((state_.HighFreq - state_.LowFreq) * (position / static_cast<double>(kFreqGaugeMax)) +
            state_.LowFreq);
 }
 
-void TuningCore::lbChannelChange(int line) {
+void TuningCore::PickChannel(int line) {
     state_.ChannelPicked = true;
     if (!state_.UpdatingChannel && line > 0 && line <= state_.ChannelCount) {
         TuneTo(state_.Channels[line].Freq);
     }
     state_.ChannelPicked = false;
-}
-
-std::chrono::milliseconds TuningCore::AppIdle() {
-    if (const auto wait = pause_.Remaining(); wait.count() > 0) return wait;
-    ReadStatus();
-    return pause_.Remaining();
 }
 
 void TuningCore::RequestClose() { state_.CloseRequested = true; }

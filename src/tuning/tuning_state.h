@@ -31,7 +31,9 @@ struct TuningState {
     bool PllDisabled = false;
     double TuningStep = 0.0625;
     double StepsPerMHz = 16;
-    double LastFreq = 0;  // -1 right after a band change
+    // -1 right after a band change: below every frequency, so the next
+    // message goes divider first, and unequal to all, so it is always sent.
+    double LastFreq = 0;
 
     int RatioIndex = -1;          // the precision list's selected entry, mirrored
     bool CloseRequested = false;  // the window is closing; a running search ends
@@ -50,16 +52,15 @@ inline constexpr std::array<BandLimits, 3> kBands = {{
     {3, 450, 855.25, 600},
 }};
 
-struct TuningPrecision {
-    double TuningStep;
-    double StepsPerMHz;
+// The tuning step of each entry of the precision list. The synthesiser's steps
+// per MHz are its reciprocal.
+inline constexpr std::array<double, 3> kTuningSteps = {
+    0.05,     // "50 kHz"
+    0.03125,  // "31.25 kHz (slow picture search)"
+    0.0625,   // "62.5 kHz (normal picture search)"
 };
-
-inline constexpr std::array<TuningPrecision, 3> kPrecisions = {{
-    {0.05, 20},     // "50 kHz"
-    {0.03125, 32},  // "31.25 kHz (slow picture search)"
-    {0.0625, 16},   // "62.5 kHz (normal picture search)"
-}};
+inline constexpr int kDefaultPrecision = 2;
+inline constexpr int kStartBand = 2;
 
 inline constexpr int kFreqGaugeMax = 10000;
 

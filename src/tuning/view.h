@@ -11,19 +11,20 @@ enum class AfcColor { White, Green, Red, Black };
 class TuningView {
 public:
     virtual ~TuningView() = default;
-    virtual void SetCurFreqCaption(const std::string& text) = 0;                          // txCurFreq
-    virtual void SetBandLimitCaptions(const std::string& low, const std::string& high) = 0;  // txLow, txHigh
-    virtual void SetFreqGauge(int value) = 0;                                              // gFreq, 0..10000
-    virtual void SetScrollPosition(int position) = 0;                                      // sbFreq
-    virtual void SetChannelList(const std::vector<std::string>& lines) = 0;                // lbChannel
-    virtual void SelectChannel(int line) = 0;
-    virtual void CheckBandButton(int band) = 0;  // checks the button only; no band change follows
-    virtual void SetAfcNeedle(int value) = 0;    // gAFC, 0..6
-    virtual void SetAfcColor(AfcColor color) = 0;
-    virtual void EnableStop(bool enabled) = 0;          // cbSTOP
-    virtual void EnableStepButtons(bool enabled) = 0;   // the two scan and four step buttons
+    virtual void ShowFrequency(const std::string& text) = 0;  // "175.25 MHz"
+    virtual void ShowBandLimits(const std::string& low, const std::string& high) = 0;
+    virtual void ShowFrequencyBar(int value) = 0;     // where in the band, 0..10000
+    virtual void ShowScrollPosition(int position) = 0;  // the same scale, on the scroll bar
+    virtual void ShowChannelList(const std::vector<std::string>& lines) = 0;
+    virtual void ShowChannel(int line) = 0;  // 0: the empty line
+    virtual void ShowBand(int band) = 0;     // marks the band as chosen; no band change follows
+    virtual void ShowPrecision(int index) = 0;
+    virtual void ShowAfcNeedle(int value) = 0;  // 0..6
+    virtual void ShowAfcColor(AfcColor color) = 0;
+    virtual void EnableStop(bool enabled) = 0;
+    virtual void EnableStepping(bool enabled) = 0;  // the two search and four step buttons
     // Lets every waiting input and paint event be handled, then returns.
-    virtual void ProcessPendingEvents() = 0;
+    virtual void LetEventsRun() = 0;
     // Handles input as it comes, for at most this long; may return earlier,
     // after an event has been handled.
     virtual void WaitForEvents(std::chrono::milliseconds atMost) = 0;

@@ -1,0 +1,79 @@
+#include "app/paced_display.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include "app/bar_gauge.h"
+#include "app/needle_gauge.h"
+
+namespace rastel {
+
+PacedDisplay::PacedDisplay(Controls controls, std::function<bool()> paced, qint64 frameMillis)
+    : controls_(controls), paced_(std::move(paced)), frameMillis_(frameMillis) {
+    frameClock_.start();
+}
+
+void PacedDisplay::SetFrequency(const QString& text) {
+    pending_.frequency = text;
+    Changed();
+}
+
+void PacedDisplay::SetBar(int value) {
+    pending_.bar = value;
+    Changed();
+}
+
+void PacedDisplay::SetScroll(int position) {
+    if (!paced_()) {
+        // Set at once, inside the tune that guards it: the scroll bar's change
+        // signal then reaches the core, which knows it for its own.
+        controls_.scroll->setValue(position);
+        return;
+    }
+    pending_.scroll = position;
+}
+
+void PacedDisplay::SetChannel(int line) {
+    pending_.channel = line;
+    Changed();
+}
+
+void PacedDisplay::SetNeedle(int value) {
+    pending_.needle = value;
+    Changed();
+}
+
+void PacedDisplay::SetNeedleColor(const QColor& color) {
+    pending_.color = color;
+    Changed();
+}
+
+void PacedDisplay::Changed() {
+    if (!paced_()) Flush();
+}
+
+void PacedDisplay::FlushIfDue() {
+    if (frameClock_.elapsed() >= frameMillis_) Flush();
+}
+
+void PacedDisplay::Flush() {
+    frameClock_.restart();
+    if (pending_.frequency) {
+        controls_.frequency->setText(*pending_.frequency);
+        controls_.frequency->adjustSize();
+    }
+    if (pending_.bar) controls_.bar->SetValue(*pending_.bar);
+    if (pending_.scroll) {
+        // Outside the tune's guard now: the value is ours, not the user's.
+        const QSignalBlocker quiet(controls_.scroll);
+        controls_.scroll->setValue(*pending_.scroll);
+    }
+    if (pending_.channel) controls_.channel->setCurrentIndex(*pending_.channel);
+    if (pending_.needle) controls_.needle->SetValue(*pending_.needle);
+    if (pending_.color) controls_.needle->SetBackColor(*pending_.color);
+    pending_ = {};
+}
+
+}  // namespace rastel

@@ -1,0 +1,2 @@
+// Must not build: room export sees no header of bus.
+#include "bus/bus.h"
