@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-    libinih-dev libxcb1-dev
+    libxcb1-dev
     libgtest-dev
     fonts-liberation2
     xvfb xdotool x11-utils

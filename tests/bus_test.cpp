@@ -174,5 +174,76 @@ TEST_F(ConfigTest, FoldersAreSearchedInOrderAndNamesIgnoreCase) {
     EXPECT_EQ(ConfiguredDriverName(), "first.so");
 }
 
+// A path of exactly this length below folder: folders of 100 characters, then
+// the leaf's name made up to length with x's in front.
+fs::path PathOfLength(const fs::path& folder, std::size_t length, const std::string& leaf) {
+    std::string p = folder.string();
+    while (length - p.size() > 101 + 101 + leaf.size()) p += "/" + std::string(100, 'd');
+    const std::size_t rest = length - p.size() - 1;
+    return p + "/" + std::string(rest - leaf.size(), 'x') + leaf;
+}
+
+TEST_F(ConfigTest, LongDriverNamesAreReadWholeAndNeverCut) {
+    // A library at the first 195 characters of every name below: a reader
+    // that cuts long lines would load it.
+    const fs::path prefix = PathOfLength(root / "p", 195, "lib.so");
+    ASSERT_EQ(prefix.string().size(), 195u);
+    fs::create_directories(prefix.parent_path());
+    fs::copy_file(RASTEL_RECORDER_PATH, prefix);
+    const fs::path ini = root / "home" / ".config" / "ativideo.ini";
+    const struct {
+        std::size_t length;
+        const char* said;
+    } cases[] = {{196, "cannot load"}, {511, "cannot load"}, {512, "more than 511"}, {600, "more than 511"}};
+    for (const auto& c : cases) {
+        const std::string name = prefix.string() + std::string(c.length - 195, 'z');
+        Write(ini, "[I2CBusDriver]\nI2C=" + name + "\n");
+        EXPECT_EQ(ConfiguredDriverName(), name) << c.length;
+        I2cdll32 bus;
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(bus.OpenI2CBus()) << c.length;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.said), std::string::npos) << c.length << ": " << err;
+        if (c.length <= 511) {
+            EXPECT_NE(err.find(name), std::string::npos) << "the whole name was tried";
+        }
+        EXPECT_FALSE(bus.HasLibrary()) << c.length;
+        EXPECT_EQ(dlopen(prefix.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << c.length << ": the cut name was loaded";
+    }
+
+    // A driver at a 511-character path loads from the file.
+    const fs::path longest = PathOfLength(root / "q", 511, "lib.so");
+    ASSERT_EQ(longest.string().size(), 511u);
+    fs::create_directories(longest.parent_path());
+    fs::copy_file(RASTEL_RECORDER_PATH, longest);
+    Write(ini, "[I2CBusDriver]\r\nI2C = " + longest.string() + "  \r\n");
+    I2cdll32 bus;
+    EXPECT_TRUE(bus.OpenI2CBus());
+}
+
+TEST(IniText, ReadsAsWindowsDoes) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<std::string> value;
+    } cases[] = {
+        {"plain", "[S]\nK=v\n", "v"},
+        {"names ignore case, value trimmed", "[s]\n k \t= \t a b \r\n", "a b"},
+        {"no newline at the end", "[S]\nK=v", "v"},
+        {"first key of the first section", "[S]\nK=1\nK=2\n[S]\nK=3\n", "1"},
+        {"a later section of the name is not read", "[S]\nX=1\n[S]\nK=3\n", std::nullopt},
+        {"other sections", "[T]\nK=1\n[S]\nK=2\n", "2"},
+        {"before any section", "K=1\n[S]\n", std::nullopt},
+        {"comments", "[S]\n;K=1\n#K=2\nK=3 ; not a comment\n", "3 ; not a comment"},
+        {"empty value", "[S]\nK=\n", ""},
+        {"a value with =", "[S]\nK=a=b\n", "a=b"},
+        {"byte order mark", "\xEF\xBB\xBF[S]\nK=v\n", "v"},
+        {"NUL bytes are text", std::string("[S]\nK=a\0b\n", 10), std::string("a\0b", 3)},
+        {"a long line", "[S]\nK=" + std::string(100000, 'x') + "\n", std::string(100000, 'x')},
+        {"a broken section header", "[S\nK=1\n", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindIniValue(c.text, "S", "K"), c.value) << c.name;
+}
+
 }  // namespace
 }  // namespace rastel

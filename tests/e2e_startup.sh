@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Starts the real rastel on an X display and drives it as a user would:
 # checks what reaches the bus at start-up and the start-up boxes.
-# Usage: e2e_startup.sh RASTEL_BINARY FAKE_KANALOX_BINARY VERSION
+# Usage: e2e_startup.sh RASTEL_BINARY FAKE_KANALOX_BINARY VERSION IMPOSTOR_DRIVER
 set -u
 rastel=$1
 fake_kanalox=$2
 version=$3
+impostor=$4  # a library without the entry point
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
     echo "needs an X display and xdotool"; exit 77
 fi
@@ -216,5 +217,18 @@ if search_on_dying_tuner deadscanesc; then
     [ "$(messages "$work/deadscanesc.log")" -eq "$sent" ] || fail "the search went on after Esc"
 fi
 
-if [ $failures -eq 0 ]; then echo "9 passed, 0 failed"; exit 0; fi
+echo "== a bare driver name is Rastel's own, whatever LD_LIBRARY_PATH holds"
+mkdir -p "$work/impostor"
+cp "$impostor" "$work/impostor/librastel-sim.so"
+LD_LIBRARY_PATH="$work/impostor" start own "$sim_config"
+if id=$(wait_window "$main_title"); then
+    [ "$(sed -n 1p "$work/own.log")" = "W C0 [00] ok" ] || fail "the simulator did not answer the probe"
+    grep -q "entry point" "$work/own.out" && fail "the impostor was loaded"
+    press "$id" Escape
+    wait_exit $pid || fail "exit code"
+else
+    fail "main window did not appear (the impostor's bus warning?)"; kill $pid
+fi
+
+if [ $failures -eq 0 ]; then echo "10 passed, 0 failed"; exit 0; fi
 echo "end-to-end: $failures failures"; exit 1

@@ -1,6 +1,8 @@
 #include "bus/i2cdll32.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,18 @@ std::string ConfiguredDriverName(const std::optional<std::string>& iniPath) {
         if (auto name = ReadIniValue(*iniPath, "I2CBusDriver", "I2C")) return *name;
     }
     return kDefaultDriverName;
+}
+
+std::string OwnDriverPath(const std::string& bareName) {
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof exe)) return {};
+    std::string path(exe, static_cast<std::size_t>(n));
+    path.erase(path.rfind('/') + 1);
+    path += RASTEL_BIN_TO_DRIVERS "/" + bareName;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return path;
 }
 
 I2cdll32::~I2cdll32() { CloseI2CBus(); }
@@ -37,7 +51,12 @@ bool I2cdll32::OpenI2CBus(const std::string& libraryName) {
     char name[kDriverNameBufferSize] = {};
     std::memcpy(name, libraryName.data(), libraryName.size());
 
-    handle_ = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    // A bare name is Rastel's own driver when our folder has it: dlopen alone
+    // would search LD_LIBRARY_PATH before the program's RUNPATH and could load
+    // another library of the same name. Otherwise the system's search, which
+    // never looks in the current folder; a name with a slash is a path.
+    const std::string own = libraryName.find('/') == std::string::npos ? OwnDriverPath(libraryName) : std::string();
+    handle_ = ::dlopen(own.empty() ? name : own.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* why = ::dlerror();
         std::fprintf(stderr, "rastel: cannot load bus driver %s: %s\n", name, why ? why : "unknown error");

@@ -1,11 +1,13 @@
 #include "common/config_file.h"
 
-#include <ini.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 
 namespace rastel {
 
@@ -21,19 +23,15 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-struct Lookup {
-    const std::string* section;
-    const std::string* key;
-    std::optional<std::string> value;
-};
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
 
-int OnIniEntry(void* user, const char* section, const char* name, const char* value) {
-    auto* lookup = static_cast<Lookup*>(user);
-    if (!lookup->value && strcasecmp(section, lookup->section->c_str()) == 0 &&
-        strcasecmp(name, lookup->key->c_str()) == 0) {
-        lookup->value = value;
-    }
-    return 1;  // keep going: a malformed later line must not hide an earlier match
+std::string_view Trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
 }
 
 }  // namespace
@@ -61,11 +59,38 @@ std::optional<std::string> FindConfigFile(const std::string& fileName) {
     return std::nullopt;
 }
 
+std::optional<std::string> FindIniValue(std::string_view text, std::string_view section, std::string_view key) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
+    bool inSection = false;
+    bool sectionSeen = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = Trim(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            const std::size_t close = line.find(']');
+            if (close == std::string_view::npos) continue;
+            if (sectionSeen) return std::nullopt;  // only the first matching section counts
+            inSection = EqualIgnoringCase(Trim(line.substr(1, close - 1)), section);
+            sectionSeen = inSection;
+            continue;
+        }
+        if (!inSection) continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        if (EqualIgnoringCase(Trim(line.substr(0, equals)), key)) return std::string(Trim(line.substr(equals + 1)));
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> ReadIniValue(const std::string& path, const std::string& section,
                                         const std::string& key) {
-    Lookup lookup{&section, &key, std::nullopt};
-    ini_parse(path.c_str(), OnIniEntry, &lookup);
-    return lookup.value;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return FindIniValue(text, section, key);
 }
 
 }  // namespace rastel
