@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libxcb1-dev
     libgtest-dev
+    clang libclang-rt-14-dev
     fonts-liberation2
     xvfb xdotool x11-utils
 )

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Builds Rastel and runs every test. Starts its own X server (Xvfb) for the
-# tests that need one; the rest run on Qt's offscreen platform.
+# Builds Rastel and runs every test: the plain build, then the same suite in a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer (any finding fails
+# the run), then each fuzz target for a while when clang is there. Starts its
+# own X server (Xvfb) for the tests that need one; the window tests run on
+# Qt's offscreen platform.
+#
+#   scripts/test.sh [--quick] [ctest arguments]
+#     --quick   the plain build's suite only, for the edit-and-test loop
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=""
+if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
 scripts/install-deps.sh
 scripts/build.sh
 
@@ -21,4 +29,17 @@ for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && { up=1; 
 [ -n "$up" ] || { echo "Xvfb did not start on $display"; exit 1; }
 export DISPLAY="$display"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+
+echo "== plain build"
 ctest --test-dir build --output-on-failure "$@"
+[ -n "$quick" ] && exit 0
+
+echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer)"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRASTEL_SANITIZE=ON -DRASTEL_BUILD_BENCH=OFF >/dev/null
+cmake --build build-sanitize -j"$(nproc)"
+ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+LSAN_OPTIONS=suppressions="$PWD/tests/sanitizers/lsan.supp":print_suppressions=0 \
+    ctest --test-dir build-sanitize --output-on-failure "$@"
+
+scripts/fuzz.sh 30

@@ -1,0 +1,52 @@
+// Arbitrary request records into the simulated tuner. The buffers are exactly
+// as long as the record's counts say, so AddressSanitizer sees any access
+// outside them; the answer must follow the README's rules.
+#include <rastel/i2c_request.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "fuzz_input.h"
+
+extern "C" void I2CAccess(TI2CRequest* request);
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    rastel::fuzz::Input in(data, size);
+    while (in.Left() > 0) {
+        const auto flags = in.Take<std::uint8_t>();
+        TI2CRequest r{};
+        r.BusAddress = (flags & 0x80) ? in.Take<std::uint16_t>() : in.Take<std::uint8_t>();
+        r.WriteCount = in.Take<std::uint8_t>() % 9;
+        r.ReadCount = in.Take<std::uint8_t>() % 4;
+        if (flags & 0x40) r.WriteCount = in.Take<std::uint16_t>();  // any count, with a buffer that size
+        const std::string_view bytes = in.TakeBytes(r.WriteCount);
+        std::vector<std::uint8_t> write(bytes.begin(), bytes.end());
+        write.resize(r.WriteCount);
+        std::vector<std::uint8_t> read(r.ReadCount, 0xEE);
+        r.WriteData = (flags & 1) || write.empty() ? nullptr : write.data();
+        r.ReadData = (flags & 2) || read.empty() ? nullptr : read.data();
+
+        I2CAccess(&r);
+
+        const bool writes = r.WriteCount > 0, reads = r.ReadCount > 0;
+        const bool malformed = (!writes && !reads) || (writes && !r.WriteData) || (reads && !r.ReadData) ||
+                               ((r.BusAddress & 1) && writes);
+        if (malformed && r.ResultCode != 3) std::abort();
+        if (!malformed && r.BusAddress > 0xFF && r.ResultCode != 1) std::abort();
+        if (!malformed && r.BusAddress <= 0xFF && (r.BusAddress & 0xFE) != 0xC0 && r.ResultCode != 1) std::abort();
+        if (!malformed && (r.BusAddress & 0xFE) == 0xC0 && r.BusAddress <= 0xFF && r.ResultCode != 0) std::abort();
+        if (r.ResultCode == 0 && reads) {
+            for (std::uint8_t b : read) {
+                if (b & ~0x47) std::abort();  // only the lock flag and the ADC
+                if ((b & 0x07) > 4) std::abort();  // the model reads 0..4
+                if (b != read[0]) std::abort();
+            }
+        }
+        if (r.ResultCode != 0 && r.ReadData) {
+            for (std::uint8_t b : read) {
+                if (b != 0xEE) std::abort();  // a failed read leaves the buffer alone
+            }
+        }
+    }
+    return 0;
+}
