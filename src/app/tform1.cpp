@@ -54,7 +54,8 @@ W* Place(W* widget, int left, int top, int width, int height) {
 }  // namespace
 
 TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& language,
-               std::optional<std::string> firstArgument, FrequencyExport* frequencyExport, QWidget* parent)
+               std::optional<std::string> firstArgument, FrequencyExport* frequencyExport,
+               TransferPause::Clock clock, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs),
@@ -62,7 +63,7 @@ TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& lan
       language_(language),
       firstArgument_(std::move(firstArgument)),
       export_(frequencyExport),
-      core_(bus, *this, dialogs) {
+      core_(bus, *this, dialogs, std::move(clock)) {
     setObjectName("Form1");
     setWindowTitle("FI1216 tuner for ATI-TV  v" RASTEL_VERSION);
     setFixedSize(kClientWidth, kClientHeight);

@@ -32,7 +32,7 @@ class TForm1 : public QWidget, public TuningView {
 public:
     TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& language,
            std::optional<std::string> firstArgument, FrequencyExport* frequencyExport = nullptr,
-           QWidget* parent = nullptr);
+           TransferPause::Clock clock = std::chrono::steady_clock::now, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The creation sequence. False when no tuner answered: the program then
