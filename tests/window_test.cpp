@@ -447,9 +447,3 @@ TEST_F(WindowTest, ClosingDuringASearchEndsIt) {
 }  // namespace
 }  // namespace rastel
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    rastel::SetUpLook();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
