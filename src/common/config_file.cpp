@@ -62,7 +62,6 @@ std::optional<std::string> FindConfigFile(const std::string& fileName) {
 std::optional<std::string> FindIniValue(std::string_view text, std::string_view section, std::string_view key) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a UTF-8 byte order mark
     bool inSection = false;
-    bool sectionSeen = false;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = Trim(text.substr(0, end));
@@ -72,9 +71,8 @@ std::optional<std::string> FindIniValue(std::string_view text, std::string_view 
         if (line.front() == '[') {
             const std::size_t close = line.find(']');
             if (close == std::string_view::npos) continue;
-            if (sectionSeen) return std::nullopt;  // only the first matching section counts
+            if (inSection) return std::nullopt;  // only the first matching section counts
             inSection = EqualIgnoringCase(Trim(line.substr(1, close - 1)), section);
-            sectionSeen = inSection;
             continue;
         }
         if (!inSection) continue;
