@@ -1,6 +1,8 @@
 // Rastel: tunes an FI1216-class PAL tuner over the I2C bus.
 
 #include <QApplication>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -8,10 +10,14 @@
 #include "app/look.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_export.h"
+#include "app/remote_server.h"
 #include "app/tform1.h"
+#include "app/window_remote.h"
 #include "bus/i2cdll32.h"
+#include "common/config_file.h"
 #include "lang/eng_ver.h"
 #include "lang/messages.h"
+#include "rastel/version.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);  // takes its own options out of the arguments
@@ -38,6 +44,20 @@ int main(int argc, char** argv) {
     rastel::TForm1 Form1(bus, dialogs, poller, language, firstArgument, &frequencyExport);
     if (!Form1.FormCreate()) return 0;
     Form1.show();
+
+    // Remote control, when ativideo.ini asks for it. A fault in its settings
+    // or a port that is taken leaves the window working without it.
+    rastel::WindowRemote remoteTarget(Form1, dialogs);
+    std::unique_ptr<rastel::RemoteServer> remote;
+    const rastel::RemoteSettingsResult remoteSettings = rastel::ReadRemoteSettings(rastel::FindConfigFile("ativideo.ini"));
+    if (!remoteSettings.error.empty()) {
+        std::fprintf(stderr, "rastel: remote control: %s; running without it\n", remoteSettings.error.c_str());
+    }
+    if (remoteSettings.settings) {
+        remote = std::make_unique<rastel::RemoteServer>(remoteTarget, *remoteSettings.settings, RASTEL_VERSION);
+        remote->Listen();
+    }
+
     const int rc = QApplication::exec();
     bus.CloseI2CBus();
     return rc;

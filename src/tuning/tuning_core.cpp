@@ -40,6 +40,7 @@ void TuningCore::StartUp() {
 void TuningCore::FillChannelList() {
     BuildChannelTable(state_);
     view_.ShowChannelList(ChannelListLines(state_));
+    state_.ShownChannel = 0;
     view_.ShowChannel(0);
     PickChannel(0);
 }
@@ -80,13 +81,16 @@ void TuningCore::TuneTo(double x) {
     state_.UpdatingPosition = true;
     state_.UpdatingChannel = true;
     view_.ShowScrollPosition(gauge);
-    if (!state_.ChannelPicked) view_.ShowChannel(MatchingChannelLine(state_, x));
+    if (!state_.ChannelPicked) {
+        state_.ShownChannel = MatchingChannelLine(state_, x);
+        view_.ShowChannel(state_.ShownChannel);
+    }
     state_.UpdatingChannel = false;
     state_.UpdatingPosition = false;
 
     if (x == state_.LastFreq) return;
     const bool writeFailed = tuner_.SendProgramming(x, state_.LastFreq, Settings());
-    if (writeFailed) pause_.Begin();
+    if (writeFailed) TransferFailed();
     ReadStatus();
     state_.LastFreq = x;
 }
@@ -94,7 +98,7 @@ void TuningCore::TuneTo(double x) {
 std::uint8_t TuningCore::ReadStatus() {
     const auto byte = tuner_.ReadStatusByte();
     if (!byte) {
-        pause_.Begin();
+        TransferFailed();
         return 0;
     }
     state_.Status = *byte;
@@ -121,6 +125,11 @@ std::chrono::milliseconds TuningCore::AppIdle() {
     if (const auto wait = pause_.Remaining(); wait.count() > 0) return wait;
     ReadStatus();
     return pause_.Remaining();
+}
+
+void TuningCore::TransferFailed() {
+    ++failedTransfers_;
+    pause_.Begin();
 }
 
 void TuningCore::NudgePll() {
@@ -160,6 +169,7 @@ void TuningCore::TuneToScrollPosition(int position) {
 }
 
 void TuningCore::PickChannel(int line) {
+    if (line >= 0 && line <= state_.ChannelCount) state_.ShownChannel = line;
     state_.ChannelPicked = true;
     if (!state_.UpdatingChannel && line > 0 && line <= state_.ChannelCount) {
         TuneTo(state_.Channels[line].Freq);

@@ -25,6 +25,8 @@ public:
     const TuningState& State() const { return state_; }
     std::uint8_t DevicePort() const { return tuner_.DevicePort; }
     bool Scanning() const { return scanning_; }
+    // Transfers that failed since start-up, each shown in a box.
+    unsigned FailedTransfers() const { return failedTransfers_; }
 
     // Start-up, in two steps around the window's own: the probe (false when
     // no address answered), then band 2, the default precision and the
@@ -67,6 +69,7 @@ private:
     void CorrectWithAfc(double& f, double d);
     void EndScan() noexcept;
     bool SitOutPause();
+    void TransferFailed();
     TuneSettings Settings() const;
 
     TuningState state_;
@@ -74,6 +77,7 @@ private:
     TransferPause pause_;
     TuningView& view_;
     bool scanning_ = false;
+    unsigned failedTransfers_ = 0;
 };
 
 }  // namespace rastel

@@ -37,6 +37,7 @@ struct TuningState {
 
     int RatioIndex = -1;          // the precision list's selected entry, mirrored
     bool CloseRequested = false;  // the window is closing; a running search ends
+    int ShownChannel = 0;         // the channel list's line, as last shown or picked
 };
 
 struct BandLimits {

@@ -1,0 +1,81 @@
+#include "app/window_remote.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <exception>
+
+#include "app/tform1.h"
+#include "remote/remote_tune.h"
+
+namespace rastel {
+
+const TuningState& WindowRemote::State() const { return form_.Core().State(); }
+
+template <typename F>
+RemoteTarget::Outcome WindowRemote::Run(F&& action) {
+    const unsigned failedBefore = form_.Core().FailedTransfers();
+    try {
+        action();
+    } catch (const std::exception& e) {
+        dialogs_.ShowError(e.what());
+    } catch (...) {
+        dialogs_.ShowError("unexpected error");
+    }
+    return form_.Core().FailedTransfers() != failedBefore ? Outcome::TransferFailed : Outcome::Done;
+}
+
+RemoteTarget::Outcome WindowRemote::TuneTo(double mhz) {
+    return Run([&] { TuneInRange(form_.Core(), mhz); });
+}
+
+RemoteTarget::Outcome WindowRemote::ChooseBand(int band) {
+    QRadioButton* const buttons[] = {form_.rbLow, form_.rbMid, form_.rbHigh};
+    if (band < 1 || band > 3) return Outcome::Rejected;
+    return Run([&] { buttons[band - 1]->click(); });
+}
+
+RemoteTarget::Outcome WindowRemote::Step(StepButton button) {
+    QPushButton* b = nullptr;
+    switch (button) {
+        case StepButton::Up: b = form_.cbFwd0; break;
+        case StepButton::Down: b = form_.cbRev0; break;
+        case StepButton::Up2: b = form_.cbFwd; break;
+        case StepButton::Down2: b = form_.cbRev; break;
+    }
+    if (!b || !b->isEnabled()) return Outcome::Rejected;
+    return Run([&] { b->click(); });
+}
+
+// A pick in a list is the list's own "activated" signal, as the user's pick
+// raises it, after the list shows the entry.
+RemoteTarget::Outcome WindowRemote::ChoosePrecision(int index) {
+    QComboBox* list = form_.lbRatio;
+    if (index < 0 || index >= list->count()) return Outcome::Rejected;
+    return Run([&] {
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    });
+}
+
+RemoteTarget::Outcome WindowRemote::PickChannel(int line) {
+    QComboBox* list = form_.lbChannel;
+    if (line < 0 || line >= list->count()) return Outcome::Rejected;
+    return Run([&] {
+        list->setCurrentIndex(line);
+        emit list->activated(line);
+    });
+}
+
+RemoteTarget::Outcome WindowRemote::Search(int direction) {
+    QPushButton* b = direction > 0 ? form_.cbScanUp : form_.cbScanDown;
+    if (!b->isEnabled()) return Outcome::Rejected;
+    return Run([&] { b->click(); });
+}
+
+void WindowRemote::Stop() {
+    if (form_.cbSTOP->isEnabled()) form_.cbSTOP->click();
+}
+
+}  // namespace rastel

@@ -1,0 +1,50 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rastel {
+
+// Client addresses that may connect: single addresses or networks
+// ("192.168.1.0/24", "fd00::/8"), IPv4 kept as IPv6-mapped.
+class AllowList {
+public:
+    static AllowList Loopback();
+    // Addresses separated by commas or spaces; nothing when one is no address.
+    static std::optional<AllowList> Parse(std::string_view text, std::string* bad = nullptr);
+
+    // A peer's address as text, IPv4, IPv6 or IPv4-mapped IPv6.
+    bool Allows(std::string_view peer) const;
+
+private:
+    struct Network {
+        std::array<std::uint8_t, 16> address;
+        int prefixBits;
+    };
+    std::vector<Network> networks_;
+};
+
+// The [RemoteControl] section of ativideo.ini.
+struct RemoteSettings {
+    std::string host;  // an IP address: "localhost" is given as 127.0.0.1
+    std::uint16_t port = 0;
+    AllowList allowed = AllowList::Loopback();
+};
+
+struct RemoteSettingsResult {
+    std::optional<RemoteSettings> settings;  // nothing: remote control is off
+    std::string error;                       // why it is off, when it was asked for
+};
+
+// Listen is "host:port" ("[::1]:4532" for IPv6); without it remote control is
+// off. AllowedHosts replaces the loopback-only default.
+RemoteSettingsResult ParseRemoteSettings(const std::optional<std::string>& listen,
+                                         const std::optional<std::string>& allowedHosts);
+
+// The same from an ativideo.ini; no file: off.
+RemoteSettingsResult ReadRemoteSettings(const std::optional<std::string>& iniPath);
+
+}  // namespace rastel

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+namespace rastel {
+
+// The answer to "\dump_state": what a Hamlib client learns of the receiver when
+// it opens the connection (Hamlib's NET rigctl backend reads it line by line).
+const std::string& DumpState();
+
+// Hamlib's error codes, as "RPRT -<code>" gives them.
+namespace rig {
+inline constexpr int kOk = 0;
+inline constexpr int kInvalid = 1;       // RIG_EINVAL
+inline constexpr int kIoError = 6;       // RIG_EIO
+inline constexpr int kRejected = 9;      // RIG_ERJCTED
+inline constexpr int kNotAvailable = 11; // RIG_ENAVAIL
+}  // namespace rig
+
+}  // namespace rastel

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+#include "core_fixture.h"
+#include "remote/remote_settings.h"
+#include "remote/remote_tune.h"
+#include "remote/rigctl_session.h"
+#include "tuning/channel_table.h"
+
+namespace rastel {
+namespace {
+
+using Outcome = RemoteTarget::Outcome;
+
+// Records what the protocol asks of the window, in a few words per call.
+class FakeTarget : public RemoteTarget {
+public:
+    FakeTarget() {
+        BuildChannelTable(state);
+        state.Band = 2;
+        state.LastFreq = 175.25;
+        state.Status = 0x42;
+        state.ShownChannel = Line("E5 - 175.25");
+    }
+    int Line(const std::string& name) const {
+        for (int i = 1; i <= state.ChannelCount; ++i) {
+            if (state.Channels[i].Name == name) return i;
+        }
+        return -1;
+    }
+
+    const TuningState& State() const override { return state; }
+    Outcome TuneTo(double mhz) override {
+        std::ostringstream s;
+        s << "tune " << mhz;
+        return Record(s.str());
+    }
+    Outcome ChooseBand(int band) override { return Record("band " + std::to_string(band)); }
+    Outcome Step(StepButton b) override {
+        const char* names[] = {"up", "down", "up2", "down2"};
+        return Record(std::string("step ") + names[static_cast<int>(b)]);
+    }
+    Outcome ChoosePrecision(int index) override { return Record("precision " + std::to_string(index)); }
+    Outcome PickChannel(int line) override { return Record("channel " + state.Channels[line].Name); }
+    Outcome Search(int direction) override {
+        const Outcome o = Record(direction > 0 ? "search up" : "search down");
+        if (duringSearch) duringSearch();
+        return o;
+    }
+    void Stop() override { calls.push_back("stop"); }
+
+    TuningState state;
+    std::vector<std::string> calls;
+    Outcome outcome = Outcome::Done;
+    std::function<void()> duringSearch;
+
+private:
+    Outcome Record(std::string call) {
+        calls.push_back(std::move(call));
+        return outcome;
+    }
+};
+
+struct Exchange {
+    const char* name;
+    std::string sent;
+    std::string answer;
+    std::vector<std::string> calls;
+};
+
+TEST(RigctlSession, AnswersEachCommandAsRigctldDoes) {
+    const Exchange cases[] = {
+        {"tune", "F 175250000\n", "RPRT 0\n", {"tune 175.25"}},
+        {"tune as rigctl writes it", "F 175250000.000000\n", "RPRT 0\n", {"tune 175.25"}},
+        {"tune, long name", "\\set_freq 471250000\n", "RPRT 0\n", {"tune 471.25"}},
+        {"lowest frequency", "F 48250000\n", "RPRT 0\n", {"tune 48.25"}},
+        {"highest frequency", "F 855250000\n", "RPRT 0\n", {"tune 855.25"}},
+        {"below the range", "F 48249999\n", "RPRT -1\n", {}},
+        {"above the range", "F 900000000\n", "RPRT -1\n", {}},
+        {"not a number", "F abc\n", "RPRT -1\n", {}},
+        {"NaN", "F nan\n", "RPRT -1\n", {}},
+        {"infinity", "F inf\n", "RPRT -1\n", {}},
+        {"hex float", "F 0x1p27\n", "RPRT -1\n", {}},
+        {"too large for a double", "F 1e999\n", "RPRT -1\n", {}},
+        {"number with junk", "F 175250000Hz\n", "RPRT -1\n", {}},
+        {"no frequency", "F\n", "RPRT -1\n", {}},
+        {"extra argument", "F 175250000 VFOA\n", "RPRT -1\n", {}},
+        {"frequency", "f\n", "175250000\n", {}},
+        {"frequency, long name", "\\get_freq\n", "175250000\n", {}},
+        {"get with an argument", "f VFOA\n", "RPRT -1\n", {}},
+        {"raw strength", "l RAWSTR\n", "66\n", {}},
+        {"level list", "l ?\n", "RAWSTR STRENGTH\n", {}},
+        {"unknown level", "l AF\n", "RPRT -1\n", {}},
+        {"level without a name", "l\n", "RPRT -1\n", {}},
+        {"set a level", "L AF 0.5\n", "RPRT -11\n", {}},
+        {"mode", "m\n", "AM\n7000000\n", {}},
+        {"set AM", "M AM 0\n", "RPRT 0\n", {}},
+        {"set FM", "M FM 15000\n", "RPRT -11\n", {}},
+        {"mode list", "M ?\n", "AM\n", {}},
+        {"set mode without one", "M\n", "RPRT -1\n", {}},
+        {"VFO", "v\n", "VFOA\n", {}},
+        {"choose VFO A", "V VFOA\n", "RPRT 0\n", {}},
+        {"choose VFO B", "V VFOB\n", "RPRT -11\n", {}},
+        {"split", "s\n", "0\nVFOA\n", {}},
+        {"VFO mode", "\\chk_vfo\n", "0\n", {}},
+        {"power", "\\get_powerstat\n", "1\n", {}},
+        {"info", "_\n", "Rastel 9.99\n", {}},
+        {"unknown command", "xyz\n", "RPRT -11\n", {}},
+        {"unknown long command", "\\set_ptt 1\n", "RPRT -11\n", {}},
+        {"empty line", "\n", "", {}},
+        {"blank line with CR", " \t \r\n", "", {}},
+        {"CR LF", "f\r\n", "175250000\n", {}},
+        {"binary junk", std::string("\x01\xff\x00\x80 F\n", 7), "RPRT -11\n", {}},
+        {"UTF-8", "\xc5\x99\xc3\xa1" "d\xc4\x9b\n", "RPRT -11\n", {}},
+        {"several in one write", "F 175250000\nf\nv\n", "RPRT 0\n175250000\nVFOA\n", {"tune 175.25"}},
+        {"nothing after q", "q\nF 175250000\n", "", {}},
+        {"band", "rastel_band 3\n", "RPRT 0\n", {"band 3"}},
+        {"band out of range", "rastel_band 4\n", "RPRT -1\n", {}},
+        {"band not a number", "rastel_band high\n", "RPRT -1\n", {}},
+        {"band twice", "rastel_band 1 2\n", "RPRT -1\n", {}},
+        {"step", "rastel_step up\n", "RPRT 0\n", {"step up"}},
+        {"big step down", "rastel_step down2\n", "RPRT 0\n", {"step down2"}},
+        {"step sideways", "rastel_step left\n", "RPRT -1\n", {}},
+        {"precision", "rastel_precision 1\n", "RPRT 0\n", {"precision 1"}},
+        {"precision out of range", "rastel_precision 3\n", "RPRT -1\n", {}},
+        {"channel", "rastel_channel E5\n", "RPRT 0\n", {"channel E5 - 175.25"}},
+        {"channel, small letters", "rastel_channel se7\n", "RPRT 0\n", {"channel SE7 - 147.25"}},
+        {"channel by number", "rastel_channel 21\n", "RPRT 0\n", {"channel 21 - 471.25"}},
+        {"second channel on a carrier", "rastel_channel R6\n", "RPRT 0\n", {"channel R6 - 175.25"}},
+        {"unknown channel", "rastel_channel E99\n", "RPRT -1\n", {}},
+        {"channel without a name", "rastel_channel\n", "RPRT -1\n", {}},
+        {"status", "rastel_status\n", "frequency=175250000\nband=2\nlock=1\nafc=2\nchannel=E5\n", {}},
+        {"search", "rastel_scan up\n", "175250000\n", {"search up"}},
+        {"search down", "rastel_scan down\n", "175250000\n", {"search down"}},
+        {"search sideways", "rastel_scan\n", "RPRT -1\n", {}},
+        {"stop", "rastel_stop\n", "RPRT 0\n", {"stop"}},
+        {"unknown own command", "rastel_reboot\n", "RPRT -11\n", {}},
+    };
+    for (const Exchange& c : cases) {
+        FakeTarget target;
+        RigctlSession session(target, "9.99");
+        session.Receive(c.sent);
+        EXPECT_EQ(session.TakeOutput(), c.answer) << c.name;
+        EXPECT_EQ(target.calls, c.calls) << c.name;
+    }
+}
+
+TEST(RigctlSession, DumpStateIsWhatHamlibsNetBackendReads) {
+    FakeTarget target;
+    RigctlSession session(target, "9.99");
+    session.Receive("\\dump_state\n");
+    const std::string out = session.TakeOutput();
+    EXPECT_EQ(out.rfind("1\n2\n0\n48250000.000000 855250000.000000 0x1 ", 0), 0u) << out;
+    EXPECT_NE(out.find("\n0x1 62500\n"), std::string::npos);
+    EXPECT_NE(out.find("\n0x44000000\n"), std::string::npos);  // RAWSTR and STRENGTH readable
+    EXPECT_TRUE(out.ends_with("\ndone\n"));
+    EXPECT_TRUE(target.calls.empty());
+}
+
+TEST(RigctlSession, StrengthFollowsLockAndTheAfcWindow) {
+    const std::pair<std::uint8_t, const char*> cases[] = {
+        {0x02, "-54\n"},  // centred but not locked
+        {0x00, "-54\n"},
+        {0x42, "0\n"},    // locked, AFC level 2
+        {0x41, "-6\n"},   // level 3
+        {0x43, "-6\n"},   // level 1
+        {0x40, "-12\n"},  // level 4
+        {0x44, "-12\n"},  // level 0
+        {0x47, "-12\n"},  // beyond the window's scale
+    };
+    for (const auto& [status, answer] : cases) {
+        FakeTarget target;
+        target.state.Status = status;
+        RigctlSession session(target, "9.99");
+        session.Receive("l STRENGTH\n");
+        EXPECT_EQ(session.TakeOutput(), answer) << int(status);
+    }
+}
+
+TEST(RigctlSession, ChannelWidthFollowsTheBand) {
+    FakeTarget target;
+    target.state.Band = 3;
+    RigctlSession session(target, "9.99");
+    session.Receive("m\n");
+    EXPECT_EQ(session.TakeOutput(), "AM\n8000000\n");
+}
+
+TEST(RigctlSession, OutcomesOfTheWindowBecomeHamlibCodes) {
+    const std::pair<Outcome, const char*> cases[] = {
+        {Outcome::Done, "RPRT 0\n"},
+        {Outcome::Rejected, "RPRT -9\n"},
+        {Outcome::TransferFailed, "RPRT -6\n"},
+    };
+    for (const auto& [outcome, answer] : cases) {
+        FakeTarget target;
+        target.outcome = outcome;
+        RigctlSession session(target, "9.99");
+        session.Receive("F 175250000\n");
+        EXPECT_EQ(session.TakeOutput(), answer);
+    }
+    FakeTarget target;
+    target.outcome = Outcome::Rejected;  // a search already runs
+    RigctlSession session(target, "9.99");
+    session.Receive("rastel_scan up\n");
+    EXPECT_EQ(session.TakeOutput(), "RPRT -9\n");
+}
+
+TEST(RigctlSession, LinesMayArriveInPieces) {
+    FakeTarget target;
+    RigctlSession session(target, "9.99");
+    for (const char* piece : {"F 17", "5250", "000\r", "\nf", "\n"}) session.Receive(piece);
+    EXPECT_EQ(session.TakeOutput(), "RPRT 0\n175250000\n");
+    EXPECT_EQ(target.calls, std::vector<std::string>{"tune 175.25"});
+}
+
+TEST(RigctlSession, OverlongLinesEndTheConnection) {
+    struct Case {
+        const char* name;
+        std::string sent;
+        bool closes;
+    };
+    const std::string longest(RigctlSession::kMaxLine, 'x');
+    const Case cases[] = {
+        {"1 KiB is still a line", longest + "\n", false},
+        {"1 KiB and CR", longest + "\r\n", false},
+        {"one byte more", longest + "y\n", true},
+        {"no newline yet", longest + "y", true},
+    };
+    for (const Case& c : cases) {
+        FakeTarget target;
+        RigctlSession session(target, "9.99");
+        session.Receive(c.sent);
+        EXPECT_EQ(session.Closing(), c.closes) << c.name;
+        EXPECT_EQ(session.TakeOutput(), c.closes ? "RPRT -1\n" : "RPRT -11\n") << c.name;
+    }
+
+    // 64 KiB without a newline, in pieces: one answer, then nothing is read.
+    FakeTarget target;
+    RigctlSession session(target, "9.99");
+    const std::string piece(4096, 'F');
+    for (int i = 0; i < 16; ++i) session.Receive(piece);
+    session.Receive("\nF 175250000\n");
+    EXPECT_TRUE(session.Closing());
+    EXPECT_EQ(session.TakeOutput(), "RPRT -1\n");
+    EXPECT_TRUE(target.calls.empty());
+}
+
+// A search lets events run: what the same client sends meanwhile waits its
+// turn, so the answers keep the order of the commands.
+TEST(RigctlSession, InputDuringASearchIsAnsweredAfterIt) {
+    FakeTarget target;
+    RigctlSession session(target, "9.99");
+    target.duringSearch = [&] {
+        EXPECT_TRUE(session.Busy());
+        session.Receive("F 471250000\nf\n");
+        target.state.LastFreq = 182.25;  // where the search settles
+    };
+    session.Receive("rastel_scan up\n");
+    EXPECT_EQ(session.TakeOutput(), "182250000\nRPRT 0\n182250000\n");
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"search up", "tune 471.25"}));
+}
+
+// --- the tune itself, on the real core ---------------------------------------
+
+class RemoteTune : public testing::CoreFixture {};
+
+TEST_F(RemoteTune, TheTopOfBand3IsReachedThroughBand3) {
+    // The user's way: the High button, then the scroll bar to its end.
+    testing::FakeBus userBus;
+    testing::RecordingView userView;
+    testing::RecordingDialogs userDialogs;
+    TuningCore user(userBus, userView, userDialogs);
+    ASSERT_TRUE(user.FindTuner());
+    user.StartUp();
+    userBus.Clear();
+    user.ChooseBand(3);
+    user.TuneToScrollPosition(kFreqGaugeMax);
+
+    bus.Clear();
+    TuneInRange(core, 855.25);
+    EXPECT_EQ(S().Band, 3);
+    EXPECT_EQ(S().LastFreq, 855.25);
+    EXPECT_EQ(view.curFreq, "855.25 MHz");
+    EXPECT_EQ(bus.Messages(), userBus.Messages());
+    EXPECT_EQ(bus.Messages().size(), 2u);
+
+    bus.Clear();
+    TuneInRange(core, 600);
+    TuneInRange(core, 855.25);
+    EXPECT_EQ(bus.Messages().size(), 2u);  // within band 3: one message each
+}
+
+TEST_F(RemoteTune, OtherFrequenciesChooseTheirBandAsATuneDoes) {
+    const std::pair<double, int> cases[] = {{48.25, 1}, {169.9375, 1}, {170, 2}, {449.9375, 2}, {450, 3}};
+    for (const auto& [mhz, band] : cases) {
+        TuneInRange(core, mhz);
+        EXPECT_EQ(S().Band, band) << mhz;
+        EXPECT_EQ(S().LastFreq, mhz) << mhz;
+    }
+}
+
+// --- settings -------------------------------------------------------------------
+
+TEST(RemoteSettings, ListenIsHostAndPort) {
+    struct Case {
+        const char* listen;
+        const char* host;  // nullptr: refused
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:4532", "127.0.0.1", 4532},
+        {"localhost:4533", "127.0.0.1", 4533},
+        {"[::1]:4532", "::1", 4532},
+        {"0.0.0.0:4532", "0.0.0.0", 4532},
+        {"[::]:65535", "::", 65535},
+        {"192.168.1.5:1", "192.168.1.5", 1},
+        {"4532", nullptr, 0},
+        {"tuner.example:4532", nullptr, 0},
+        {"127.0.0.1:0", nullptr, 0},
+        {"127.0.0.1:65536", nullptr, 0},
+        {"127.0.0.1:", nullptr, 0},
+        {"127.0.0.1:45x", nullptr, 0},
+        {"::1:4532", nullptr, 0},
+        {"[::1]4532", nullptr, 0},
+        {"[127.0.0.1]:4532", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        const RemoteSettingsResult r = ParseRemoteSettings(std::string(c.listen), std::nullopt);
+        if (!c.host) {
+            EXPECT_FALSE(r.settings) << c.listen;
+            EXPECT_NE(r.error.find(c.listen), std::string::npos) << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.settings) << c.listen << ": " << r.error;
+        EXPECT_EQ(r.settings->host, c.host) << c.listen;
+        EXPECT_EQ(r.settings->port, c.port) << c.listen;
+    }
+    EXPECT_FALSE(ParseRemoteSettings(std::nullopt, std::nullopt).settings);
+    EXPECT_TRUE(ParseRemoteSettings(std::nullopt, std::nullopt).error.empty());  // off, and nothing to say
+    EXPECT_TRUE(ParseRemoteSettings(std::string(), std::nullopt).error.empty());
+}
+
+TEST(RemoteSettings, OnlyLoopbackClientsUnlessAllowedHostsSaysOtherwise) {
+    struct Case {
+        const char* allowedHosts;  // nullptr: not set
+        const char* peer;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {nullptr, "127.0.0.1", true},
+        {nullptr, "127.8.9.10", true},
+        {nullptr, "::1", true},
+        {nullptr, "::ffff:127.0.0.1", true},  // IPv4 through a socket listening on ::
+        {nullptr, "192.168.1.2", false},
+        {nullptr, "::2", false},
+        {nullptr, "", false},
+        {nullptr, "junk", false},
+        {"", "127.0.0.1", true},  // an empty entry is the default
+        {"192.168.1.0/24, fd00::/8", "192.168.1.77", true},
+        {"192.168.1.0/24, fd00::/8", "::ffff:192.168.1.77", true},
+        {"192.168.1.0/24, fd00::/8", "fd12::1", true},
+        {"192.168.1.0/24, fd00::/8", "192.168.2.1", false},
+        {"192.168.1.0/24, fd00::/8", "127.0.0.1", false},  // the list replaces the default
+        {"10.0.0.7 fe80::1", "fe80::1%eth0", true},
+        {"10.0.0.7 fe80::1", "10.0.0.8", false},
+        {"0.0.0.0/0", "203.0.113.9", true},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::string> allowed;
+        if (c.allowedHosts) allowed = c.allowedHosts;
+        const RemoteSettingsResult r = ParseRemoteSettings(std::string("127.0.0.1:4532"), allowed);
+        ASSERT_TRUE(r.settings) << r.error;
+        EXPECT_EQ(r.settings->allowed.Allows(c.peer), c.allowed) << (c.allowedHosts ? c.allowedHosts : "-") << " "
+                                                                << c.peer;
+    }
+    for (const char* bad : {"192.168.1.0/33", "tuner.example", "10.0.0.1/x", "::1/129"}) {
+        const RemoteSettingsResult r = ParseRemoteSettings(std::string("127.0.0.1:4532"), std::string(bad));
+        EXPECT_FALSE(r.settings) << bad;
+        EXPECT_NE(r.error.find(bad), std::string::npos) << r.error;
+    }
+}
+
+}  // namespace
+}  // namespace rastel
