@@ -30,6 +30,7 @@
 #include "app/tform1.h"
 #include "common/format_freq.h"
 #include "fakes.h"
+#include "window_fixture.h"
 #include "rastel/version.h"
 
 namespace rastel {
@@ -37,6 +38,7 @@ namespace {
 
 using testing::FakeBus;
 using testing::RecordingDialogs;
+using testing::WindowTest;
 
 // Every button's caption fits the room its control leaves for text.
 void ExpectCaptionsFit(TForm1& form) {
@@ -50,31 +52,6 @@ void ExpectCaptionsFit(TForm1& form) {
     }
 }
 
-class WindowTest : public ::testing::Test {
-protected:
-    void Create(bool czech = false) {
-        language.CzechUI = czech;
-        form = std::make_unique<TForm1>(bus, dialogs, poller, language, std::nullopt);
-    }
-    void Start(bool czech = false) {
-        Create(czech);
-        ASSERT_TRUE(form->FormCreate());
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        poller.Suspend();  // tests poll by hand unless they say otherwise
-        bus.Clear();
-    }
-    void TearDown() override {
-        form.reset();
-    }
-    const TuningState& S() { return form->Core().State(); }
-
-    FakeBus bus;
-    RecordingDialogs dialogs;
-    IdlePoller poller;
-    EngVer language;
-    std::unique_ptr<TForm1> form;
-};
 
 TEST_F(WindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
     Create();

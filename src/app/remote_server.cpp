@@ -43,7 +43,7 @@ bool RemoteServer::Listen() {
         Say(QString("cannot listen on %1: %2; running without it").arg(where, server_.errorString()));
         return false;
     }
-    Say(QString("listening on %1").arg(where));
+    Say(QString("listening on %1:%2").arg(QString::fromStdString(settings_.host)).arg(server_.serverPort()));
     return true;
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// The real window on the offscreen platform, on a fake bus, after its
+// creation sequence.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include "app/idle_poller.h"
+#include "app/tform1.h"
+#include "fakes.h"
+#include "lang/eng_ver.h"
+
+namespace rastel::testing {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void Create(bool czech = false) {
+        language.CzechUI = czech;
+        form = std::make_unique<TForm1>(bus, dialogs, poller, language, std::nullopt);
+    }
+    void Start(bool czech = false) {
+        Create(czech);
+        ASSERT_TRUE(form->FormCreate());
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        poller.Suspend();  // tests poll by hand unless they say otherwise
+        bus.Clear();
+    }
+    void TearDown() override {
+        form.reset();
+    }
+    const TuningState& S() { return form->Core().State(); }
+
+    FakeBus bus;
+    RecordingDialogs dialogs;
+    IdlePoller poller;
+    EngVer language;
+    std::unique_ptr<TForm1> form;
+};
+
+}  // namespace rastel::testing
