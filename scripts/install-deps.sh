@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     fonts-liberation2
     xvfb xdotool x11-utils
+    libhamlib-utils  # rigctl: the remote control's tests talk to it
 )
 missing=()
 for p in "${packages[@]}"; do

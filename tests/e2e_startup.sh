@@ -7,67 +7,7 @@ rastel=$1
 fake_kanalox=$2
 version=$3
 impostor=$4  # a library without the entry point
-if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
-    echo "needs an X display and xdotool"; exit 77
-fi
-export QT_QPA_PLATFORM=xcb
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; cat "$work"/*.out 2>/dev/null | tail -n 5; failures=$((failures + 1)); }
-
-# Waits for a top-level window with this exact title; prints its id.
-wait_window() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-# Waits until the simulator's log has at least N lines matching a pattern.
-wait_log() {  # wait_log FILE PATTERN N
-    for _ in $(seq 100); do
-        [ "$(grep -c -- "$2" "$1" 2>/dev/null)" -ge "$3" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
-# Waits until no visible window has this exact title any more.
-wait_gone() {
-    for _ in $(seq 100); do
-        [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
-press() { xdotool windowfocus --sync "$1" 2>/dev/null; xdotool key --clearmodifiers "$2"; }
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }  # click WINDOW X Y, in the window's pixels
-# Closes the error box now showing, with Return as a user would.
-close_box() {
-    local box
-    box=$(wait_window "Error") || { fail "$1: no error box"; return 1; }
-    press "$box" Return
-    wait_gone "Error" || { fail "$1: the box stayed"; return 1; }
-}
-messages() { grep -c '^W C0 \[.. .. .. ..\]' "$1"; }  # programming messages in a log
-wait_exit() {
-    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }; sleep 0.1; done
-    kill "$1"; wait "$1"; return 124
-}
-start() {  # start NAME CONFIG-TEXT ARGS... : runs rastel with its own config folder
-    local name=$1 config=$2; shift 2
-    mkdir -p "$work/$name"
-    # Always a file of our own, found first: none of the machine's counts.
-    printf '%s\n' "$config" >"$work/$name/ativideo.ini"
-    XDG_CONFIG_HOME="$work/$name" XDG_CONFIG_DIRS="$work/none" RASTEL_SIM_LOG="$work/$name.log" \
-        LANG=en_GB.UTF-8 "$rastel" "$@" >"$work/$name.out" 2>&1 &
-    pid=$!
-}
-sim_config='[I2CBusDriver]
-I2C=librastel-sim.so'
-main_title="FI1216 tuner for ATI-TV  v$version"
+. "$(dirname "$0")/e2e_lib.sh"
 
 echo "== start-up on the simulator sends the probe, 170 MHz, then status reads"
 start normal "$sim_config"

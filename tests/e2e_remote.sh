@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# The remote control, end to end: Debian's rigctl (Hamlib's own client) and
+# plain sockets against the real rastel on the simulated tuner.
+# Usage: e2e_remote.sh RASTEL_BINARY VERSION
+set -u
+rastel=$1
+version=$2
+. "$(dirname "$0")/e2e_lib.sh"
+if ! command -v rigctl >/dev/null; then echo "needs rigctl (Debian package libhamlib-utils)"; exit 1; fi
+
+passed=0
+check() { if "$@"; then passed=$((passed + 1)); else fail "${label:-check}"; fi; }
+
+# Starts rastel with remote control on a free port; sets port and pid.
+start_remote() {  # start_remote NAME EXTRA-CONFIG
+    local name=$1 extra=$2
+    for _ in 1 2 3 4 5; do
+        port=$((20000 + RANDOM % 40000))
+        start "$name" "$sim_config
+[Simulator]
+Stations=182.25, 400.25
+$extra
+[RemoteControl]
+Listen=127.0.0.1:$port"
+        for _ in $(seq 100); do
+            grep -q "listening on 127.0.0.1:$port" "$work/$name.out" 2>/dev/null && return 0
+            grep -q "cannot listen" "$work/$name.out" 2>/dev/null && break
+            kill -0 $pid 2>/dev/null || return 1
+            sleep 0.05
+        done
+        kill $pid 2>/dev/null; wait $pid 2>/dev/null
+    done
+    return 1
+}
+# Waits for a window with this title of that process; prints its id.
+wait_window_of() {  # wait_window_of TITLE PID
+    local w
+    for _ in $(seq 100); do
+        w=$(xdotool search --all --pid "$2" --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+# One rigctl call, as a script would make it; a server that does not close on
+# "q" would keep it for 10 s, so five are plenty.
+rig() {
+    local t0 t1 out
+    t0=$(date +%s%N)
+    out=$(timeout 5 rigctl -m 2 -r "127.0.0.1:$port" "$@" 2>&1); local rc=$?
+    t1=$(date +%s%N)
+    echo "  rigctl $* -> $(echo "$out" | tr '\n' ' ')($(( (t1 - t0) / 1000000 )) ms)" >&2
+    [ $rc -ne 124 ] || out="TIMEOUT"
+    printf '%s\n' "$out"
+}
+# Sends lines over a socket of our own and prints the first N answer lines.
+raw() {  # raw N LINES
+    local n=$1 line
+    exec 3<>"/dev/tcp/127.0.0.1/$port" || return 1
+    printf '%b' "$2" >&3
+    for _ in $(seq "$n"); do IFS= read -r -t 30 line <&3 || break; printf '%s\n' "$line"; done
+    exec 3<&- 3>&-
+}
+
+echo "== rigctl tunes and reads back; the programming message reaches the bus"
+if start_remote tune "" && id=$(wait_window_of "$main_title" $pid); then
+    label="F then f" check [ "$(rig F 175250000 f)" = "175250000" ]
+    label="message for 175.25 MHz" check grep -q '^W C0 \[0D 62 8E 91\] ok$' "$work/tune.log"
+    label="mode" check [ "$(rig m | tr '\n' ' ')" = "AM 7000000 " ]
+    label="version" check [ "$(raw 1 '_\nq\n')" = "Rastel $version" ]
+
+    echo "== F 900000000 is refused and nothing is sent"
+    before=$(messages "$work/tune.log")
+    label="rigctl hears the refusal" check grep -q "Invalid parameter" <<<"$(rig F 900000000)"
+    label="refused over a plain socket" check [ "$(raw 1 'F 900000000\nq\n')" = "RPRT -1" ]
+    label="nothing sent" check [ "$(messages "$work/tune.log")" -eq "$before" ]
+    label="frequency kept" check [ "$(rig f)" = "175250000" ]
+
+    echo "== a search settles on the carrier, then lock and AFC read centred"
+    settled=$(raw 1 'rastel_scan up\nq\n')
+    label="search answer $settled" check [ "$settled" -ge 182200000 -a "$settled" -le 182300000 ]
+    label="strength at the carrier" check [ "$(rig l STRENGTH)" = "0" ]
+    label="status" check grep -q '^lock=1$' <<<"$(raw 5 'rastel_status\nq\n')"
+
+    echo "== a second rastel on the same port runs without remote control"
+    taken_port=$port tune_pid=$pid
+    start second "$sim_config
+[RemoteControl]
+Listen=127.0.0.1:$taken_port"
+    if id2=$(wait_window_of "$main_title" $pid); then
+        label="said once on stderr" check [ "$(grep -c "cannot listen on 127.0.0.1:$taken_port" "$work/second.out")" -eq 1 ]
+        press "$id2" Escape
+        label="second exits" check wait_exit $pid
+    else
+        fail "the second window did not appear"; kill $pid
+    fi
+    press "$id" Escape
+    wait_exit $tune_pid || fail "exit code"
+else
+    fail "rastel with remote control did not start"; kill $pid 2>/dev/null
+fi
+
+echo "== STOP in the window ends a remote search, which answers where it stopped"
+if start_remote stop "BusClock=2000" && id=$(wait_window_of "$main_title" $pid); then
+    exec 4<>"/dev/tcp/127.0.0.1/$port"
+    printf 'rastel_scan up\n' >&4
+    wait_log "$work/stop.log" '^W C0 ' 6 || fail "the search did not start"
+    click "$id" 204 164   # STOP
+    if IFS= read -r -t 30 stopped <&4; then
+        label="stopped short of the carrier ($stopped)" check [ "$stopped" -gt 180000000 -a "$stopped" -lt 182200000 ]
+    else
+        fail "no answer after STOP"
+    fi
+    exec 4<&- 4>&-
+    label="where the window shows it" check [ "$(rig f)" = "$stopped" ]
+    press "$id" Escape
+    wait_exit $pid || fail "exit code"
+else
+    fail "rastel with remote control did not start"; kill $pid 2>/dev/null
+fi
+
+if [ $failures -eq 0 ]; then echo "$passed passed, 0 failed"; exit 0; fi
+echo "remote end-to-end: $failures failures"; exit 1
