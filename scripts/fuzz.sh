@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_format fuzz_config fuzz_sim fuzz_i2cdev)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_format fuzz_config fuzz_sim fuzz_i2cdev fuzz_remote)
 if ! command -v clang++ >/dev/null; then echo "fuzz: no clang here; the fuzz targets are skipped"; exit 0; fi
 
 echo "== fuzz targets, ${seconds} s each"
