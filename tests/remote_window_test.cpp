@@ -31,6 +31,12 @@ protected:
         session.Receive(lines);
         return session.TakeOutput();
     }
+    // Remote commands show their result at the next frame, as a search does.
+    bool Shows(const QString& caption, int scroll = -1) {
+        return QTest::qWaitFor([&] {
+            return form->txCurFreq->text() == caption && (scroll < 0 || form->sbFreq->value() == scroll);
+        }, 1000);
+    }
     std::unique_ptr<WindowRemote> target;
 };
 
@@ -45,18 +51,18 @@ TEST_F(RemoteWindowTest, CommandsActThroughTheWindowsControls) {
     EXPECT_EQ(S().TuningStep, 0.05);
 
     EXPECT_EQ(Send(session, "rastel_band 2\nrastel_channel R6\n"), "RPRT 0\nRPRT 0\n");
+    EXPECT_TRUE(Shows("175.25 MHz"));
     EXPECT_EQ(form->lbChannel->currentText(), "R6 - 175.25");  // not E5, the first on that carrier
     EXPECT_TRUE(form->rbMid->isChecked());
 
     EXPECT_EQ(Send(session, "rastel_step up\nrastel_step up2\n"), "RPRT 0\nRPRT 0\n");
     EXPECT_DOUBLE_EQ(S().LastFreq, 177.3);
-    EXPECT_EQ(form->txCurFreq->text(), "177.3 MHz");
+    EXPECT_TRUE(Shows("177.3 MHz"));
 
     EXPECT_EQ(Send(session, "F 855250000\nrastel_status\n"),
               "RPRT 0\nfrequency=855250000\nband=3\nlock=1\nafc=2\nchannel=69\n");
     EXPECT_TRUE(form->rbHigh->isChecked());
-    EXPECT_EQ(form->txCurFreq->text(), "855.25 MHz");
-    EXPECT_EQ(form->sbFreq->value(), kFreqGaugeMax);
+    EXPECT_TRUE(Shows("855.25 MHz", kFreqGaugeMax));
 }
 
 TEST_F(RemoteWindowTest, AFailedTransferIsShownAndReported) {

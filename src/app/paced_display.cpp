@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "app/bar_gauge.h"
 #include "app/needle_gauge.h"
@@ -13,6 +14,8 @@ namespace rastel {
 PacedDisplay::PacedDisplay(Controls controls, std::function<bool()> paced, qint64 frameMillis)
     : controls_(controls), paced_(std::move(paced)), frameMillis_(frameMillis) {
     frameClock_.start();
+    dueFrame_.setSingleShot(true);
+    dueFrame_.callOnTimeout([this] { Flush(); });
 }
 
 void PacedDisplay::SetFrequency(const QString& text) {
@@ -51,7 +54,11 @@ void PacedDisplay::SetNeedleColor(const QColor& color) {
 }
 
 void PacedDisplay::Changed() {
-    if (!paced_()) Flush();
+    if (!paced_()) {
+        Flush();
+    } else if (!dueFrame_.isActive()) {
+        dueFrame_.start(static_cast<int>(std::max<qint64>(0, frameMillis_ - frameClock_.elapsed())));
+    }
 }
 
 void PacedDisplay::FlushIfDue() {
@@ -59,6 +66,7 @@ void PacedDisplay::FlushIfDue() {
 }
 
 void PacedDisplay::Flush() {
+    dueFrame_.stop();
     frameClock_.restart();
     if (pending_.frequency) {
         controls_.frequency->setText(*pending_.frequency);

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -14,9 +15,10 @@ namespace rastel {
 class BarGauge;
 class NeedleGauge;
 
-// The controls that show the tuner's state. While a search runs they follow
-// at the screen's frame rate instead of at every step: painting thousands of
-// frames a second would slow the search down to the painting.
+// The controls that show the tuner's state. While a search or a stream of
+// remote commands runs they follow at the screen's frame rate instead of at
+// every tune: painting thousands of frames a second would slow the tuning
+// down to the painting.
 class PacedDisplay {
 public:
     struct Controls {
@@ -26,7 +28,7 @@ public:
         QComboBox* channel;
         NeedleGauge* needle;
     };
-    // paced says whether a search runs now.
+    // paced says whether the display follows at the frame rate now.
     PacedDisplay(Controls controls, std::function<bool()> paced, qint64 frameMillis);
 
     void SetFrequency(const QString& text);
@@ -35,6 +37,9 @@ public:
     void SetChannel(int line);
     void SetNeedle(int value);
     void SetNeedleColor(const QColor& color);
+    // The user picked a line in the channel list: a selection still waiting
+    // for its frame is older than that pick and must not undo it.
+    void DropChannel() { pending_.channel.reset(); }
 
     // Shows what waits, when a frame is due (every call when not paced).
     void FlushIfDue();
@@ -47,6 +52,7 @@ private:
     std::function<bool()> paced_;
     qint64 frameMillis_;
     QElapsedTimer frameClock_;
+    QTimer dueFrame_;  // shows what waits once its frame is due
     struct Pending {
         std::optional<QString> frequency;
         std::optional<int> bar, scroll, channel, needle;

@@ -77,7 +77,7 @@ TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& lan
     qint64 frameMillis = 16;
     if (QScreen* s = screen(); s && s->refreshRate() > 1) frameMillis = qint64(1000.0 / s->refreshRate());
     display_ = std::make_unique<PacedDisplay>(PacedDisplay::Controls{txCurFreq, gFreq, sbFreq, lbChannel, gAFC},
-                                              [this] { return core_.Scanning(); }, frameMillis);
+                                              [this] { return core_.Scanning() || remoteCommands_ > 0; }, frameMillis);
 }
 
 TForm1::~TForm1() { qApp->removeEventFilter(this); }
@@ -251,7 +251,10 @@ void TForm1::cbRev0Click() { Guarded([this] { core_.StepByTuningStep(-1); }); }
 void TForm1::cbFwd0Click() { Guarded([this] { core_.StepByTuningStep(+1); }); }
 void TForm1::cbFwdClick() { Guarded([this] { core_.StepBy(+2.0); }); }
 void TForm1::sbFreqChange(int position) { Guarded([this, position] { core_.TuneToScrollPosition(position); }); }
-void TForm1::lbChannelChange(int line) { Guarded([this, line] { core_.PickChannel(line); }); }
+void TForm1::lbChannelChange(int line) {
+    display_->DropChannel();
+    Guarded([this, line] { core_.PickChannel(line); });
+}
 void TForm1::cbSTOPClick() { Guarded([this] { core_.Stop(); }); }
 
 std::chrono::milliseconds TForm1::AppIdle() {

@@ -41,6 +41,11 @@ public:
 
     TuningCore& Core() { return core_; }
 
+    // Remote commands can come faster than the screen refreshes: while one
+    // runs, the display follows at the frame rate, as during a search.
+    void BeginRemoteCommand() { ++remoteCommands_; }
+    void EndRemoteCommand() { --remoteCommands_; }
+
     // TuningView
     void ShowFrequency(const std::string& text) override;
     void ShowBandLimits(const std::string& low, const std::string& high) override;
@@ -134,6 +139,7 @@ private:
     QTranslator* translator_ = nullptr;
     bool closing_ = false;
     bool centred_ = false;
+    int remoteCommands_ = 0;
 
     std::unique_ptr<PacedDisplay> display_;
 };

@@ -16,6 +16,7 @@ const TuningState& WindowRemote::State() const { return form_.Core().State(); }
 template <typename F>
 RemoteTarget::Outcome WindowRemote::Run(F&& action) {
     const unsigned failedBefore = form_.Core().FailedTransfers();
+    form_.BeginRemoteCommand();
     try {
         action();
     } catch (const std::exception& e) {
@@ -23,6 +24,7 @@ RemoteTarget::Outcome WindowRemote::Run(F&& action) {
     } catch (...) {
         dialogs_.ShowError("unexpected error");
     }
+    form_.EndRemoteCommand();
     return form_.Core().FailedTransfers() != failedBefore ? Outcome::TransferFailed : Outcome::Done;
 }
 
