@@ -15,7 +15,7 @@ if ! command -v clang++ >/dev/null; then echo "fuzz: no clang here; the fuzz tar
 
 echo "== fuzz targets, ${seconds} s each"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRASTEL_FUZZ=ON \
-    -DRASTEL_BUILD_TESTS=OFF -DRASTEL_BUILD_BENCH=OFF >/dev/null
+    -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
 
 # The simulator reads ativideo.ini: an empty one of our own keeps its defaults.
