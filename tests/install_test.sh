@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR (prefix /usr) and runs what was
+# installed: --version, the program on the installed simulator under Xvfb,
+# and the README's example driver built against the installed header through
+# pkg-config.
+# Usage: install_test.sh BUILD_DIR VERSION README
+set -u
+build=$1
+version=$2
+readme=$3
+rastel=UNSET  # set below, once installed
+. "$(dirname "$0")/e2e_lib.sh"
+root="$work/root"
+
+echo "== cmake --install into DESTDIR"
+DESTDIR="$root" cmake --install "$build" --prefix /usr >"$work/install.out" 2>&1 || {
+    cat "$work/install.out"; echo "install failed"; exit 1; }
+rastel="$root/usr/bin/rastel"
+drivers=$(dirname "$(find "$root/usr/lib" -name librastel-sim.so)")
+for f in usr/bin/rastel usr/share/applications/rastel.desktop usr/share/icons/hicolor/scalable/apps/rastel.svg \
+         usr/share/icons/hicolor/48x48/apps/rastel.png usr/share/icons/hicolor/256x256/apps/rastel.png \
+         usr/share/man/man1/rastel.1 usr/share/man/man5/ativideo.ini.5 usr/include/rastel/i2c_request.h; do
+    [ -e "$root/$f" ] || fail "not installed: $f"
+done
+[ -e "$drivers/librastel-i2cdev.so" ] || fail "the i2c-dev driver is not beside the simulator"
+[ -n "$(find "$root/usr/share/metainfo" -name '*.metainfo.xml')" ] || fail "no AppStream metadata"
+find "$root" -name '*test*' -o -name '*fake*' -o -name '*bench*' -o -name 'librastel-recorder*' | grep . &&
+    fail "tests, fakes or benchmarks were installed"
+
+echo "== rastel --version"
+[ "$("$rastel" --version | head -n 1)" = "rastel $version" ] || fail "--version: $("$rastel" --version | head -n 1)"
+
+echo "== the installed program on the installed simulator"
+start installed "$sim_config"
+if id=$(wait_window "$main_title"); then
+    wait_log "$work/installed.log" '^R C1 ' 1 || fail "no status reads"
+    [ "$(sed -n 1p "$work/installed.log")" = "W C0 [00] ok" ] || fail "probe: $(sed -n 1p "$work/installed.log")"
+    [ "$(sed -n 2p "$work/installed.log")" = "W C0 [0D 0E 8E 91] ok" ] || fail "start-up: $(sed -n 2p "$work/installed.log")"
+    press "$id" Escape
+    wait_exit $pid || fail "exit code after Esc"
+else
+    fail "the installed program's window did not appear"; kill $pid
+fi
+
+echo "== the README's example driver, built with pkg-config against the installed header"
+sed -n '/<!-- example driver -->/,/^```$/p' "$readme" | sed '1,2d;$d' >"$work/my_tuner.c"
+cflags=$(PKG_CONFIG_PATH="$(dirname "$(find "$root" -name rastel-driver.pc)")" pkg-config --cflags rastel-driver) || fail "pkg-config does not know rastel-driver"
+if cc -shared -fPIC -O2 -Wall -Wextra -Werror $cflags -o "$work/libmy-tuner.so" "$work/my_tuner.c"; then
+    start example "[I2CBusDriver]
+I2C=$work/libmy-tuner.so"
+    if id=$(wait_window "$main_title"); then  # the probe found its tuner
+        press "$id" Escape
+        wait_exit $pid || fail "exit code with the example driver"
+    else
+        fail "no window with the example driver"; cat "$work/example.out"; kill $pid
+    fi
+else
+    fail "the example driver does not build"
+fi
+
+if [ $failures -eq 0 ]; then echo "install: all passed"; exit 0; fi
+echo "install: $failures failures"; exit 1
