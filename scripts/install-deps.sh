@@ -11,6 +11,7 @@ packages=(
     fonts-liberation2
     xvfb xdotool x11-utils
     libhamlib-utils  # rigctl: the remote control's tests talk to it
+    debhelper dpkg-dev lintian desktop-file-utils appstream man-db  # the package and its checks
 )
 missing=()
 for p in "${packages[@]}"; do

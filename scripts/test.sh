@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Rastel and runs every test: the plain build, then the same suite in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer (any finding fails
-# the run), then each fuzz target for a while when clang is there. Starts its
+# the run), then each fuzz target for a while when clang is there, then the
+# Debian package with its checks (installed and started too when run as root,
+# as CI does). Starts its
 # own X server (Xvfb) for the tests that need one; the window tests run on
 # Qt's offscreen platform.
 #
@@ -43,3 +45,5 @@ LSAN_OPTIONS=suppressions="$PWD/tests/sanitizers/lsan.supp":print_suppressions=0
     ctest --test-dir build-sanitize --output-on-failure "$@"
 
 scripts/fuzz.sh 30
+
+if [ "$(id -u)" -eq 0 ]; then scripts/package.sh --install; else scripts/package.sh; fi

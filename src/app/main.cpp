@@ -1,6 +1,7 @@
 // Rastel: tunes an FI1216-class PAL tuner over the I2C bus.
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
 
     QApplication::setApplicationName("Rastel");
     QGuiApplication::setDesktopFileName("rastel");
+    QApplication::setWindowIcon(QIcon::fromTheme("rastel"));  // the installed icon, when there is one
 
     rastel::QtExport frequencyExport;
     rastel::TForm1 Form1(bus, dialogs, poller, language, firstArgument, &frequencyExport);
