@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bus/bus.h"
-#include "sim/pll_decoder.h"
+#include "pll/pll_decoder.h"
 #include "common/dialogs.h"
 #include "tuning/view.h"
 
@@ -57,7 +57,7 @@ public:
 
     void Clear() { transfers.clear(); }
 
-    sim::PllDecoder pll;
+    pll::PllDecoder pll;
 
 private:
     bool Failed(const Transfer& t) const {

@@ -10,7 +10,7 @@
 
 #include "bus_timing.h"
 #include "faults.h"
-#include "pll_decoder.h"
+#include "pll/pll_decoder.h"
 #include "sim_config.h"
 #include "sim_stats.h"
 #include "station_model.h"
@@ -83,7 +83,7 @@ private:
     FaultPlan faults_;
     BusTiming timing_;
     StationModel model_;
-    PllDecoder pll_;
+    pll::PllDecoder pll_;
     TransferLog log_;
     RastelSimCounters counters_{};
 };

@@ -1,6 +1,6 @@
-#include "pll_decoder.h"
+#include "pll/pll_decoder.h"
 
-namespace rastel::sim {
+namespace rastel::pll {
 
 namespace {
 constexpr double kIntermediateFrequency = 38.9;
@@ -28,4 +28,4 @@ double PllDecoder::StepsPerMHz() const {
 
 double PllDecoder::TunedMHz() const { return divider_ / StepsPerMHz() - kIntermediateFrequency; }
 
-}  // namespace rastel::sim
+}  // namespace rastel::pll

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace rastel::sim {
+namespace rastel::pll {
 
 // What the tuner's PLL chip makes of the bytes it is sent. It takes them in
 // pairs: a pair whose first byte has bit 7 clear is the divider (DB1 DB2), one
@@ -30,4 +30,4 @@ private:
     std::uint8_t band_ = 0;
 };
 
-}  // namespace rastel::sim
+}  // namespace rastel::pll

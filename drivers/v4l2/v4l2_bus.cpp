@@ -1,0 +1,219 @@
+#include "v4l2_bus.h"
+
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/config_file.h"
+
+namespace rastel::v4l2 {
+
+namespace {
+
+int SysOpen(const char* path, int flags) { return ::open(path, flags); }
+int SysIoctl(int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); }
+int SysClose(int fd) { return ::close(fd); }
+
+constexpr std::uint8_t kLockFlag = 0x40;
+constexpr std::uint8_t kCentreReading = 2;  // the AFC reading at the window's centre
+constexpr double kLowestMHz = 48.25;
+constexpr double kHighestMHz = 855.25;
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value, int base) {
+    if (base == 16 && (text.starts_with("0x") || text.starts_with("0X"))) text.remove_prefix(2);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+void SayBadSetting(const std::string& key, const std::string& value) {
+    std::fprintf(stderr, "rastel-v4l2: ignoring %s=%s, keeping the default\n", key.c_str(), value.c_str());
+}
+
+// An AFC offset (taken as Hz: negative when tuned too low, as V4L2 has it) as
+// the tuner's AFC reading: level 2 within 30 kHz, 1 or 3 within 150 kHz, the
+// window's edges 0 or 4 beyond; the reading is 4 - level.
+std::uint8_t ReadingFromAfc(std::int32_t afc) {
+    int level = 4;
+    if (afc < -150000) {
+        level = 0;
+    } else if (afc < -30000) {
+        level = 1;
+    } else if (afc <= 30000) {
+        level = 2;
+    } else if (afc <= 150000) {
+        level = 3;
+    }
+    return static_cast<std::uint8_t>(4 - level);
+}
+
+}  // namespace
+
+SysCalls RealSysCalls() { return {SysOpen, SysIoctl, SysClose}; }
+
+Settings LoadSettings() {
+    Settings s;
+    const auto path = FindConfigFile("ativideo.ini");
+    if (!path) return s;
+    if (auto device = ReadIniValue(*path, "I2CBusDriver", "Device"); device && !device->empty()) s.Device = *device;
+    if (auto tuner = ReadIniValue(*path, "I2CBusDriver", "Tuner"); tuner && !tuner->empty()) {
+        std::uint32_t index = 0;
+        if (ParseNumber(*tuner, index, 10)) {
+            s.Tuner = index;
+        } else {
+            SayBadSetting("Tuner", *tuner);
+        }
+    }
+    if (auto address = ReadIniValue(*path, "I2CBusDriver", "Address"); address && !address->empty()) {
+        unsigned byte = 0;
+        if (ParseNumber(*address, byte, 16) && byte <= 0xFE && byte % 2 == 0) {
+            s.Address = static_cast<std::uint8_t>(byte);
+        } else {
+            SayBadSetting("Address", *address);
+        }
+    }
+    return s;
+}
+
+std::uint8_t StatusFromTuner(std::uint32_t signal, std::int32_t afc) {
+    // The bridge's video decoder has locked to a picture (bttv, saa7134 and
+    // cx88 report 0xffff then).
+    if (signal == 0xFFFF) return kLockFlag | (afc != 0 ? ReadingFromAfc(afc) : kCentreReading);
+    // tuner-simple's own form: the tuner's AFC reading shifted up by 13, with
+    // nothing said of lock. Zero is also what cx88 reports without a picture.
+    if ((signal & 0x1FFF) == 0) return static_cast<std::uint8_t>(signal >> 13);
+    // Another tuner driver's strength: lock from half scale up.
+    const bool locked = signal >= 0x8000;
+    if (afc != 0) return (locked ? kLockFlag : 0) | ReadingFromAfc(afc);
+    // Without AFC, no lock reads as a window's edge and lock as its centre:
+    // a search then stops at the first signal.
+    return locked ? (kLockFlag | kCentreReading) : 0;
+}
+
+V4l2Bus::~V4l2Bus() {
+    if (fd_ >= 0) sys_.close(fd_);
+}
+
+void V4l2Bus::SayOnce(bool& said, const std::string& text) {
+    if (said) return;
+    said = true;
+    std::fprintf(stderr, "rastel-v4l2: %s\n", text.c_str());
+}
+
+bool V4l2Bus::QueryTuner(v4l2_tuner& tuner) {
+    std::memset(&tuner, 0, sizeof tuner);
+    tuner.index = settings_.Tuner;
+    return sys_.ioctl(fd_, VIDIOC_G_TUNER, &tuner) == 0;
+}
+
+bool V4l2Bus::EnsureOpen() {
+    if (fd_ >= 0) return usable_;
+    const std::string& device = settings_.Device;
+    const int fd = sys_.open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENODEV || err == ENXIO) {
+            SayOnce(saidMissing_, device + " does not exist; is the card's driver (bttv, saa7134, cx88) loaded?");
+        } else if (err == EACCES || err == EPERM) {
+            SayOnce(saidPermission_, "permission denied on " + device +
+                                         "; join the video group (sudo adduser $USER video) and log in again");
+        } else {
+            SayOnce(saidOpen_, "cannot open " + device + ": " + std::strerror(err));
+        }
+        return false;
+    }
+    // Kept open from here on: what it lacks now it lacks for good.
+    fd_ = fd;
+    const std::string tunerName = "tuner " + std::to_string(settings_.Tuner) + " of " + device;
+
+    v4l2_capability cap{};
+    if (sys_.ioctl(fd_, VIDIOC_QUERYCAP, &cap) != 0) {
+        SayOnce(saidNoTuner_, device + " is not a V4L2 device");
+        return false;
+    }
+    const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+    if (!(caps & V4L2_CAP_TUNER)) {
+        SayOnce(saidNoTuner_, device + " has no tuner (a capture device without one, or not the card's video node)");
+        return false;
+    }
+    v4l2_tuner tuner{};
+    if (!QueryTuner(tuner)) {
+        SayOnce(saidNoTuner_, device + " has no " + "tuner " + std::to_string(settings_.Tuner) + ": " +
+                                  std::strerror(errno));
+        return false;
+    }
+    if (tuner.type != V4L2_TUNER_ANALOG_TV) {
+        SayOnce(saidNotTv_, tunerName + (tuner.type == V4L2_TUNER_RADIO ? " is a radio tuner" : " is not a TV tuner") +
+                                ", not analog TV; set Tuner= to the TV tuner's index");
+        return false;
+    }
+    lowUnits_ = (tuner.capability & V4L2_TUNER_CAP_LOW) != 0;
+    const double unitMHz = lowUnits_ ? 62.5e-6 : 0.0625;
+    const double low = tuner.rangelow * unitMHz, high = tuner.rangehigh * unitMHz;
+    if (low > kLowestMHz || high < kHighestMHz) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s covers %.2f to %.2f MHz, not all of 48.25 to 855.25; tunes beyond fail",
+                      tunerName.c_str(), low, high);
+        SayOnce(saidRange_, text);
+    }
+    usable_ = true;
+    return true;
+}
+
+void V4l2Bus::Access(TI2CRequest& request) { request.ResultCode = Transfer(request); }
+
+std::uint16_t V4l2Bus::Transfer(TI2CRequest& r) {
+    const bool writes = r.WriteCount > 0, reads = r.ReadCount > 0;
+    if ((!writes && !reads) || (writes && !r.WriteData) || (reads && !r.ReadData) || r.BusAddress > 0xFF) {
+        return kBadCounts;
+    }
+    if ((r.BusAddress & 0xFE) != settings_.Address) return kNoTuner;
+    if (!EnsureOpen()) return kNoTuner;
+    if (writes) {
+        if (const std::uint16_t code = Program(r.WriteData, r.WriteCount)) return code;
+    }
+    if (reads) return ReadStatus(r.ReadData, r.ReadCount);
+    return 0;
+}
+
+std::uint16_t V4l2Bus::Program(const std::uint8_t* data, std::size_t count) {
+    bool hasDivider = false;
+    for (std::size_t i = 0; i + 1 < count; i += 2) hasDivider = hasDivider || !(data[i] & 0x80);
+    // The whole message first: the ratio may come after the divider.
+    pll_.Take(data, count);
+    if (!hasDivider) return 0;  // the probe's lone byte, or control and band only
+
+    // The kernel's driver picks its own divider, ratio and band bytes: of the
+    // message only the picture carrier it means is passed on.
+    const double mhz = pll_.TunedMHz();
+    const double units = std::round(mhz * (lowUnits_ ? 16000.0 : 16.0));
+    if (!(units >= 1 && units <= 4294967295.0)) return kRefused;
+    v4l2_frequency f{};
+    f.tuner = settings_.Tuner;
+    f.type = V4L2_TUNER_ANALOG_TV;
+    f.frequency = static_cast<std::uint32_t>(units);
+    if (sys_.ioctl(fd_, VIDIOC_S_FREQUENCY, &f) != 0) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the kernel refused %.4f MHz: %s", mhz, std::strerror(errno));
+        SayOnce(saidRefused_, text);
+        return kRefused;
+    }
+    return 0;
+}
+
+std::uint16_t V4l2Bus::ReadStatus(std::uint8_t* data, std::size_t count) {
+    v4l2_tuner tuner{};
+    if (!QueryTuner(tuner)) return kRefused;
+    const std::uint8_t status = StatusFromTuner(tuner.signal, tuner.afc);
+    std::memset(data, status, count);  // the tuner repeats its status byte
+    return 0;
+}
+
+}  // namespace rastel::v4l2

@@ -1,0 +1,72 @@
+#pragma once
+#include <rastel/i2c_request.h>
+
+#include <cstdint>
+#include <string>
+
+#include "pll/pll_decoder.h"
+
+struct v4l2_tuner;
+
+namespace rastel::v4l2 {
+
+// ResultCode values, one per cause.
+inline constexpr std::uint16_t kNoTuner = 1;         // not the tuner's address, or no usable tuner on the device
+inline constexpr std::uint16_t kRefused = 2;         // the kernel refused the frequency or the status query
+inline constexpr std::uint16_t kBadCounts = 3;       // counts or buffers out of range
+
+// What the driver needs of the system, so tests can stand in for the kernel.
+struct SysCalls {
+    int (*open)(const char* path, int flags);
+    int (*ioctl)(int fd, unsigned long request, void* argument);
+    int (*close)(int fd);
+};
+SysCalls RealSysCalls();
+
+struct Settings {
+    std::string Device = "/dev/video0";
+    std::uint32_t Tuner = 0;
+    std::uint8_t Address = 0xC0;  // the write address the driver answers at
+};
+
+// Settings from [I2CBusDriver] of ativideo.ini; a value that cannot be read
+// keeps its default and is said on stderr.
+Settings LoadSettings();
+
+// The status byte an FI1216 would give, built from what the kernel reports of
+// its tuner (the mapping is in the README): bit 6 the lock flag, bits 0..2 the
+// AFC reading.
+std::uint8_t StatusFromTuner(std::uint32_t signal, std::int32_t afc);
+
+// A tuner at one address on a pretend bus, played through the kernel's video
+// interface: the programming message becomes VIDIOC_S_FREQUENCY, a status read
+// VIDIOC_G_TUNER. The device is opened on the first request and kept open;
+// errors a user can act on are said once each.
+class V4l2Bus {
+public:
+    V4l2Bus(SysCalls sys, Settings settings) : sys_(sys), settings_(std::move(settings)) {}
+    ~V4l2Bus();
+    V4l2Bus(const V4l2Bus&) = delete;
+    V4l2Bus& operator=(const V4l2Bus&) = delete;
+
+    void Access(TI2CRequest& request);
+
+private:
+    std::uint16_t Transfer(TI2CRequest& request);
+    std::uint16_t Program(const std::uint8_t* data, std::size_t count);
+    std::uint16_t ReadStatus(std::uint8_t* data, std::size_t count);
+    bool EnsureOpen();
+    bool QueryTuner(v4l2_tuner& tuner);
+    void SayOnce(bool& said, const std::string& text);
+
+    SysCalls sys_;
+    Settings settings_;
+    int fd_ = -1;
+    bool usable_ = false;   // the checks of the first request passed
+    bool lowUnits_ = false;  // frequencies in 62.5 Hz, not 62.5 kHz
+    pll::PllDecoder pll_;
+    bool saidMissing_ = false, saidPermission_ = false, saidOpen_ = false, saidNoTuner_ = false,
+         saidNotTv_ = false, saidRange_ = false, saidRefused_ = false;
+};
+
+}  // namespace rastel::v4l2
