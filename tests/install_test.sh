@@ -22,7 +22,7 @@ for f in usr/bin/rastel usr/share/applications/rastel.desktop usr/share/icons/hi
          usr/share/man/man1/rastel.1 usr/share/man/man5/ativideo.ini.5 usr/include/rastel/i2c_request.h; do
     [ -e "$root/$f" ] || fail "not installed: $f"
 done
-[ -e "$drivers/librastel-i2cdev.so" ] || fail "the i2c-dev driver is not beside the simulator"
+for d in librastel-i2cdev.so librastel-v4l2.so; do [ -e "$drivers/$d" ] || fail "$d is not beside the simulator"; done
 [ -n "$(find "$root/usr/share/metainfo" -name '*.metainfo.xml')" ] || fail "no AppStream metadata"
 find "$root" -name '*test*' -o -name '*fake*' -o -name '*bench*' -o -name 'librastel-recorder*' | grep . &&
     fail "tests, fakes or benchmarks were installed"
