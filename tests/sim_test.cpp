@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/sim_config.h"
 #include "sim/sim_stats.h"
 #include "sim/station_model.h"
 #include "bus/i2cdll32.h"
@@ -20,7 +21,7 @@ class SimTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* key : {"ADDRESS", "STATIONS", "BUSCLOCK", "FAILWRITE", "FAILREAD", "FAILREADSFROM",
-                                "FAILREADSAFTERWRITE", "FAILRATE", "SEED", "LOG"}) {
+                                "FAILREADSAFTERWRITE", "FAILRATE", "SEED", "LOG", "BUSWAIT"}) {
             env.Unset(std::string("RASTEL_SIM_") + key);
         }
         // An empty ativideo.ini of our own is found first, so no file of the
@@ -136,6 +137,26 @@ TEST_F(SimTest, AccountsForTheBusClock) {
     EXPECT_EQ(Counters().BusNanos, 470000u);
     Read();  // 20 bits
     EXPECT_EQ(Counters().BusNanos, 670000u);
+}
+
+TEST(SimConfig, BusWaitIsSleepOrSpin) {
+    const struct {
+        const char* value;
+        bool spins;
+        bool problem;
+    } cases[] = {{"spin", true, false}, {" Spin ", true, false}, {"sleep", false, false}, {"nap", false, true}};
+    for (const auto& c : cases) {
+        static const char* value = nullptr;
+        value = c.value;
+        const sim::SimConfig config = sim::ParseSimConfig(
+            [](const std::string& key, void*) -> std::optional<std::string> {
+                if (key == "BusWait") return std::string(value);
+                return std::nullopt;
+            },
+            nullptr);
+        EXPECT_EQ(config.BusWaitSpins, c.spins) << c.value;
+        EXPECT_EQ(config.Problems.size(), c.problem ? 1u : 0u) << c.value;
+    }
 }
 
 TEST_F(SimTest, LogsEveryTransfer) {

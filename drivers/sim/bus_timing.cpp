@@ -5,10 +5,10 @@
 
 namespace rastel::sim {
 
-BusTiming::BusTiming(double clockHz) : clockHz_(clockHz) {
+BusTiming::BusTiming(double clockHz, bool spin) : clockHz_(clockHz), spin_(spin) {
     // The kernel's default timer slack (50 us) would stretch every emulated
     // transfer; the timed bus asks for the precision a bus clock has.
-    if (clockHz_ > 0) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    if (clockHz_ > 0 && !spin_) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 std::uint64_t BusTiming::Nanos(const TI2CRequest& r) const {
@@ -27,7 +27,7 @@ void BusTiming::Wait(std::uint64_t nanos, std::chrono::steady_clock::time_point 
     // slower than it is.
     constexpr auto kSpinMargin = std::chrono::microseconds(40);
     const auto now = std::chrono::steady_clock::now();
-    if (deadline - now > kSpinMargin) {
+    if (!spin_ && deadline - now > kSpinMargin) {
         const auto nap = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now - kSpinMargin);
         timespec ts{static_cast<time_t>(nap.count() / 1000000000), static_cast<long>(nap.count() % 1000000000)};
         nanosleep(&ts, nullptr);

@@ -6,10 +6,13 @@
 
 namespace rastel::sim {
 
-// How long a transfer takes on a bus of the given clock, and waiting it out.
+// How long a transfer takes on a bus of the given clock, and waiting it out:
+// sleeping most of it (little CPU, for the demo and the tests), or spinning all
+// of it (for benchmarks: a sleep wakes late by the machine's timer, which
+// would be measured as the program's own time).
 class BusTiming {
 public:
-    explicit BusTiming(double clockHz);
+    BusTiming(double clockHz, bool spin);
 
     // Bits on the wire: start, address byte, data bytes (each 8 bits and an
     // acknowledge), a repeated start and read address when both ways, stop.
@@ -19,6 +22,7 @@ public:
 
 private:
     double clockHz_;
+    bool spin_;
 };
 
 }  // namespace rastel::sim

@@ -28,7 +28,7 @@ constexpr std::uint16_t kBadRequest = 3;      // counts and buffers do not agree
 class SimulatedTuner {
 public:
     explicit SimulatedTuner(SimConfig config)
-        : config_(std::move(config)), faults_(config_), timing_(config_.BusClockHz) {
+        : config_(std::move(config)), faults_(config_), timing_(config_.BusClockHz, config_.BusWaitSpins) {
         model_.Carriers = config_.Stations;
         for (const std::string& p : config_.Problems) {
             std::fprintf(stderr, "rastel-sim: ignoring unreadable setting %s\n", p.c_str());

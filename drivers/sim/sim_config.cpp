@@ -93,6 +93,13 @@ void ReadStations(const std::string& value, SimConfig& c, std::vector<std::strin
 
 void ReadLog(const std::string& value, SimConfig& c, std::vector<std::string>&) { c.Log = Trim(value); }
 
+void ReadBusWait(const std::string& value, SimConfig& c, std::vector<std::string>& bad) {
+    std::string t = Trim(value);
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    if (t == "spin" || t == "sleep") c.BusWaitSpins = t == "spin";
+    else bad.push_back(value);
+}
+
 constexpr struct {
     const char* key;
     Reader read;
@@ -100,6 +107,7 @@ constexpr struct {
     {"Address", ReadAddress},
     {"Stations", ReadStations},
     {"BusClock", ReadNonNegative<&SimConfig::BusClockHz, -1>},
+    {"BusWait", ReadBusWait},
     {"FailWrite", ReadCount<&SimConfig::FailWrite>},
     {"FailRead", ReadCount<&SimConfig::FailRead>},
     {"FailReadsFrom", ReadCount<&SimConfig::FailReadsFrom>},

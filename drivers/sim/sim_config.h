@@ -12,6 +12,7 @@ struct SimConfig {
     std::optional<std::uint8_t> Address = 0xC0;  // write address; nothing: no tuner on the bus
     std::vector<double> Stations;                // picture carriers, MHz
     double BusClockHz = 0;                       // 0: transfers take no time
+    bool BusWaitSpins = false;                   // wait out a transfer spinning, not sleeping
     std::uint64_t FailWrite = 0;                 // fail the Nth write (1-based), 0: never
     std::uint64_t FailRead = 0;                  // fail the Nth read
     std::uint64_t FailReadsFrom = 0;             // fail every read from the Nth on

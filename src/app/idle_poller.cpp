@@ -38,7 +38,14 @@ void IdlePoller::Fire() {
     std::chrono::milliseconds wait{0};
     {
         Suspension whileRunning(this);
-        wait = handler_();
+        // A pass through the event loop costs a few microseconds, as much as
+        // a status read on a fast bus: the handler runs again for as long as
+        // one read takes on a 100 kHz bus, so input waits no longer than it
+        // would there, and the bus is not left idle between reads.
+        const auto burstEnds = std::chrono::steady_clock::now() + kBurst;
+        do {
+            wait = handler_();
+        } while (wait.count() == 0 && !shutDown_ && std::chrono::steady_clock::now() < burstEnds);
     }
     if (wait.count() < 0) wait = std::chrono::milliseconds{0};
     timer_.setInterval(wait);

@@ -19,6 +19,9 @@ public:
     // The handler returns how long to wait before its next call (zero: as
     // soon as the queue is empty again).
     using Handler = std::function<std::chrono::milliseconds()>;
+    // How long one pass may call the handler back to back before the event
+    // loop runs again: a status read's time on a 100 kHz bus.
+    static constexpr std::chrono::microseconds kBurst{200};
     void Install(Handler handler);
     void Shutdown();  // for good: the window is closing
 

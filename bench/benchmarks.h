@@ -1,0 +1,12 @@
+#pragma once
+
+namespace rastel::bench {
+
+void BenchStartup(const char* self, int runs);
+int StartupChild(int argc, char** argv, const char* kind);
+void BenchSearch(int runs);
+void BenchIdle(int runs);
+void BenchInput(int runs);
+void BenchRemote(int runs);
+
+}  // namespace rastel::bench
