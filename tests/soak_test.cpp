@@ -64,9 +64,11 @@ protected:
         language.CzechUI = false;
         form = std::make_unique<TForm1>(bus, dialogs, poller, language, std::nullopt, nullptr, FastClock);
         ASSERT_TRUE(form->FormCreate()) << "the probe failed: choose another seed";
+        // No polling of its own: a failed read's box would wait for a closer
+        // that is not there yet.
+        poller.Suspend();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        poller.Suspend();
         failedAtStart = FailedTransfers();
     }
     void TearDown() override {
