@@ -145,8 +145,7 @@ bool V4l2Bus::EnsureOpen() {
     }
     v4l2_tuner tuner{};
     if (!QueryTuner(tuner)) {
-        SayOnce(saidNoTuner_, device + " has no " + "tuner " + std::to_string(settings_.Tuner) + ": " +
-                                  std::strerror(errno));
+        SayOnce(saidNoTuner_, device + " has no tuner " + std::to_string(settings_.Tuner) + ": " + std::strerror(errno));
         return false;
     }
     if (tuner.type != V4L2_TUNER_ANALOG_TV) {
