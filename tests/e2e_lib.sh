@@ -1,6 +1,7 @@
 # What the end-to-end scripts share: waiting for windows and log lines,
 # keys and clicks, and starting rastel with a configuration of its own.
-# The caller sets rastel and version first.
+# The caller sets rastel and version first. E2E_KEEP=1 keeps the work folder
+# (logs, outputs) for a look after a failure.
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
     echo "needs an X display and xdotool"; exit 77
 fi
