@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,14 +13,6 @@
 #include "common/config_file.h"
 
 namespace rastel::i2cdev {
-
-namespace {
-int SysOpen(const char* path, int flags) { return ::open(path, flags); }
-int SysIoctl(int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); }
-int SysClose(int fd) { return ::close(fd); }
-}  // namespace
-
-SysCalls RealSysCalls() { return {SysOpen, SysIoctl, SysClose}; }
 
 Settings LoadSettings() {
     Settings s;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sys/sys_calls.h"
+
 namespace rastel::i2cdev {
 
 // ResultCode values, one per cause.
@@ -14,13 +16,8 @@ inline constexpr std::uint16_t kNotPlainI2c = 4;     // the adapter cannot do pl
 
 inline constexpr std::uint16_t kMaxMessageLength = 8192;  // what the kernel takes in one i2c_msg
 
-// What the driver needs of the system, so tests can stand in for the kernel.
-struct SysCalls {
-    int (*open)(const char* path, int flags);
-    int (*ioctl)(int fd, unsigned long request, void* argument);
-    int (*close)(int fd);
-};
-SysCalls RealSysCalls();
+using driver::RealSysCalls;
+using driver::SysCalls;
 
 struct Settings {
     std::string Device = "/dev/i2c-0";

@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -17,9 +15,6 @@ namespace rastel::v4l2 {
 
 namespace {
 
-int SysOpen(const char* path, int flags) { return ::open(path, flags); }
-int SysIoctl(int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); }
-int SysClose(int fd) { return ::close(fd); }
 
 constexpr std::uint8_t kLockFlag = 0x40;
 constexpr std::uint8_t kCentreReading = 2;  // the AFC reading at the window's centre
@@ -55,8 +50,6 @@ std::uint8_t ReadingFromAfc(std::int32_t afc) {
 }
 
 }  // namespace
-
-SysCalls RealSysCalls() { return {SysOpen, SysIoctl, SysClose}; }
 
 Settings LoadSettings() {
     Settings s;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sys/sys_calls.h"
+
 #include "pll/pll_decoder.h"
 
 struct v4l2_tuner;
@@ -15,13 +17,8 @@ inline constexpr std::uint16_t kNoTuner = 1;         // not the tuner's address,
 inline constexpr std::uint16_t kRefused = 2;         // the kernel refused the frequency or the status query
 inline constexpr std::uint16_t kBadCounts = 3;       // counts or buffers out of range
 
-// What the driver needs of the system, so tests can stand in for the kernel.
-struct SysCalls {
-    int (*open)(const char* path, int flags);
-    int (*ioctl)(int fd, unsigned long request, void* argument);
-    int (*close)(int fd);
-};
-SysCalls RealSysCalls();
+using driver::RealSysCalls;
+using driver::SysCalls;
 
 struct Settings {
     std::string Device = "/dev/video0";
