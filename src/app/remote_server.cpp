@@ -11,6 +11,7 @@ namespace rastel {
 
 namespace {
 constexpr qint64 kReadChunk = 4096;
+constexpr qint64 kReadBuffer = 64 * 1024;
 constexpr int kHeldRetryMillis = 50;
 
 void Say(const QString& text) { std::fprintf(stderr, "rastel: remote control: %s\n", qPrintable(text)); }
@@ -63,6 +64,9 @@ void RemoteServer::Accept() {
             continue;
         }
         socket->setParent(this);
+        // What a client sends while its own command runs waits in the
+        // kernel, not in an ever-growing buffer of ours.
+        socket->setReadBufferSize(kReadBuffer);
         clients_.push_back(std::make_unique<Client>(socket, target_, version_));
         Client* client = clients_.back().get();
         connect(socket, &QTcpSocket::readyRead, this, [this, client] { Serve(client); });
