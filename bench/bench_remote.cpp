@@ -58,7 +58,7 @@ RemoteRun Run(int count, bool tune) {
     Sim sim("100000");
     Window w(sim.bus());
     w.poller.Suspend();  // the idle poll's reads would share the bus with the commands
-    WindowRemote target(w.form, w.dialogs);
+    WindowRemote target(w.form);
     RemoteSettings settings;
     settings.host = "127.0.0.1";
     RemoteServer server(target, settings, "bench");

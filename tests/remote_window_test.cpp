@@ -25,7 +25,7 @@ class RemoteWindowTest : public testing::WindowTest {
 protected:
     void SetUp() override {
         Start();
-        target = std::make_unique<WindowRemote>(*form, dialogs);
+        target = std::make_unique<WindowRemote>(*form);
     }
     std::string Send(RigctlSession& session, const std::string& lines) {
         session.Receive(lines);

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
     // Remote control, when ativideo.ini asks for it. A fault in its settings
     // or a port that is taken leaves the window working without it.
-    rastel::WindowRemote remoteTarget(Form1, dialogs);
+    rastel::WindowRemote remoteTarget(Form1);
     std::unique_ptr<rastel::RemoteServer> remote;
     const rastel::RemoteSettingsResult remoteSettings = rastel::ReadRemoteSettings(rastel::FindConfigFile("ativideo.ini"));
     if (!remoteSettings.error.empty()) {

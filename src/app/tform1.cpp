@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QAbstractItemView>
-#include <exception>
 
 #include "app/bar_gauge.h"
 #include "app/idle_poller.h"
@@ -227,17 +226,6 @@ void TForm1::ApplyCzechCaptions() {
         if (translator_->load(":/i18n/rastel_cs.qm")) QCoreApplication::installTranslator(translator_);
     }
     RetranslateUi();
-}
-
-template <typename F>
-void TForm1::Guarded(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        dialogs_.ShowError(e.what());
-    } catch (...) {
-        dialogs_.ShowError("unexpected error");
-    }
 }
 
 void TForm1::rbLowClick() { Guarded([this] { core_.ChooseBand(1); }); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,18 @@ public:
     // runs, the display follows at the frame rate, as during a search.
     void BeginRemoteCommand() { ++remoteCommands_; }
     void EndRemoteCommand() { --remoteCommands_; }
+
+    // Runs a handler; an error escaping from it is shown, never thrown into Qt.
+    template <typename F>
+    void Guarded(F&& handler) {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            dialogs_.ShowError(e.what());
+        } catch (...) {
+            dialogs_.ShowError("unexpected error");
+        }
+    }
 
     // TuningView
     void ShowFrequency(const std::string& text) override;
@@ -123,10 +136,6 @@ private:
     void cbClipboardClick();
     void cbKanaloxPasteClick();
     std::chrono::milliseconds AppIdle();
-
-    // Runs a handler; an error escaping from it is shown, never thrown into Qt.
-    template <typename F>
-    void Guarded(F&& handler);
 
     void PlaceHighLabel();
 

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <exception>
 
 #include "app/tform1.h"
 #include "remote/remote_tune.h"
@@ -17,13 +16,7 @@ template <typename F>
 RemoteTarget::Outcome WindowRemote::Run(F&& action) {
     const unsigned failedBefore = form_.Core().FailedTransfers();
     form_.BeginRemoteCommand();
-    try {
-        action();
-    } catch (const std::exception& e) {
-        dialogs_.ShowError(e.what());
-    } catch (...) {
-        dialogs_.ShowError("unexpected error");
-    }
+    form_.Guarded(action);
     form_.EndRemoteCommand();
     return form_.Core().FailedTransfers() != failedBefore ? Outcome::TransferFailed : Outcome::Done;
 }

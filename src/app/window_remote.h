@@ -1,5 +1,4 @@
 #pragma once
-#include "common/dialogs.h"
 #include "remote/remote_target.h"
 
 namespace rastel {
@@ -11,7 +10,7 @@ class TForm1;
 // where the control would do nothing (a step button during a search).
 class WindowRemote : public RemoteTarget {
 public:
-    WindowRemote(TForm1& form, Dialogs& dialogs) : form_(form), dialogs_(dialogs) {}
+    explicit WindowRemote(TForm1& form) : form_(form) {}
 
     const TuningState& State() const override;
     Outcome TuneTo(double mhz) override;
@@ -27,7 +26,6 @@ private:
     Outcome Run(F&& action);
 
     TForm1& form_;
-    Dialogs& dialogs_;
 };
 
 }  // namespace rastel
