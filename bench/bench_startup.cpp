@@ -128,9 +128,7 @@ int StartupChild(int argc, char** argv, const char* kind) {
 }
 
 void BenchStartup(const char* self, int runs) {
-    std::vector<double> times, memory;
-    double realMs = 0, bareMs = 0, realMb = 0, bareMb = 0;
-    std::vector<double> realTimes, bareTimes, realMem, bareMem;
+    std::vector<double> times, memory, realTimes, bareTimes, realMem, bareMem;
     for (int i = 0; i < runs; ++i) {
         // Alternating, so that neither is always the one with warm caches.
         const Start a = i % 2 ? Launch(self, "bare") : Launch(self, "real");
@@ -144,10 +142,8 @@ void BenchStartup(const char* self, int runs) {
         realMem.push_back(real.megabytes);
         bareMem.push_back(bare.megabytes);
     }
-    realMs = Summarize(realTimes).median;
-    bareMs = Summarize(bareTimes).median;
-    realMb = Summarize(realMem).median;
-    bareMb = Summarize(bareMem).median;
+    const double realMs = Summarize(realTimes).median, bareMs = Summarize(bareTimes).median;
+    const double realMb = Summarize(realMem).median, bareMb = Summarize(bareMem).median;
     char detail[160];
     std::snprintf(detail, sizeof detail, "first frame, real / bare window: %.1f ms / %.1f ms", realMs, bareMs);
     Report("start-up time", Summarize(times), "<= 1.10", detail);
