@@ -11,7 +11,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/remote_server.h"
+#include "remote_server/remote_server.h"
 #include "app/window_remote.h"
 #include "bench_common.h"
 #include "benchmarks.h"

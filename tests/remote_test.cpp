@@ -5,7 +5,6 @@
 
 #include "core_fixture.h"
 #include "remote/remote_settings.h"
-#include "remote/remote_tune.h"
 #include "remote/rigctl_session.h"
 #include "tuning/channel_table.h"
 
@@ -50,11 +49,13 @@ public:
         return o;
     }
     void Stop() override { calls.push_back("stop"); }
+    bool InputHeld() const override { return held; }
 
     TuningState state;
     std::vector<std::string> calls;
     Outcome outcome = Outcome::Done;
     std::function<void()> duringSearch;
+    bool held = false;
 
 private:
     Outcome Record(std::string call) {
@@ -86,19 +87,21 @@ TEST(RigctlSession, AnswersEachCommandAsRigctldDoes) {
         {"too large for a double", "F 1e999\n", "RPRT -1\n", {}},
         {"number with junk", "F 175250000Hz\n", "RPRT -1\n", {}},
         {"no frequency", "F\n", "RPRT -1\n", {}},
-        {"extra argument", "F 175250000 VFOA\n", "RPRT -1\n", {}},
+        {"a word that is no command after a set", "F 175250000 VFOA\n", "RPRT 0\nRPRT -11\n", {"tune 175.25"}},
         {"frequency", "f\n", "175250000\n", {}},
         {"frequency, long name", "\\get_freq\n", "175250000\n", {}},
-        {"get with an argument", "f VFOA\n", "RPRT -1\n", {}},
+        {"a word that is no command after a get", "f VFOA\n", "175250000\nRPRT -11\n", {}},
         {"raw strength", "l RAWSTR\n", "66\n", {}},
-        {"level list", "l ?\n", "RAWSTR STRENGTH\n", {}},
+        {"level list", "l ?\n", "RAWSTR STRENGTH \nRPRT 0\n", {}},
+        {"settable levels: none", "L ?\n", "\nRPRT 0\n", {}},
         {"unknown level", "l AF\n", "RPRT -1\n", {}},
         {"level without a name", "l\n", "RPRT -1\n", {}},
         {"set a level", "L AF 0.5\n", "RPRT -11\n", {}},
         {"mode", "m\n", "AM\n7000000\n", {}},
         {"set AM", "M AM 0\n", "RPRT 0\n", {}},
         {"set FM", "M FM 15000\n", "RPRT -11\n", {}},
-        {"mode list", "M ?\n", "AM\n", {}},
+        {"mode list", "M ?\n", "AM \nRPRT 0\n", {}},
+        {"VFO list", "V ?\n", "VFOA \nRPRT 0\n", {}},
         {"set mode without one", "M\n", "RPRT -1\n", {}},
         {"VFO", "v\n", "VFOA\n", {}},
         {"choose VFO A", "V VFOA\n", "RPRT 0\n", {}},
@@ -115,11 +118,12 @@ TEST(RigctlSession, AnswersEachCommandAsRigctldDoes) {
         {"binary junk", std::string("\x01\xff\x00\x80 F\n", 7), "RPRT -11\n", {}},
         {"UTF-8", "\xc5\x99\xc3\xa1" "d\xc4\x9b\n", "RPRT -11\n", {}},
         {"several in one write", "F 175250000\nf\nv\n", "RPRT 0\n175250000\nVFOA\n", {"tune 175.25"}},
-        {"nothing after q", "q\nF 175250000\n", "", {}},
+        {"nothing after q", "q\nF 175250000\n", "RPRT 0\n", {}},
+        {"nothing after Q on its line", "Q F 175250000\n", "RPRT 0\n", {}},
         {"band", "rastel_band 3\n", "RPRT 0\n", {"band 3"}},
         {"band out of range", "rastel_band 4\n", "RPRT -1\n", {}},
         {"band not a number", "rastel_band high\n", "RPRT -1\n", {}},
-        {"band twice", "rastel_band 1 2\n", "RPRT -1\n", {}},
+        {"band twice", "rastel_band 1 2\n", "RPRT 0\nRPRT -11\n", {"band 1"}},
         {"step", "rastel_step up\n", "RPRT 0\n", {"step up"}},
         {"big step down", "rastel_step down2\n", "RPRT 0\n", {"step down2"}},
         {"step sideways", "rastel_step left\n", "RPRT -1\n", {}},
@@ -137,6 +141,39 @@ TEST(RigctlSession, AnswersEachCommandAsRigctldDoes) {
         {"search sideways", "rastel_scan\n", "RPRT -1\n", {}},
         {"stop", "rastel_stop\n", "RPRT 0\n", {"stop"}},
         {"unknown own command", "rastel_reboot\n", "RPRT -11\n", {}},
+        // What clients ask on open.
+        {"lock mode", "\\get_lock_mode\n", "0\nRPRT 0\n", {}},
+        {"VFO info", "\\get_vfo_info VFOA\n", "175250000\nAM\n7000000\n0\n0\n", {}},
+        {"VFO info of B", "\\get_vfo_info VFOB\n", "RPRT -11\n", {}},
+        {"VFO option", "\\set_vfo_opt 1\n", "RPRT -11\n", {}},
+        // Several commands on a line, each with its own arguments.
+        {"two gets", "f m\n", "175250000\nAM\n7000000\n", {}},
+        {"set then get", "F 471250000 f\n", "RPRT 0\n175250000\n", {"tune 471.25"}},
+        {"padded as printf pads", "F  175250000\n", "RPRT 0\n", {"tune 175.25"}},
+        {"a set short of its arguments", "M\n", "RPRT -1\n", {}},
+        // Extended responses.
+        {"extended get", "+f\n", "get_freq:\nFrequency: 175250000\nRPRT 0\n", {}},
+        {"extended, long name", "+\\get_freq\n", "get_freq:\nFrequency: 175250000\nRPRT 0\n", {}},
+        {"extended on one line", ";\\get_freq\n", "get_freq:;Frequency: 175250000;RPRT 0\n", {}},
+        {"extended with bars", "|m\n", "get_mode:|Mode: AM|Passband: 7000000|RPRT 0\n", {}},
+        {"extended with commas", ",v\n", "get_vfo:,VFO: VFOA,RPRT 0\n", {}},
+        {"extended set", "+F 175250000\n", "set_freq: 175250000\nRPRT 0\n", {"tune 175.25"}},
+        {"extended set on one line", ";F 175250000\n", "set_freq: 175250000;RPRT 0\n", {"tune 175.25"}},
+        {"extended failure", "+F 9\n", "set_freq: 9\nRPRT -1\n", {}},
+        {"extended level", "+l STRENGTH\n", "get_level: STRENGTH\n0\nRPRT 0\n", {}},
+        {"extended list", "+M ?\n", "set_mode: ?\nAM \nRPRT 0\n", {}},
+        {"extended VFO check", "+\\chk_vfo\n", "ChkVFO: 0\n", {}},
+        {"extended lock mode", "+\\get_lock_mode\n", "get_lock_mode:\nLocked: 0\nRPRT 0\n", {}},
+        {"extended VFO info", "+\\get_vfo_info VFOA\n",
+         "get_vfo_info: VFOA\nFreq: 175250000\nMode: AM\nWidth: 7000000\nSplit: 0\nSatMode: 0\nRPRT 0\n", {}},
+        {"extended split", "+s\n", "get_split_vfo:\nSplit: 0\nTX VFO: VFOA\nRPRT 0\n", {}},
+        {"extended quit", "+q\n", "RPRT 0\n", {}},
+        {"prefix apart from its command", "+ f\n", "get_freq:\nFrequency: 175250000\nRPRT 0\n", {}},
+        {"a prefix alone", "+\n", "", {}},
+        {"as CQRLOG polls", "+f +m +v\n",
+         "get_freq:\nFrequency: 175250000\nRPRT 0\nget_mode:\nMode: AM\nPassband: 7000000\nRPRT 0\n"
+         "get_vfo:\nVFO: VFOA\nRPRT 0\n", {}},
+        {"extended own command", "+rastel_band 3\n", "rastel_band: 3\nRPRT 0\n", {"band 3"}},
     };
     for (const Exchange& c : cases) {
         FakeTarget target;
@@ -155,7 +192,30 @@ TEST(RigctlSession, DumpStateIsWhatHamlibsNetBackendReads) {
     EXPECT_EQ(out.rfind("1\n2\n0\n48250000.000000 855250000.000000 0x1 ", 0), 0u) << out;
     EXPECT_NE(out.find("\n0x1 62500\n"), std::string::npos);
     EXPECT_NE(out.find("\n0x44000000\n"), std::string::npos);  // RAWSTR and STRENGTH readable
+    EXPECT_NE(out.find("\nhas_set_freq=1\n"), std::string::npos);  // the keys Hamlib 4.5 reads after the ranges
+    EXPECT_NE(out.find("\ntimeout=0\n"), std::string::npos);
     EXPECT_TRUE(out.ends_with("\ndone\n"));
+    EXPECT_TRUE(target.calls.empty());
+
+    session.Receive("+\\dump_state\n");
+    EXPECT_EQ(session.TakeOutput(), "dump_state:\n" + out + "RPRT 0\n");
+    session.Receive("\\dump_caps\n");
+    const std::string caps = session.TakeOutput();
+    EXPECT_EQ(caps.rfind("Caps dump for model: 2\n", 0), 0u) << caps;
+    EXPECT_NE(caps.find("\t48250000 Hz - 855250000 Hz\n"), std::string::npos) << caps;
+    EXPECT_NE(caps.find("Get level: RAWSTR"), std::string::npos) << caps;
+    EXPECT_TRUE(caps.ends_with("\nRPRT 0\n"));
+}
+
+// Nothing acts beneath a message box: gets are answered, sets refused.
+TEST(RigctlSession, WhileABoxIsOpenGetsAreAnsweredAndSetsRefused) {
+    FakeTarget target;
+    target.held = true;
+    RigctlSession session(target, "9.99");
+    session.Receive("f\nF 471250000\nrastel_status\nrastel_band 1\nM ?\nM AM 0\n+l RAWSTR\nrastel_scan up\n");
+    EXPECT_EQ(session.TakeOutput(),
+              "175250000\nRPRT -9\nfrequency=175250000\nband=2\nlock=1\nafc=2\nchannel=E5\nRPRT -9\n"
+              "AM \nRPRT 0\nRPRT -9\nget_level: RAWSTR\n66\nRPRT 0\nRPRT -9\n");
     EXPECT_TRUE(target.calls.empty());
 }
 
@@ -220,20 +280,23 @@ TEST(RigctlSession, OverlongLinesEndTheConnection) {
         const char* name;
         std::string sent;
         bool closes;
+        const char* answer;
     };
     const std::string longest(RigctlSession::kMaxLine, 'x');
     const Case cases[] = {
-        {"1 KiB is still a line", longest + "\n", false},
-        {"1 KiB and CR", longest + "\r\n", false},
-        {"one byte more", longest + "y\n", true},
-        {"no newline yet", longest + "y", true},
+        {"1 KiB is still a line", longest + "\n", false, "RPRT -11\n"},
+        {"1 KiB with no end yet waits for it", longest, false, ""},
+        {"1 KiB and CR, no newline yet", longest + "\r", false, ""},
+        {"1 KiB and CR", longest + "\r\n", false, "RPRT -11\n"},
+        {"one byte more", longest + "y\n", true, "RPRT -1\n"},
+        {"no newline yet", longest + "y", true, "RPRT -1\n"},
     };
     for (const Case& c : cases) {
         FakeTarget target;
         RigctlSession session(target, "9.99");
         session.Receive(c.sent);
         EXPECT_EQ(session.Closing(), c.closes) << c.name;
-        EXPECT_EQ(session.TakeOutput(), c.closes ? "RPRT -1\n" : "RPRT -11\n") << c.name;
+        EXPECT_EQ(session.TakeOutput(), c.answer) << c.name;
     }
 
     // 64 KiB without a newline, in pieces: one answer, then nothing is read.
@@ -260,45 +323,6 @@ TEST(RigctlSession, InputDuringASearchIsAnsweredAfterIt) {
     session.Receive("rastel_scan up\n");
     EXPECT_EQ(session.TakeOutput(), "182250000\nRPRT 0\n182250000\n");
     EXPECT_EQ(target.calls, (std::vector<std::string>{"search up", "tune 471.25"}));
-}
-
-// --- the tune itself, on the real core ---------------------------------------
-
-class RemoteTune : public testing::CoreFixture {};
-
-TEST_F(RemoteTune, TheTopOfBand3IsReachedThroughBand3) {
-    // The user's way: the High button, then the scroll bar to its end.
-    testing::FakeBus userBus;
-    testing::RecordingView userView;
-    testing::RecordingDialogs userDialogs;
-    TuningCore user(userBus, userView, userDialogs);
-    ASSERT_TRUE(user.FindTuner());
-    user.StartUp();
-    userBus.Clear();
-    user.ChooseBand(3);
-    user.TuneToScrollPosition(kFreqGaugeMax);
-
-    bus.Clear();
-    TuneInRange(core, 855.25);
-    EXPECT_EQ(S().Band, 3);
-    EXPECT_EQ(S().LastFreq, 855.25);
-    EXPECT_EQ(view.curFreq, "855.25 MHz");
-    EXPECT_EQ(bus.Messages(), userBus.Messages());
-    EXPECT_EQ(bus.Messages().size(), 2u);
-
-    bus.Clear();
-    TuneInRange(core, 600);
-    TuneInRange(core, 855.25);
-    EXPECT_EQ(bus.Messages().size(), 2u);  // within band 3: one message each
-}
-
-TEST_F(RemoteTune, OtherFrequenciesChooseTheirBandAsATuneDoes) {
-    const std::pair<double, int> cases[] = {{48.25, 1}, {169.9375, 1}, {170, 2}, {449.9375, 2}, {450, 3}};
-    for (const auto& [mhz, band] : cases) {
-        TuneInRange(core, mhz);
-        EXPECT_EQ(S().Band, band) << mhz;
-        EXPECT_EQ(S().LastFreq, mhz) << mhz;
-    }
 }
 
 // --- settings -------------------------------------------------------------------

@@ -11,8 +11,17 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-#include "app/remote_server.h"
+#include <fstream>
+#include <thread>
+
+#include "remote_server/remote_server.h"
 #include "app/window_remote.h"
 #include "remote/rigctl_session.h"
 #include "sim/station_model.h"
@@ -107,6 +116,22 @@ TEST_F(RemoteWindowTest, ASearchSettlesOnTheCarrierAndAnswersWithIt) {
 
 // --- over TCP -------------------------------------------------------------------
 
+// Lets events run, as the program's own loop does, until pred holds or ms
+// have passed. (QTest::qWaitFor sleeps 10 ms between its passes, and the
+// server runs one command a pass.)
+template <typename P>
+bool WaitFor(P pred, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    QTimer beat;  // wakes the wait below when no event comes
+    beat.start(10);
+    while (!pred()) {
+        if (clock.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 class RemoteServerTest : public RemoteWindowTest {
 protected:
     std::unique_ptr<RemoteServer> Serve(RemoteSettings settings = {}) {
@@ -124,14 +149,14 @@ protected:
     // Reads until lines answers are in, or five seconds have passed.
     static QByteArray Answer(QTcpSocket& socket, int lines) {
         QByteArray got;
-        (void)QTest::qWaitFor([&] {
+        (void)WaitFor([&] {
             got += socket.readAll();
             return got.count('\n') >= lines;
         }, 5000);
         return got;
     }
     static bool Closed(QTcpSocket& socket) {
-        return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
+        return WaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, 5000);
     }
 };
 
@@ -139,7 +164,7 @@ TEST_F(RemoteServerTest, AnswersAndClosesOnQ) {
     auto server = Serve();
     auto client = Connect(*server);
     client->write("F 175250000\nf\nq\n");
-    EXPECT_EQ(Answer(*client, 2), "RPRT 0\n175250000\n");
+    EXPECT_EQ(Answer(*client, 3), "RPRT 0\n175250000\nRPRT 0\n");  // q is answered, as rigctld does
     EXPECT_TRUE(Closed(*client));
     EXPECT_EQ(S().LastFreq, 175.25);
 }
@@ -205,23 +230,160 @@ TEST_F(RemoteServerTest, AnOverlongLineIsRefusedAndTheConnectionClosed) {
     EXPECT_EQ(S().LastFreq, 170);
 }
 
-// While a message box is open the window takes no input, and neither does
-// the remote control: a command waits for the box to close.
-TEST_F(RemoteServerTest, InputWaitsWhileABoxIsOpen) {
+// While a message box is open nothing tunes beneath it: a get is answered at
+// once, a set is refused at once, and after the box the sets work again.
+TEST_F(RemoteServerTest, WhileABoxIsOpenGetsAreAnsweredAndSetsRefused) {
     auto server = Serve();
     auto client = Connect(*server);
     QMessageBox box(QMessageBox::Information, "Information", "a box");
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    client->write("F 471250000\n");
-    ASSERT_TRUE(client->waitForBytesWritten(5000));
-    QTest::qWait(200);  // time for the command to arrive; it must not be carried out
+    client->write("f\nF 471250000\n");
+    EXPECT_EQ(Answer(*client, 2), "170000000\nRPRT -9\n");
     EXPECT_EQ(S().LastFreq, 170);
-    EXPECT_TRUE(client->readAll().isEmpty());
     box.close();
+    client->write("F 471250000\n");
     EXPECT_EQ(Answer(*client, 1), "RPRT 0\n");
     EXPECT_EQ(S().LastFreq, 471.25);
+}
+
+// A socket of the test's own, for what QTcpSocket does not do: shut down its
+// sending side alone, or never read. Reading pumps the event loop, since the
+// server runs on it.
+class RawClient {
+public:
+    explicit RawClient(std::uint16_t port, int receiveBuffer = 0) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer) (void)setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        (void)fcntl(fd_, F_SETFL, O_NONBLOCK);
+    }
+    ~RawClient() { ::close(fd_); }
+    // As much as goes in now, without waiting.
+    std::size_t TrySend(const std::string& bytes) {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    void ShutDownSending() { ::shutdown(fd_, SHUT_WR); }
+    // Everything until the server closes, or five seconds.
+    std::optional<std::string> ReadToEnd() {
+        std::string got;
+        const bool closed = WaitFor([&] {
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+                if (n > 0) {
+                    got.append(buffer, static_cast<std::size_t>(n));
+                    continue;
+                }
+                return n == 0;
+            }
+        }, 5000);
+        if (!closed) return std::nullopt;
+        return got;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// printf 'F 175250000\nf\n' | nc -N: every command is carried out and
+// answered before the connection closes.
+TEST_F(RemoteServerTest, InputEndedAtOnceIsAnsweredBeforeTheClose) {
+    auto server = Serve();
+    for (int run = 0; run < 5; ++run) {
+        RawClient client(server->Port());
+        ASSERT_EQ(client.TrySend("F 175250000\nf\n"), 14u);
+        client.ShutDownSending();
+        EXPECT_EQ(client.ReadToEnd(), "RPRT 0\n175250000\n") << run;
+        form->Core().TuneTo(170);
+    }
+}
+
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A client that sends without ever reading its answers is held back by TCP
+// once its unsent answers pass the limit: what Rastel holds for it stays
+// bounded however much it tries to send.
+TEST_F(RemoteServerTest, AClientThatNeverReadsCannotFillMemory) {
+    auto server = Serve();
+    RawClient client(server->Port(), 4096);
+    std::string batch;
+    for (int i = 0; i < 1000; ++i) batch += "\\dump_state\n";
+    const long before = ResidentKiB();
+    std::size_t sent = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500 && sent < 1000000 * std::size_t{12}) {
+        sent += client.TrySend(batch);
+        QCoreApplication::processEvents();
+    }
+    const long grown = ResidentKiB() - before;
+    std::printf("[ figure ] a client that never reads: %zu bytes taken of its input, resident memory grew %ld KiB\n",
+                sent, grown);
+    EXPECT_LT(grown, 8 * 1024);  // what was not taken waits in the kernel's buffers
+    // Still served: the others are not held up by it.
+    auto other = Connect(*server);
+    other->write("f\n");
+    EXPECT_EQ(Answer(*other, 1), "170000000\n");
+}
+
+// One client's batch does not keep the window or another client waiting
+// behind it: between two of its commands the others are served.
+TEST_F(RemoteServerTest, ABatchFromOneClientLetsAnotherBeServedBetweenItsCommands) {
+    constexpr int kBatch = 2000;
+    bus.status = [](double) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));  // a status read's time on the bus
+        return std::uint8_t{0x42};
+    };
+    auto server = Serve();
+    auto batcher = Connect(*server);
+    auto other = Connect(*server);
+    QByteArray batch;
+    for (int i = 0; i < kBatch; ++i) batch += i % 2 ? "F 175250000\n" : "F 182250000\n";
+    batcher->write(batch);
+    QByteArray batchAnswers = Answer(*batcher, 10);
+    ASSERT_GE(batchAnswers.count('\n'), 10);
+    QElapsedTimer clock;
+    clock.start();
+    other->write("rastel_status\n");
+    const QByteArray status = Answer(*other, 5);
+    const qint64 waited = clock.elapsed();
+    batchAnswers += batcher->readAll();
+    std::printf("[ figure ] rastel_status answered in %lld ms, after %lld of %d batch answers\n",
+                static_cast<long long>(waited), static_cast<long long>(batchAnswers.count('\n')), kBatch);
+    EXPECT_TRUE(status.startsWith("frequency=")) << status.toStdString();
+    EXPECT_LT(batchAnswers.count('\n'), kBatch);  // the batch was still running
+    EXPECT_EQ(Answer(*batcher, kBatch - static_cast<int>(batchAnswers.count('\n'))).count('\n') +
+                  batchAnswers.count('\n'),
+              kBatch);
+}
+
+// Eight clients that send nothing hold every place only until they have been
+// silent for IdleTimeout: then they are closed and a ninth is served.
+TEST_F(RemoteServerTest, SilentClientsAreClosedAfterTheIdleTimeout) {
+    RemoteSettings settings;
+    settings.idleTimeout = std::chrono::milliseconds(500);
+    auto server = Serve(settings);
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (std::size_t i = 0; i < RemoteServer::kMaxClients; ++i) silent.push_back(Connect(*server));
+    ASSERT_TRUE(WaitFor([&] { return server->Clients() == RemoteServer::kMaxClients; }, 5000));
+    auto refused = Connect(*server);
+    EXPECT_TRUE(Closed(*refused));
+    for (auto& s : silent) EXPECT_TRUE(Closed(*s));
+    auto ninth = Connect(*server);
+    ninth->write("f\n");
+    EXPECT_EQ(Answer(*ninth, 1), "170000000\n");
 }
 
 }  // namespace

@@ -247,5 +247,44 @@ TEST(TuningStartUp, NoTunerAnswering) {
     EXPECT_TRUE(dialogs.boxes.empty());  // the window says it, not the core
 }
 
+// --- a tune to any frequency of the range ---------------------------------------
+
+class TuneAcrossBands : public testing::CoreFixture {};
+
+TEST_F(TuneAcrossBands, TheTopOfBand3IsReachedThroughBand3) {
+    // The user's way: the High button, then the scroll bar to its end.
+    testing::FakeBus userBus;
+    testing::RecordingView userView;
+    testing::RecordingDialogs userDialogs;
+    TuningCore user(userBus, userView, userDialogs);
+    ASSERT_TRUE(user.FindTuner());
+    user.StartUp();
+    userBus.Clear();
+    user.ChooseBand(3);
+    user.TuneToScrollPosition(kFreqGaugeMax);
+
+    bus.Clear();
+    core.TuneAcrossBands(855.25);
+    EXPECT_EQ(S().Band, 3);
+    EXPECT_EQ(S().LastFreq, 855.25);
+    EXPECT_EQ(view.curFreq, "855.25 MHz");
+    EXPECT_EQ(bus.Messages(), userBus.Messages());
+    EXPECT_EQ(bus.Messages().size(), 2u);
+
+    bus.Clear();
+    core.TuneAcrossBands(600);
+    core.TuneAcrossBands(855.25);
+    EXPECT_EQ(bus.Messages().size(), 2u);  // within band 3: one message each
+}
+
+TEST_F(TuneAcrossBands, OtherFrequenciesChooseTheirBandAsATuneDoes) {
+    const std::pair<double, int> cases[] = {{48.25, 1}, {169.9375, 1}, {170, 2}, {449.9375, 2}, {450, 3}};
+    for (const auto& [mhz, band] : cases) {
+        core.TuneAcrossBands(mhz);
+        EXPECT_EQ(S().Band, band) << mhz;
+        EXPECT_EQ(S().LastFreq, mhz) << mhz;
+    }
+}
+
 }  // namespace
 }  // namespace rastel

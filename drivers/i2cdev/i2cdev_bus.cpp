@@ -16,7 +16,7 @@ namespace rastel::i2cdev {
 
 Settings LoadSettings() {
     Settings s;
-    if (auto path = FindConfigFile("ativideo.ini")) {
+    if (auto path = FindAtiVideoIni()) {
         if (auto device = ReadIniValue(*path, "I2CBusDriver", "Device"); device && !device->empty()) s.Device = *device;
         if (auto adapter = ReadIniValue(*path, "I2CBusDriver", "Adapter")) s.Adapter = *adapter;
     }

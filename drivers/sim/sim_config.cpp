@@ -150,7 +150,7 @@ std::optional<std::string> FromFileThenEnvironment(const std::string& key, void*
 }  // namespace
 
 SimConfig LoadSimConfig() {
-    FileAndEnvironment source{FindConfigFile("ativideo.ini")};
+    FileAndEnvironment source{FindAtiVideoIni()};
     return ParseSimConfig(FromFileThenEnvironment, &source);
 }
 

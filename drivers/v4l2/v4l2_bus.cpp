@@ -53,7 +53,7 @@ std::uint8_t ReadingFromAfc(std::int32_t afc) {
 
 Settings LoadSettings() {
     Settings s;
-    const auto path = FindConfigFile("ativideo.ini");
+    const auto path = FindAtiVideoIni();
     if (!path) return s;
     if (auto device = ReadIniValue(*path, "I2CBusDriver", "Device"); device && !device->empty()) s.Device = *device;
     if (auto tuner = ReadIniValue(*path, "I2CBusDriver", "Tuner"); tuner && !tuner->empty()) {

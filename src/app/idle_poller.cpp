@@ -1,5 +1,7 @@
 #include "app/idle_poller.h"
 
+#include <algorithm>
+
 namespace rastel {
 
 IdlePoller::IdlePoller(QObject* parent) : QObject(parent) {
@@ -10,6 +12,12 @@ IdlePoller::IdlePoller(QObject* parent) : QObject(parent) {
 void IdlePoller::Install(Handler handler) {
     handler_ = std::move(handler);
     Update();
+}
+
+void IdlePoller::SetMode(Mode mode, std::chrono::milliseconds frame) {
+    mode_ = mode;
+    frame_ = frame;
+    if (mode_ == Mode::Frame) timer_.setInterval(frame_);
 }
 
 void IdlePoller::Shutdown() {
@@ -45,9 +53,11 @@ void IdlePoller::Fire() {
         const auto burstEnds = std::chrono::steady_clock::now() + kBurst;
         do {
             wait = handler_();
-        } while (wait.count() == 0 && !shutDown_ && std::chrono::steady_clock::now() < burstEnds);
+        } while (mode_ == Mode::Continuous && wait.count() == 0 && !shutDown_ &&
+                 std::chrono::steady_clock::now() < burstEnds);
     }
     if (wait.count() < 0) wait = std::chrono::milliseconds{0};
+    if (mode_ == Mode::Frame) wait = std::max(wait, frame_);
     timer_.setInterval(wait);
     Update();
 }

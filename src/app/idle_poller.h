@@ -23,6 +23,11 @@ public:
     // loop runs again: a status read's time on a 100 kHz bus.
     static constexpr std::chrono::microseconds kBurst{200};
     void Install(Handler handler);
+    // How the status is polled when nothing else happens: back to back (the
+    // default), or once per display frame, which is all the needle can show
+    // and leaves the processor (and a bit-banged bus) idle in between.
+    enum class Mode { Continuous, Frame };
+    void SetMode(Mode mode, std::chrono::milliseconds frame);
     void Shutdown();  // for good: the window is closing
 
     void Suspend();
@@ -50,6 +55,8 @@ private:
 
     QTimer timer_;
     Handler handler_;
+    Mode mode_ = Mode::Continuous;
+    std::chrono::milliseconds frame_{16};
     int suspended_ = 0;
     bool shutDown_ = false;
 };

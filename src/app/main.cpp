@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,7 @@
 #include "app/look.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_export.h"
-#include "app/remote_server.h"
+#include "remote_server/remote_server.h"
 #include "app/tform1.h"
 #include "app/window_remote.h"
 #include "bus/i2cdll32.h"
@@ -49,6 +50,15 @@ bool Set(const char* name) {
     return value && *value;
 }
 
+// [Display] IdlePoll: "continuous" (the default) or "frame".
+rastel::IdlePoller::Mode IdlePollMode(const std::optional<std::string>& ini) {
+    const std::optional<std::string> value = ini ? rastel::ReadIniValue(*ini, "Display", "IdlePoll") : std::nullopt;
+    if (!value || value->empty() || *value == "continuous") return rastel::IdlePoller::Mode::Continuous;
+    if (*value == "frame") return rastel::IdlePoller::Mode::Frame;
+    std::fprintf(stderr, "rastel: IdlePoll=%s is neither continuous nor frame; polling continuously\n", value->c_str());
+    return rastel::IdlePoller::Mode::Continuous;
+}
+
 bool HasDisplay(int argc, char** argv) {
     if (Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM")) return true;
     for (int i = 1; i < argc; ++i) {
@@ -81,7 +91,13 @@ int main(int argc, char** argv) {
     rastel::EngVer language;
     language.Decide(rastel::CountryCodeFromLocale(rastel::MessagesLocaleFromEnvironment()), firstArgument);
     rastel::I2cdll32 bus;  // closed by its destructor on every way out
+    const std::optional<std::string> ini = rastel::FindAtiVideoIni();
     rastel::IdlePoller poller;
+    {
+        double hz = 60;
+        if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->refreshRate() > 1) hz = screen->refreshRate();
+        poller.SetMode(IdlePollMode(ini), std::chrono::milliseconds(static_cast<int>(1000 / hz)));
+    }
     rastel::QtDialogs dialogs(&poller);
 
     if (!bus.OpenI2CBus()) dialogs.ShowMessage(rastel::text::kCannotOpenBus, rastel::text::kCannotOpenBusCaption);
@@ -99,7 +115,7 @@ int main(int argc, char** argv) {
     // or a port that is taken leaves the window working without it.
     rastel::WindowRemote remoteTarget(Form1);
     std::unique_ptr<rastel::RemoteServer> remote;
-    const rastel::RemoteSettingsResult remoteSettings = rastel::ReadRemoteSettings(rastel::FindConfigFile("ativideo.ini"));
+    const rastel::RemoteSettingsResult remoteSettings = rastel::ReadRemoteSettings(ini);
     if (!remoteSettings.error.empty()) {
         std::fprintf(stderr, "rastel: remote control: %s; running without it\n", remoteSettings.error.c_str());
     }

@@ -29,7 +29,7 @@ void PacedDisplay::SetBar(int value) {
 }
 
 void PacedDisplay::SetScroll(int position) {
-    if (!paced_()) {
+    if (!Paced()) {
         // Set at once, inside the tune that guards it: the scroll bar's change
         // signal then reaches the core, which knows it for its own.
         controls_.scroll->setValue(position);
@@ -54,7 +54,7 @@ void PacedDisplay::SetNeedleColor(const QColor& color) {
 }
 
 void PacedDisplay::Changed() {
-    if (!paced_()) {
+    if (!Paced()) {
         Flush();
     } else if (!dueFrame_.isActive()) {
         dueFrame_.start(static_cast<int>(std::max<qint64>(0, frameMillis_ - frameClock_.elapsed())));

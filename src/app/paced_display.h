@@ -15,8 +15,8 @@ namespace rastel {
 class BarGauge;
 class NeedleGauge;
 
-// The controls that show the tuner's state. While a search or a stream of
-// remote commands runs they follow at the screen's frame rate instead of at
+// The controls that show the tuner's state. While a search runs, or whoever
+// holds a Scope (a stream of remote commands) asks it, they follow at the screen's frame rate instead of at
 // every tune: painting thousands of frames a second would slow the tuning
 // down to the painting.
 class PacedDisplay {
@@ -28,8 +28,20 @@ public:
         QComboBox* channel;
         NeedleGauge* needle;
     };
-    // paced says whether the display follows at the frame rate now.
+    // paced says whether the display follows at the frame rate now (a search
+    // runs); a Scope says so too, for as long as it lives.
     PacedDisplay(Controls controls, std::function<bool()> paced, qint64 frameMillis);
+
+    class Scope {
+    public:
+        explicit Scope(PacedDisplay& display) : display_(display) { ++display_.scopes_; }
+        ~Scope() { --display_.scopes_; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        PacedDisplay& display_;
+    };
 
     void SetFrequency(const QString& text);
     void SetBar(int value);
@@ -47,10 +59,12 @@ public:
 
 private:
     void Changed();
+    bool Paced() const { return scopes_ > 0 || paced_(); }
 
     Controls controls_;
     std::function<bool()> paced_;
     qint64 frameMillis_;
+    int scopes_ = 0;
     QElapsedTimer frameClock_;
     QTimer dueFrame_;  // shows what waits once its frame is due
     struct Pending {

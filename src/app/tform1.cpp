@@ -76,7 +76,7 @@ TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& lan
     qint64 frameMillis = 16;
     if (QScreen* s = screen(); s && s->refreshRate() > 1) frameMillis = qint64(1000.0 / s->refreshRate());
     display_ = std::make_unique<PacedDisplay>(PacedDisplay::Controls{txCurFreq, gFreq, sbFreq, lbChannel, gAFC},
-                                              [this] { return core_.Scanning() || remoteCommands_ > 0; }, frameMillis);
+                                              [this] { return core_.Scanning(); }, frameMillis);
 }
 
 TForm1::~TForm1() { qApp->removeEventFilter(this); }

@@ -41,11 +41,8 @@ public:
     bool FormCreate();
 
     TuningCore& Core() { return core_; }
-
-    // Remote commands can come faster than the screen refreshes: while one
-    // runs, the display follows at the frame rate, as during a search.
-    void BeginRemoteCommand() { ++remoteCommands_; }
-    void EndRemoteCommand() { --remoteCommands_; }
+    PacedDisplay& Display() { return *display_; }
+    IdlePoller& Poller() { return poller_; }
 
     // Runs a handler; an error escaping from it is shown, never thrown into Qt.
     template <typename F>
@@ -135,6 +132,7 @@ private:
     void cbSTOPClick();
     void cbClipboardClick();
     void cbKanaloxPasteClick();
+    // The idle handler: one status poll through the core's own AppIdle.
     std::chrono::milliseconds AppIdle();
 
     void PlaceHighLabel();
@@ -148,7 +146,6 @@ private:
     QTranslator* translator_ = nullptr;
     bool closing_ = false;
     bool centred_ = false;
-    int remoteCommands_ = 0;
 
     std::unique_ptr<PacedDisplay> display_;
 };

@@ -1,28 +1,45 @@
 #include "app/window_remote.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/idle_poller.h"
+#include "app/paced_display.h"
 #include "app/tform1.h"
-#include "remote/remote_tune.h"
 
 namespace rastel {
 
+WindowRemote::~WindowRemote() { CommandsWaiting(false); }
+
 const TuningState& WindowRemote::State() const { return form_.Core().State(); }
+
+bool WindowRemote::InputHeld() const { return QApplication::activeModalWidget() != nullptr; }
+
+void WindowRemote::CommandsWaiting(bool waiting) {
+    if (waiting == pollerHeld_) return;
+    pollerHeld_ = waiting;
+    if (waiting) {
+        form_.Poller().Suspend();
+    } else {
+        form_.Poller().Resume();
+    }
+}
 
 template <typename F>
 RemoteTarget::Outcome WindowRemote::Run(F&& action) {
     const unsigned failedBefore = form_.Core().FailedTransfers();
-    form_.BeginRemoteCommand();
-    form_.Guarded(action);
-    form_.EndRemoteCommand();
+    {
+        const PacedDisplay::Scope pacing(form_.Display());
+        form_.Guarded(action);
+    }
     return form_.Core().FailedTransfers() != failedBefore ? Outcome::TransferFailed : Outcome::Done;
 }
 
 RemoteTarget::Outcome WindowRemote::TuneTo(double mhz) {
-    return Run([&] { TuneInRange(form_.Core(), mhz); });
+    return Run([&] { form_.Core().TuneAcrossBands(mhz); });
 }
 
 RemoteTarget::Outcome WindowRemote::ChooseBand(int band) {

@@ -12,7 +12,7 @@
 
 namespace rastel {
 
-std::string ConfiguredDriverName() { return ConfiguredDriverName(FindConfigFile("ativideo.ini")); }
+std::string ConfiguredDriverName() { return ConfiguredDriverName(FindAtiVideoIni()); }
 
 std::string ConfiguredDriverName(const std::optional<std::string>& iniPath) {
     if (iniPath) {
@@ -21,6 +21,10 @@ std::string ConfiguredDriverName(const std::optional<std::string>& iniPath) {
     return kDefaultDriverName;
 }
 
+namespace {
+
+// Rastel's own driver of that name, in the driver folder beside the program
+// (lib/rastel next to bin/); empty when there is none.
 std::string OwnDriverPath(const std::string& bareName) {
     char exe[4096];
     const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
@@ -32,6 +36,8 @@ std::string OwnDriverPath(const std::string& bareName) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
     return path;
 }
+
+}  // namespace
 
 I2cdll32::~I2cdll32() { CloseI2CBus(); }
 

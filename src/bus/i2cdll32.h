@@ -17,10 +17,6 @@ std::string ConfiguredDriverName();
 // The same from a given ativideo.ini, or from none.
 std::string ConfiguredDriverName(const std::optional<std::string>& iniPath);
 
-// Rastel's own driver of that name, in the driver folder beside the program
-// (lib/rastel next to bin/); empty when there is none.
-std::string OwnDriverPath(const std::string& bareName);
-
 // Loads the bus driver library and hands it one TI2CRequest per transfer.
 // Without a usable driver every transfer succeeds without effect.
 class I2cdll32 final : public Bus {

@@ -14,6 +14,10 @@ std::vector<std::string> ConfigSearchFolders();
 // The first existing file of that name in ConfigSearchFolders().
 std::optional<std::string> FindConfigFile(const std::string& fileName);
 
+// The card's settings file, which the program and its drivers read alike.
+inline constexpr const char* kAtiVideoIni = "ativideo.ini";
+inline std::optional<std::string> FindAtiVideoIni() { return FindConfigFile(kAtiVideoIni); }
+
 // The value of key in section of INI text, as Windows reads it: section and
 // key names compare without regard to case, the first section of that name
 // and the first key in it count, the value is the rest of its line after the

@@ -94,7 +94,8 @@ bool AllowList::Allows(std::string_view peer) const {
 }
 
 RemoteSettingsResult ParseRemoteSettings(const std::optional<std::string>& listen,
-                                         const std::optional<std::string>& allowedHosts) {
+                                         const std::optional<std::string>& allowedHosts,
+                                         const std::optional<std::string>& idleTimeout) {
     RemoteSettingsResult result;
     if (!listen || listen->empty()) return result;
     const std::string& text = *listen;
@@ -140,6 +141,16 @@ RemoteSettingsResult ParseRemoteSettings(const std::optional<std::string>& liste
         }
         settings.allowed = *list;
     }
+    if (idleTimeout && !idleTimeout->empty()) {
+        const std::string& t = *idleTimeout;
+        unsigned seconds = 0;
+        const auto [tEnd, tEc] = std::from_chars(t.data(), t.data() + t.size(), seconds);
+        if (tEc != std::errc() || tEnd != t.data() + t.size() || seconds > 7 * 24 * 3600) {
+            result.error = "IdleTimeout=" + t + " is not a number of seconds (0 to 604800)";
+            return result;
+        }
+        settings.idleTimeout = std::chrono::seconds(seconds);
+    }
     result.settings = settings;
     return result;
 }
@@ -147,7 +158,8 @@ RemoteSettingsResult ParseRemoteSettings(const std::optional<std::string>& liste
 RemoteSettingsResult ReadRemoteSettings(const std::optional<std::string>& iniPath) {
     if (!iniPath) return {};
     return ParseRemoteSettings(ReadIniValue(*iniPath, "RemoteControl", "Listen"),
-                               ReadIniValue(*iniPath, "RemoteControl", "AllowedHosts"));
+                               ReadIniValue(*iniPath, "RemoteControl", "AllowedHosts"),
+                               ReadIniValue(*iniPath, "RemoteControl", "IdleTimeout"));
 }
 
 }  // namespace rastel

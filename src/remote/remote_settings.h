@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ struct RemoteSettings {
     std::string host;  // an IP address: "localhost" is given as 127.0.0.1
     std::uint16_t port = 0;
     AllowList allowed = AllowList::Loopback();
+    // A connection that sends nothing for this long is closed, so that silent
+    // or dead clients cannot hold every place; zero: never.
+    std::chrono::milliseconds idleTimeout = std::chrono::minutes(10);
 };
 
 struct RemoteSettingsResult {
@@ -40,9 +44,11 @@ struct RemoteSettingsResult {
 };
 
 // Listen is "host:port" ("[::1]:4532" for IPv6); without it remote control is
-// off. AllowedHosts replaces the loopback-only default.
+// off. AllowedHosts replaces the loopback-only default. IdleTimeout is in
+// seconds, 0 for never.
 RemoteSettingsResult ParseRemoteSettings(const std::optional<std::string>& listen,
-                                         const std::optional<std::string>& allowedHosts);
+                                         const std::optional<std::string>& allowedHosts,
+                                         const std::optional<std::string>& idleTimeout = std::nullopt);
 
 // The same from an ativideo.ini; no file: off.
 RemoteSettingsResult ReadRemoteSettings(const std::optional<std::string>& iniPath);

@@ -18,7 +18,7 @@ public:
     virtual ~RemoteTarget() = default;
     virtual const TuningState& State() const = 0;
 
-    // A frequency within the tuner's range, MHz.
+    // A frequency within the tuner's range, MHz, in whichever band has it.
     virtual Outcome TuneTo(double mhz) = 0;
     virtual Outcome ChooseBand(int band) = 0;        // 1, 2 or 3
     virtual Outcome Step(StepButton button) = 0;
@@ -27,6 +27,13 @@ public:
     // Returns when the search has ended, however it ended.
     virtual Outcome Search(int direction) = 0;
     virtual void Stop() = 0;
+
+    // A message box waits for the user: gets are answered, sets refused, so
+    // that nothing tunes beneath it.
+    virtual bool InputHeld() const { return false; }
+    // More commands wait to run, back to back: the window need not poll the
+    // tuner's status between them, each command reads it anyway.
+    virtual void CommandsWaiting(bool /*waiting*/) {}
 };
 
 }  // namespace rastel

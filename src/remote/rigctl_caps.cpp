@@ -1,19 +1,33 @@
 #include "remote/rigctl_caps.h"
 
+#include <cstdio>
+
+#include "tuning/tuning_state.h"
+
 namespace rastel {
 
+namespace {
+std::string Range(const char* format) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, kTunerLowest * 1e6, kTunerHighest * 1e6);
+    return text;
+}
+}  // namespace
+
 // Protocol 1 of rigctld: the fixed lines, then setting=value lines up to
-// "done". Receive only: one range, 48.25 to 855.25 MHz, AM (vision is AM with
-// a vestigial sideband) on VFO A, and no transmit range. The tuning steps are
+// "done". Receive only: one range, the tuner's, AM (vision is AM with a
+// vestigial sideband) on VFO A, and no transmit range. The tuning steps are
 // the three precisions; the filters are the channel widths, 7 MHz in bands 1
 // and 2 and 8 MHz in band 3. The levels that can be read are RAWSTR and
-// STRENGTH (Hamlib's bits 26 and 30); nothing can be set.
+// STRENGTH (Hamlib's bits 26 and 30); nothing can be set. The keys after the
+// ranges are those Hamlib 4.5 writes: what a client may call (frequency and
+// VFO only, no configuration or power conversions) and no timeout of ours.
 const std::string& DumpState() {
     static const std::string text =
         "1\n"  // protocol version
         "2\n"  // model: Hamlib's NET rigctl
         "0\n"  // ITU region
-        "48250000.000000 855250000.000000 0x1 -1 -1 0x1 0x0\n"
+        + Range("%.6f %.6f 0x1 -1 -1 0x1 0x0\n") +
         "0 0 0 0 0 0 0\n"
         "0 0 0 0 0 0 0\n"
         "0x1 50000\n"
@@ -37,7 +51,60 @@ const std::string& DumpState() {
         "0x0\n"         // parameters to set
         "vfo_ops=0x0\n"
         "ptt_type=0x0\n"
+        "targetable_vfo=0x0\n"
+        "has_set_vfo=1\n"
+        "has_get_vfo=1\n"
+        "has_set_freq=1\n"
+        "has_get_freq=1\n"
+        "has_set_conf=0\n"
+        "has_get_conf=0\n"
+        "has_power2mW=0\n"
+        "has_mW2power=0\n"
+        "timeout=0\n"
+        "rig_model=2\n"
         "done\n";
+    return text;
+}
+
+const std::string& DumpCaps() {
+    static const std::string text =
+        "Caps dump for model: 2\n"
+        "Model name:\tFI1216 tuner\n"
+        "Mfg name:\tRastel\n"
+        "Backend status:\tStable\n"
+        "Rig type:\tReceiver\n"
+        "PTT type:\tNone\n"
+        "DCD type:\tNone\n"
+        "Port type:\tNetwork link\n"
+        "Has targetable VFO: N\n"
+        "Has async data support: N\n"
+        "Get level: RAWSTR(0..255/1) STRENGTH(-54..0/6) \n"
+        "Set level: \n"
+        "Mode list: AM \n"
+        "VFO list: VFOA \n"
+        "TX ranges #1 for Rastel:\n"
+        "RX ranges #1 for Rastel:\n"
+        + Range("\t%.0f Hz - %.0f Hz\n") +
+        "\t\tVFO list: VFOA \n"
+        "\t\tMode list: AM \n"
+        "Tuning steps:\n"
+        "\t50 kHz:   \tAM \n"
+        "\t31.25 kHz:   \tAM \n"
+        "\t62.5 kHz:   \tAM \n"
+        "Filters:\n"
+        "\t7 MHz:   \tAM \n"
+        "\t8 MHz:   \tAM \n"
+        "Can set Frequency:\tY\n"
+        "Can get Frequency:\tY\n"
+        "Can set Mode:\tY\n"
+        "Can get Mode:\tY\n"
+        "Can set VFO:\tY\n"
+        "Can get VFO:\tY\n"
+        "Can get Level:\tY\n"
+        "Can set Level:\tN\n"
+        "Can get Info:\tY\n"
+        "\n"
+        "Overall backend warnings: 0\n";
     return text;
 }
 

@@ -7,6 +7,10 @@ namespace rastel {
 // it opens the connection (Hamlib's NET rigctl backend reads it line by line).
 const std::string& DumpState();
 
+// The answer to "\dump_caps": the same facts as text for people and loggers,
+// in the lines rigctld writes.
+const std::string& DumpCaps();
+
 // Hamlib's error codes, as "RPRT -<code>" gives them.
 namespace rig {
 inline constexpr int kOk = 0;

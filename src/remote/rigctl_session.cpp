@@ -3,17 +3,37 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <optional>
 
 #include "remote/rigctl_caps.h"
 #include "tuner/tuner.h"
 
 namespace rastel {
 
+struct RigctlSession::Reply {
+    struct Value {
+        std::string label;  // empty: the value stands alone in the extended form too
+        std::string text;   // several lines when it ends in "\n"
+    };
+    std::vector<Value> values;
+    int code = rig::kOk;
+    bool reportAlways = false;  // the plain form ends with an RPRT line after its values too
+};
+
+struct RigctlSession::Command {
+    std::string_view letter;  // empty: only the long name
+    std::string_view name;
+    int args;
+    bool changes;       // acts on the tuner or the window: refused while a box is open
+    bool bare;          // extended form without the name line, and without RPRT after values
+    const char* list;   // what "?" as the first argument lists; nullptr: no list
+    Reply (*run)(RigctlSession& s, const std::vector<std::string_view>& args);
+};
+
 namespace {
 
-constexpr double kLowestHz = 48250000;
-constexpr double kHighestHz = 855250000;
+using Reply = RigctlSession::Reply;
+using Args = std::vector<std::string_view>;
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -49,27 +69,9 @@ std::string_view ChannelName(const std::string& line) {
     return std::string_view(line).substr(0, dash);
 }
 
-// The command's long name, as "\name" gives it, for a one-letter command.
-struct Alias {
-    std::string_view longName;
-    std::string_view letter;
-};
-constexpr std::array<Alias, 11> kAliases = {{
-    {"set_freq", "F"},
-    {"get_freq", "f"},
-    {"set_mode", "M"},
-    {"get_mode", "m"},
-    {"set_vfo", "V"},
-    {"get_vfo", "v"},
-    {"set_level", "L"},
-    {"get_level", "l"},
-    {"get_split_vfo", "s"},
-    {"get_info", "_"},
-    {"quit", "q"},
-}};
-
-}  // namespace
-
+// What "l STRENGTH" reports for a status byte: dB relative to S9, -54 (S0)
+// without lock; with lock 0 at the AFC window's centre, 6 dB less a level away
+// and 12 dB less at its edges or beyond its scale.
 int StrengthOfStatus(std::uint8_t status) {
     if (!IsLocked(status)) return -54;
     switch (AfcLevel(status)) {
@@ -80,48 +82,146 @@ int StrengthOfStatus(std::uint8_t status) {
     }
 }
 
+// The Hz of a "F" command, if it is a finite number within the tuner's range.
 std::optional<double> ParseTuneHz(std::string_view text) {
     double hz = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), hz);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (!(hz >= kLowestHz && hz <= kHighestHz)) return std::nullopt;  // NaN fails here too
+    if (!(hz >= kTunerLowest * 1e6 && hz <= kTunerHighest * 1e6)) return std::nullopt;  // NaN fails here too
     return hz;
 }
+
+std::string Hz(double mhz) { return std::to_string(std::llround(mhz * 1e6)); }
+
+Reply Value(std::string label, std::string text) { return Reply{{{std::move(label), std::move(text)}}}; }
+Reply Code(int code) { return Reply{{}, code}; }
+
+// Vision is AM and only AM; the passband is the channel's width, 8 MHz in
+// band 3 and 7 MHz below.
+std::string Passband(const TuningState& s) { return s.Band == 3 ? "8000000" : "7000000"; }
+
+constexpr std::string_view kPrefixes = "+;|,";
+
+}  // namespace
+
+// Every command in one table: its letter, its long name, how many arguments
+// it takes, and what it does.
+const RigctlSession::Command* RigctlSession::Find(std::string_view word) {
+static const Command kCommands[] = {
+    {"F", "set_freq", 1, true, false, nullptr, [](RigctlSession& s, const Args& a) { return s.SetFrequency(a[0]); }},
+    {"f", "get_freq", 0, false, false, nullptr, [](RigctlSession& s, const Args&) { return s.Frequency(); }},
+    {"M", "set_mode", 2, true, false, "AM ", [](RigctlSession& s, const Args& a) { return s.SetMode(a[0]); }},
+    {"m", "get_mode", 0, false, false, nullptr,
+     [](RigctlSession& s, const Args&) { return Reply{{{"Mode", "AM"}, {"Passband", Passband(s.target_.State())}}}; }},
+    {"V", "set_vfo", 1, true, false, "VFOA ", [](RigctlSession& s, const Args& a) { return s.SetVfo(a[0]); }},
+    {"v", "get_vfo", 0, false, false, nullptr, [](RigctlSession&, const Args&) { return Value("VFO", "VFOA"); }},
+    {"L", "set_level", 2, true, false, "", [](RigctlSession&, const Args&) { return Code(-rig::kNotAvailable); }},
+    {"l", "get_level", 1, false, false, "RAWSTR STRENGTH ",
+     [](RigctlSession& s, const Args& a) { return s.GetLevel(a[0]); }},
+    {"s", "get_split_vfo", 0, false, false, nullptr,
+     [](RigctlSession&, const Args&) { return Reply{{{"Split", "0"}, {"TX VFO", "VFOA"}}}; }},
+    {"_", "get_info", 0, false, false, nullptr,
+     [](RigctlSession& s, const Args&) { return Value("Info", "Rastel " + s.version_); }},
+    {"1", "dump_caps", 0, false, false, nullptr,
+     [](RigctlSession&, const Args&) { return Reply{{{"", DumpCaps()}}, rig::kOk, true}; }},
+    {"q", "quit", 0, false, true, nullptr, [](RigctlSession& s, const Args&) { return s.closing_ = true, Code(0); }},
+    {"Q", "quit", 0, false, true, nullptr, [](RigctlSession& s, const Args&) { return s.closing_ = true, Code(0); }},
+    {"", "chk_vfo", 0, false, true, nullptr, [](RigctlSession&, const Args&) { return Value("ChkVFO", "0"); }},
+    {"", "dump_state", 0, false, false, nullptr, [](RigctlSession&, const Args&) { return Value("", DumpState()); }},
+    {"", "get_powerstat", 0, false, false, nullptr,
+     [](RigctlSession&, const Args&) { return Value("Power Status", "1"); }},
+    {"", "get_lock_mode", 0, false, false, nullptr,
+     [](RigctlSession&, const Args&) { return Reply{{{"Locked", "0"}}, rig::kOk, true}; }},
+    {"", "get_vfo_info", 1, false, false, nullptr, [](RigctlSession& s, const Args& a) { return s.VfoInfo(a[0]); }},
+    {"", "set_vfo_opt", 1, true, false, nullptr, [](RigctlSession&, const Args&) { return Code(-rig::kNotAvailable); }},
+    {"", "rastel_status", 0, false, false, nullptr, [](RigctlSession& s, const Args&) { return s.Status(); }},
+    {"", "rastel_band", 1, true, false, nullptr,
+     [](RigctlSession& s, const Args& a) {
+         const std::optional<int> band = ParseSmallInt(a[0]);
+         if (!band || *band < 1 || *band > 3) return Code(-rig::kInvalid);
+         return s.Report(s.target_.ChooseBand(*band));
+     }},
+    {"", "rastel_step", 1, true, false, nullptr, [](RigctlSession& s, const Args& a) { return s.Step(a[0]); }},
+    {"", "rastel_precision", 1, true, false, nullptr,
+     [](RigctlSession& s, const Args& a) {
+         const std::optional<int> index = ParseSmallInt(a[0]);
+         if (!index || *index < 0 || *index >= static_cast<int>(kTuningSteps.size())) return Code(-rig::kInvalid);
+         return s.Report(s.target_.ChoosePrecision(*index));
+     }},
+    {"", "rastel_channel", 1, true, false, nullptr, [](RigctlSession& s, const Args& a) { return s.PickChannel(a[0]); }},
+    {"", "rastel_scan", 1, true, false, nullptr, [](RigctlSession& s, const Args& a) { return s.Search(a[0]); }},
+    {"", "rastel_stop", 0, true, false, nullptr,
+     [](RigctlSession& s, const Args&) { return s.target_.Stop(), Code(rig::kOk); }},
+};
+    const bool longName = word.size() > 1 && word.front() == '\\';
+    if (longName) word.remove_prefix(1);
+    for (const Command& c : kCommands) {
+        if ((!longName && !c.letter.empty() && word == c.letter) || word == c.name) return &c;
+    }
+    return nullptr;
+}
+
 
 RigctlSession::RigctlSession(RemoteTarget& target, std::string version)
     : target_(target), version_(std::move(version)) {}
 
-void RigctlSession::Receive(std::string_view bytes) {
-    if (closing_) return;
-    input_.append(bytes);
-    if (busy_) return;
+void RigctlSession::Feed(std::string_view bytes) {
+    if (!closing_) input_.append(bytes);
+}
+
+namespace {
+// More bytes than a line may have, and still no end of line: "\r" may still
+// come before the "\n".
+bool Overlong(std::string_view unread) {
+    return unread.size() > RigctlSession::kMaxLine + 1 ||
+           (unread.size() == RigctlSession::kMaxLine + 1 && unread.back() != '\r');
+}
+}  // namespace
+
+bool RigctlSession::HasWork() const {
+    if (closing_) return false;
+    const std::string_view unread = std::string_view(input_).substr(consumed_);
+    return unread.find('\n') != std::string_view::npos || Overlong(unread);
+}
+
+bool RigctlSession::HandleNext() {
+    if (busy_ || closing_) return false;
     busy_ = true;
-    while (!closing_) {
-        const std::size_t end = input_.find('\n', consumed_);
-        if (end == std::string::npos) {
-            if (input_.size() - consumed_ > kMaxLine) {
-                Report(-rig::kInvalid);
-                closing_ = true;
-            }
-            break;
-        }
-        std::string_view line(input_.data() + consumed_, end - consumed_);
-        const std::size_t next = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.size() > kMaxLine) {
-            Report(-rig::kInvalid);
-            closing_ = true;
-            break;
-        }
-        // The line is copied: a search inside the command may add input.
-        const std::string copy(line);
-        consumed_ = next;
-        HandleLine(copy);
+    const std::size_t end = input_.find('\n', consumed_);
+    bool handled = false;
+    std::string line;
+    if (end != std::string::npos) {
+        line.assign(input_, consumed_, end - consumed_);
+        consumed_ = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        handled = true;
+    } else if (Overlong(std::string_view(input_).substr(consumed_))) {
+        line.assign(kMaxLine + 1, 'x');  // refused below, like a complete one
+        handled = true;
     }
-    input_.erase(0, consumed_);
-    consumed_ = 0;
-    if (closing_) input_.clear();
+    if (handled) {
+        if (line.size() > kMaxLine) {
+            output_ += "RPRT -" + std::to_string(rig::kInvalid) + "\n";
+            closing_ = true;
+        } else {
+            HandleLine(line);  // a copy: a search inside the command may add input
+        }
+    }
+    if (closing_) {
+        input_.clear();
+        consumed_ = 0;
+    } else if (consumed_ == input_.size() || consumed_ > 4096) {
+        input_.erase(0, consumed_);
+        consumed_ = 0;
+    }
     busy_ = false;
+    return handled;
+}
+
+void RigctlSession::Receive(std::string_view bytes) {
+    Feed(bytes);
+    while (HandleNext()) {
+    }
 }
 
 std::string RigctlSession::TakeOutput() {
@@ -130,164 +230,141 @@ std::string RigctlSession::TakeOutput() {
     return out;
 }
 
-void RigctlSession::Report(int code) { output_ += "RPRT " + std::to_string(code) + "\n"; }
-
-void RigctlSession::Report(RemoteTarget::Outcome outcome) {
-    switch (outcome) {
-        case RemoteTarget::Outcome::Done: Report(rig::kOk); return;
-        case RemoteTarget::Outcome::Rejected: Report(-rig::kRejected); return;
-        case RemoteTarget::Outcome::TransferFailed: Report(-rig::kIoError); return;
-    }
-}
-
-void RigctlSession::AnswerFrequency() {
-    output_ += std::to_string(std::llround(target_.State().LastFreq * 1e6)) + "\n";
-}
-
 void RigctlSession::HandleLine(std::string_view line) {
-    std::vector<std::string_view> words = Words(line);
-    if (words.empty()) return;  // as rigctld: an empty line gets no answer
-    std::string_view command = words.front();
-    words.erase(words.begin());
-    if (command.size() > 1 && command.front() == '\\') {
-        command.remove_prefix(1);
-        for (const Alias& alias : kAliases) {
-            if (command == alias.longName) command = alias.letter;
+    const std::vector<std::string_view> words = Words(line);  // as rigctld: an empty line gets no answer
+    for (std::size_t i = 0; i < words.size() && !closing_;) {
+        std::string_view word = words[i++];
+        char separator = 0;  // 0: the plain form
+        if (kPrefixes.find(word.front()) != std::string_view::npos) {
+            separator = word.front() == '+' ? '\n' : word.front();
+            word.remove_prefix(1);
+            if (word.empty()) {  // "+ f": the command is the next word
+                if (i == words.size()) return;
+                word = words[i++];
+            }
         }
+        const Command* command = Find(word);
+        if (!command) {
+            // Where the next command would start is unknown: the rest of the line goes too.
+            output_ += "RPRT -" + std::to_string(rig::kNotAvailable) + "\n";
+            return;
+        }
+        int wanted = command->args;
+        if (wanted > 0 && command->list && i < words.size() && words[i] == "?") wanted = 1;
+        const std::size_t available = words.size() - i;
+        std::vector<std::string_view> args(words.begin() + static_cast<std::ptrdiff_t>(i),
+                                           words.begin() + static_cast<std::ptrdiff_t>(i + std::min<std::size_t>(available, wanted)));
+        i += args.size();
+        Run(*command, separator, args);
     }
-    Dispatch(command, words);
 }
 
-void RigctlSession::Dispatch(std::string_view command, const std::vector<std::string_view>& args) {
-    const bool none = args.empty();
-    if (command == "q" || command == "Q") {
-        closing_ = true;
-    } else if (command == "F") {
-        SetFrequency(args);
-    } else if (command == "f" && none) {
-        AnswerFrequency();
-    } else if (command == "l") {
-        GetLevel(args);
-    } else if (command == "L") {
-        Report(-rig::kNotAvailable);
-    } else if (command == "m" && none) {
-        output_ += "AM\n";
-        output_ += target_.State().Band == 3 ? "8000000\n" : "7000000\n";
-    } else if (command == "M") {
-        SetMode(args);
-    } else if (command == "v" && none) {
-        output_ += "VFOA\n";
-    } else if (command == "V") {
-        SetVfo(args);
-    } else if (command == "s" && none) {
-        output_ += "0\nVFOA\n";
-    } else if (command == "chk_vfo" && none) {
-        output_ += "0\n";
-    } else if (command == "dump_state" && none) {
-        output_ += DumpState();
-    } else if (command == "get_powerstat" && none) {
-        output_ += "1\n";
-    } else if (command == "_" && none) {
-        output_ += "Rastel " + version_ + "\n";
-    } else if (command.starts_with("rastel_")) {
-        RastelCommand(command, args);
-    } else if (command == "f" || command == "m" || command == "v" || command == "s" || command == "_" ||
-               command == "chk_vfo" || command == "dump_state" || command == "get_powerstat") {
-        Report(-rig::kInvalid);  // a get that takes no arguments was given some
+void RigctlSession::Run(const Command& command, char separator, const std::vector<std::string_view>& args) {
+    Reply reply;
+    const bool listing = command.list && !args.empty() && args[0] == "?";
+    if (static_cast<int>(args.size()) < (listing ? 1 : command.args)) {
+        reply = Code(-rig::kInvalid);
+    } else if (listing) {
+        reply = Reply{{{"", command.list}}, rig::kOk, true};
+    } else if (command.changes && target_.InputHeld()) {
+        reply = Code(-rig::kRejected);  // a message box waits for the user: nothing acts beneath it
     } else {
-        Report(-rig::kNotAvailable);
+        reply = command.run(*this, args);
     }
+
+    const auto end = [](const std::string& text, char sep) { return text.ends_with('\n') ? text : text + sep; };
+    if (separator) {
+        if (!command.bare) {
+            std::string head = std::string(command.name) + ":";
+            for (std::string_view a : args) (head += ' ') += a;
+            output_ += head + separator;
+        }
+        if (command.bare && !reply.values.empty()) {  // chk_vfo: its labelled value, on a line of its own
+            for (const Reply::Value& v : reply.values) output_ += v.label + ": " + v.text + "\n";
+            return;
+        }
+        for (const Reply::Value& v : reply.values) output_ += end(v.label.empty() ? v.text : v.label + ": " + v.text, separator);
+    } else {
+        for (const Reply::Value& v : reply.values) output_ += end(v.text, '\n');
+        if (!reply.values.empty() && reply.code == rig::kOk && !reply.reportAlways) return;
+    }
+    output_ += "RPRT " + std::to_string(reply.code) + "\n";
 }
 
-void RigctlSession::SetFrequency(const std::vector<std::string_view>& args) {
-    const std::optional<double> hz = args.size() == 1 ? ParseTuneHz(args[0]) : std::nullopt;
-    if (!hz) return Report(-rig::kInvalid);
-    Report(target_.TuneTo(*hz / 1e6));
+RigctlSession::Reply RigctlSession::Report(RemoteTarget::Outcome outcome) const {
+    switch (outcome) {
+        case RemoteTarget::Outcome::Done: return Code(rig::kOk);
+        case RemoteTarget::Outcome::Rejected: return Code(-rig::kRejected);
+        case RemoteTarget::Outcome::TransferFailed: return Code(-rig::kIoError);
+    }
+    return Code(-rig::kInvalid);
 }
 
-void RigctlSession::GetLevel(const std::vector<std::string_view>& args) {
-    if (args.size() != 1) return Report(-rig::kInvalid);
+RigctlSession::Reply RigctlSession::Frequency() const { return Value("Frequency", Hz(target_.State().LastFreq)); }
+
+RigctlSession::Reply RigctlSession::SetFrequency(std::string_view text) {
+    const std::optional<double> hz = ParseTuneHz(text);
+    if (!hz) return Code(-rig::kInvalid);
+    return Report(target_.TuneTo(*hz / 1e6));
+}
+
+RigctlSession::Reply RigctlSession::GetLevel(std::string_view name) {
     const std::uint8_t status = target_.State().Status;
-    if (args[0] == "?") {
-        output_ += "RAWSTR STRENGTH\n";
-    } else if (args[0] == "STRENGTH") {
-        output_ += std::to_string(StrengthOfStatus(status)) + "\n";
-    } else if (args[0] == "RAWSTR") {
-        output_ += std::to_string(status) + "\n";
-    } else {
-        Report(-rig::kInvalid);
-    }
+    if (name == "STRENGTH") return Value("", std::to_string(StrengthOfStatus(status)));
+    if (name == "RAWSTR") return Value("", std::to_string(status));
+    return Code(-rig::kInvalid);
 }
 
-// Vision is AM and only AM; the width follows the band.
-void RigctlSession::SetMode(const std::vector<std::string_view>& args) {
-    if (args.empty() || args.size() > 2) return Report(-rig::kInvalid);
-    if (args[0] == "?") {
-        output_ += "AM\n";
-    } else if (args[0] == "AM") {
-        Report(rig::kOk);
-    } else {
-        Report(-rig::kNotAvailable);
-    }
+RigctlSession::Reply RigctlSession::SetMode(std::string_view mode) {
+    return Code(mode == "AM" ? rig::kOk : -rig::kNotAvailable);
 }
 
-void RigctlSession::SetVfo(const std::vector<std::string_view>& args) {
-    if (args.size() != 1) return Report(-rig::kInvalid);
-    if (args[0] == "?") {
-        output_ += "VFOA\n";
-    } else if (args[0] == "VFOA" || args[0] == "currVFO") {
-        Report(rig::kOk);
-    } else {
-        Report(-rig::kNotAvailable);
-    }
+RigctlSession::Reply RigctlSession::SetVfo(std::string_view vfo) {
+    return Code(vfo == "VFOA" || vfo == "currVFO" ? rig::kOk : -rig::kNotAvailable);
 }
 
-void RigctlSession::RastelCommand(std::string_view command, const std::vector<std::string_view>& args) {
-    using Button = RemoteTarget::StepButton;
+RigctlSession::Reply RigctlSession::VfoInfo(std::string_view vfo) {
+    if (vfo != "VFOA" && vfo != "currVFO") return Code(-rig::kNotAvailable);
     const TuningState& s = target_.State();
-    const std::string_view arg = args.size() == 1 ? args[0] : std::string_view();
-    if (command == "rastel_status") {
-        if (!args.empty()) return Report(-rig::kInvalid);
-        const int line = s.ShownChannel;
-        const bool known = line > 0 && line <= s.ChannelCount;
-        output_ += "frequency=" + std::to_string(std::llround(s.LastFreq * 1e6)) + "\n";
-        output_ += "band=" + std::to_string(s.Band) + "\n";
-        output_ += "lock=" + std::to_string(IsLocked(s.Status) ? 1 : 0) + "\n";
-        output_ += "afc=" + std::to_string(AfcLevel(s.Status)) + "\n";
-        output_ += "channel=" + std::string(known ? ChannelName(s.Channels[line].Name) : "") + "\n";
-    } else if (command == "rastel_band") {
-        const std::optional<int> band = ParseSmallInt(arg);
-        if (!band || *band < 1 || *band > 3) return Report(-rig::kInvalid);
-        Report(target_.ChooseBand(*band));
-    } else if (command == "rastel_step") {
-        static constexpr std::pair<std::string_view, Button> kButtons[] = {
-            {"up", Button::Up}, {"down", Button::Down}, {"up2", Button::Up2}, {"down2", Button::Down2}};
-        for (const auto& [name, button] : kButtons) {
-            if (arg == name) return Report(target_.Step(button));
-        }
-        Report(-rig::kInvalid);
-    } else if (command == "rastel_precision") {
-        const std::optional<int> index = ParseSmallInt(arg);
-        if (!index || *index < 0 || *index >= static_cast<int>(kTuningSteps.size())) return Report(-rig::kInvalid);
-        Report(target_.ChoosePrecision(*index));
-    } else if (command == "rastel_channel") {
-        if (arg.empty()) return Report(-rig::kInvalid);
-        for (std::int32_t line = 1; line <= s.ChannelCount; ++line) {
-            if (SameLetters(ChannelName(s.Channels[line].Name), arg)) return Report(target_.PickChannel(line));
-        }
-        Report(-rig::kInvalid);
-    } else if (command == "rastel_scan") {
-        if (arg != "up" && arg != "down") return Report(-rig::kInvalid);
-        const RemoteTarget::Outcome outcome = target_.Search(arg == "up" ? +1 : -1);
-        if (outcome == RemoteTarget::Outcome::Rejected) return Report(outcome);
-        AnswerFrequency();
-    } else if (command == "rastel_stop") {
-        if (!args.empty()) return Report(-rig::kInvalid);
-        target_.Stop();
-        Report(rig::kOk);
-    } else {
-        Report(-rig::kNotAvailable);
+    return Reply{{{"Freq", Hz(s.LastFreq)}, {"Mode", "AM"}, {"Width", Passband(s)}, {"Split", "0"}, {"SatMode", "0"}}};
+}
+
+RigctlSession::Reply RigctlSession::Status() {
+    const TuningState& s = target_.State();
+    const int line = s.ShownChannel;
+    const bool known = line > 0 && line <= s.ChannelCount;
+    return Reply{{
+        {"", "frequency=" + Hz(s.LastFreq)},
+        {"", "band=" + std::to_string(s.Band)},
+        {"", "lock=" + std::to_string(IsLocked(s.Status) ? 1 : 0)},
+        {"", "afc=" + std::to_string(AfcLevel(s.Status))},
+        {"", "channel=" + std::string(known ? ChannelName(s.Channels[line].Name) : "")},
+    }};
+}
+
+RigctlSession::Reply RigctlSession::PickChannel(std::string_view name) {
+    const TuningState& s = target_.State();
+    for (std::int32_t line = 1; line <= s.ChannelCount; ++line) {
+        if (SameLetters(ChannelName(s.Channels[line].Name), name)) return Report(target_.PickChannel(line));
     }
+    return Code(-rig::kInvalid);
+}
+
+RigctlSession::Reply RigctlSession::Step(std::string_view button) {
+    using Button = RemoteTarget::StepButton;
+    static constexpr std::pair<std::string_view, Button> kButtons[] = {
+        {"up", Button::Up}, {"down", Button::Down}, {"up2", Button::Up2}, {"down2", Button::Down2}};
+    for (const auto& [name, b] : kButtons) {
+        if (button == name) return Report(target_.Step(b));
+    }
+    return Code(-rig::kInvalid);
+}
+
+RigctlSession::Reply RigctlSession::Search(std::string_view direction) {
+    if (direction != "up" && direction != "down") return Code(-rig::kInvalid);
+    const RemoteTarget::Outcome outcome = target_.Search(direction == "up" ? +1 : -1);
+    if (outcome == RemoteTarget::Outcome::Rejected) return Report(outcome);
+    return Frequency();
 }
 
 }  // namespace rastel

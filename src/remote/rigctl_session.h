@@ -1,7 +1,5 @@
 #pragma once
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,38 +9,60 @@
 namespace rastel {
 
 // One client's conversation in Hamlib's rigctld text protocol: bytes in,
-// answers out. Lines end in "\n" ("\r\n" too); a get answers with its values,
-// one per line, a set with "RPRT <code>". The socket around it lives with the
-// window.
+// answers out. Lines end in "\n" ("\r\n" too) and may hold several commands,
+// each with its own arguments ("F 175250000 f"). A command may carry one of
+// rigctld's extended-response prefixes ("+f", ";\get_freq"): it is then
+// answered with its long name, labelled values and an RPRT line. Otherwise a
+// get answers with its values, one per line, a set with "RPRT <code>".
 class RigctlSession {
 public:
+    // The longest line taken, not counting its end; anything longer breaks
+    // the protocol and ends the connection.
     static constexpr std::size_t kMaxLine = 1024;
 
     RigctlSession(RemoteTarget& target, std::string version);
 
-    // Handles every complete line in bytes. Called again while one of its
-    // commands runs (a search lets events run), it only queues the bytes: the
-    // running call handles them when the command is done, so answers stay in
-    // order.
+    // Queues bytes without handling them.
+    void Feed(std::string_view bytes);
+    // Handles the first queued line when it is complete (or too long), and
+    // says whether it did.
+    bool HandleNext();
+    // A line is complete (or too long) and waits for HandleNext.
+    bool HasWork() const;
+    // Bytes queued and not yet handled.
+    std::size_t Unread() const { return input_.size() - consumed_; }
+
+    // Feed, then every complete line. Called again while one of its commands
+    // runs (a search lets events run), it only queues the bytes: the running
+    // call handles them when the command is done, so answers stay in order.
     void Receive(std::string_view bytes);
     // What is to be sent to the client, taken out of the session.
     std::string TakeOutput();
+    std::size_t Unsent() const { return output_.size(); }
     // The client asked to end ("q"), or broke the protocol: send what is
     // pending, then close. Nothing more is read.
     bool Closing() const { return closing_; }
     bool Busy() const { return busy_; }
 
+    struct Reply;
+    struct Command;
+
 private:
+    static const Command* Find(std::string_view word);
     void HandleLine(std::string_view line);
-    void Dispatch(std::string_view command, const std::vector<std::string_view>& args);
-    void Report(int code);
-    void Report(RemoteTarget::Outcome outcome);
-    void AnswerFrequency();
-    void SetFrequency(const std::vector<std::string_view>& args);
-    void GetLevel(const std::vector<std::string_view>& args);
-    void SetMode(const std::vector<std::string_view>& args);
-    void SetVfo(const std::vector<std::string_view>& args);
-    void RastelCommand(std::string_view command, const std::vector<std::string_view>& args);
+    void Run(const Command& command, char separator, const std::vector<std::string_view>& args);
+
+    Reply SetFrequency(std::string_view hz);
+    Reply GetLevel(std::string_view name);
+    Reply SetMode(std::string_view mode);
+    Reply SetVfo(std::string_view vfo);
+    Reply VfoInfo(std::string_view vfo);
+    Reply Status();
+    Reply PickChannel(std::string_view name);
+    Reply Step(std::string_view button);
+    Reply Search(std::string_view direction);
+    Reply Frequency() const;
+    Reply Report(RemoteTarget::Outcome outcome) const;
 
     RemoteTarget& target_;
     std::string version_;
@@ -52,13 +72,5 @@ private:
     bool busy_ = false;
     bool closing_ = false;
 };
-
-// What "l STRENGTH" reports for a status byte: dB relative to S9, -54 (S0)
-// without lock; with lock 0 at the AFC window's centre, 6 dB less a level away
-// and 12 dB less at its edges or beyond its scale.
-int StrengthOfStatus(std::uint8_t status);
-
-// The Hz of a "F" command, if it is a finite number within the tuner's range.
-std::optional<double> ParseTuneHz(std::string_view text);
 
 }  // namespace rastel

@@ -58,6 +58,12 @@ void TuningCore::SelectBand(double f) {
     }
 }
 
+void TuningCore::TuneAcrossBands(double mhz) {
+    const BandLimits& top = kBands.back();
+    if (mhz >= top.High && state_.Band != top.Band) SelectBand(top.Low);
+    TuneTo(mhz);
+}
+
 void TuningCore::SetBandRange(double low, double high) {
     state_.UpdatingPosition = false;
     state_.UpdatingChannel = false;

@@ -34,17 +34,24 @@ public:
     bool FindTuner();
     void StartUp();
 
+    // Switches to the band that holds f, if it is not the current one; a
+    // band button's click (ChooseBand below) asks it for the button's own
+    // frequency.
     void SelectBand(double f);
-    void SetBandRange(double low, double high);
     void TuneTo(double x);
+    // A tune to any frequency of the tuner's range, the band chosen as the
+    // user's way there would: 855.25 MHz, the top of band 3, lies in no
+    // band's half-open range, so from another band it goes through band 3's
+    // lower limit, as the High button and then the scroll bar to its end do.
+    void TuneAcrossBands(double mhz);
     std::uint8_t ReadStatus();
-    // One idle poll of the status. Returns how long the poller should wait
-    // before the next: zero, or what is left of the pause after an error box.
+    // One idle poll of the status (the window's idle handler calls it).
+    // Returns how long the poller should wait before the next: zero, or what
+    // is left of the pause after an error box.
     std::chrono::milliseconds AppIdle();
-    void Scan(double d);
 
     // What the user does.
-    void ChooseBand(int band);  // 1, 2 or 3: tunes to the band's lower limit
+    void ChooseBand(int band);  // 1, 2 or 3, as its radio button: tunes to the band's lower limit
     void SetPrecision(int index);  // an entry of the precision list; -1: none
     void SetFastTuning(bool on);
     void SetPllDisabled(bool disabled);
@@ -60,6 +67,8 @@ public:
     void RequestClose();
 
 private:
+    void SetBandRange(double low, double high);
+    void Scan(double d);
     bool InRange(double f) const { return state_.LowFreq < f && f < state_.HighFreq; }
     bool ScanMustEnd() const { return state_.StopRequested || state_.CloseRequested; }
     void FillChannelList();

@@ -53,6 +53,10 @@ inline constexpr std::array<BandLimits, 3> kBands = {{
     {3, 450, 855.25, 600},
 }};
 
+// The tuner's whole range: the bottom of band 1 to the top of band 3.
+inline constexpr double kTunerLowest = kBands.front().Low;
+inline constexpr double kTunerHighest = kBands.back().High;
+
 // The tuning step of each entry of the precision list. The synthesiser's steps
 // per MHz are its reciprocal.
 inline constexpr std::array<double, 3> kTuningSteps = {

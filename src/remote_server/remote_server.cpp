@@ -1,0 +1,307 @@
+#include "remote_server/remote_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace rastel {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+// How long a closing connection is read for what the client still sends,
+// so that closing does not reset the connection under our last answer.
+constexpr int kDrainMillis = 1000;
+
+void Say(const std::string& text) { std::fprintf(stderr, "rastel: remote control: %s\n", text.c_str()); }
+
+std::string PeerAddress(const sockaddr_storage& address, socklen_t length) {
+    char host[NI_MAXHOST] = "";
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, host, sizeof host, nullptr, 0,
+                    NI_NUMERICHOST) != 0) {
+        return {};
+    }
+    return host;
+}
+
+void SetOption(int fd, int level, int name, int value) { (void)setsockopt(fd, level, name, &value, sizeof value); }
+
+}  // namespace
+
+struct RemoteServer::Client {
+    Client(int f, std::string p, RemoteTarget& target, const std::string& version)
+        : fd(f), peer(std::move(p)), session(target, version) {}
+    int fd;
+    std::string peer;
+    RigctlSession session;
+    std::unique_ptr<QSocketNotifier> readable, writable;
+    QTimer idle;
+    std::string unsent;
+    std::uint64_t turn = 0;  // when its last command ran: the longest waiting goes first
+    bool eof = false;        // the client has sent all it will send
+    bool serving = false;    // one of its commands runs, and lets events run inside it
+    bool draining = false;   // answered and shut down for writing: reading what is left
+    bool closed = false;     // its socket is closed: dropped once its command is done
+};
+
+RemoteServer::RemoteServer(RemoteTarget& target, RemoteSettings settings, std::string version, QObject* parent)
+    : QObject(parent), target_(target), settings_(std::move(settings)), version_(std::move(version)) {
+    work_.setSingleShot(true);
+    work_.setInterval(0);
+    connect(&work_, &QTimer::timeout, this, &RemoteServer::Work);
+}
+
+RemoteServer::~RemoteServer() {
+    for (auto& client : clients_) {
+        if (!client->closed) ::close(client->fd);
+    }
+    if (listenFd_ >= 0) ::close(listenFd_);
+    target_.CommandsWaiting(false);
+}
+
+std::size_t RemoteServer::Clients() const {
+    return static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(), [](auto& c) { return !c->closed && !c->draining; }));
+}
+
+bool RemoteServer::Listen() {
+    const std::string where = settings_.host.find(':') != std::string::npos
+                                  ? "[" + settings_.host + "]:" + std::to_string(settings_.port)
+                                  : settings_.host + ":" + std::to_string(settings_.port);
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (inet_pton(AF_INET, settings_.host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(settings_.port);
+        length = sizeof *v4;
+    } else if (inet_pton(AF_INET6, settings_.host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(settings_.port);
+        length = sizeof *v6;
+    } else {
+        Say("cannot listen on " + where + ": not an IP address; running without it");
+        return false;
+    }
+    const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        Say("cannot listen on " + where + ": " + std::strerror(errno) + "; running without it");
+        return false;
+    }
+    SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
+    // "[::]" is every interface, IPv4 ones too.
+    if (address.ss_family == AF_INET6) SetOption(fd, IPPROTO_IPV6, IPV6_V6ONLY, IN6_IS_ADDR_UNSPECIFIED(&v6->sin6_addr) ? 0 : 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0) {
+        const int err = errno;
+        ::close(fd);
+        Say("cannot listen on " + where + ": " + std::strerror(err) + "; running without it");
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t boundLength = sizeof bound;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0) {
+        port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                  : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    }
+    listenFd_ = fd;
+    accept_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(accept_.get(), &QSocketNotifier::activated, this, &RemoteServer::Accept);
+    const std::string shown = settings_.host.find(':') != std::string::npos
+                                  ? "[" + settings_.host + "]:" + std::to_string(port_)
+                                  : settings_.host + ":" + std::to_string(port_);
+    Say("listening on " + shown);
+    return true;
+}
+
+void RemoteServer::Accept() {
+    for (;;) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;  // EAGAIN: all taken; anything else (EMFILE) is tried again at the next connection
+        }
+        const std::string peer = PeerAddress(address, length);
+        std::string refusal;
+        if (!settings_.allowed.Allows(peer)) {
+            refusal = "not in AllowedHosts";
+        } else if (Clients() >= kMaxClients) {
+            refusal = std::to_string(kMaxClients) + " clients are connected already";
+        }
+        if (!refusal.empty()) {
+            Say("refused a connection from " + peer + ": " + refusal);
+            ::close(fd);
+            continue;
+        }
+        // A client that vanishes without closing (a cable pulled, a laptop
+        // asleep) is found out by the kernel and frees its place.
+        SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
+        SetOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, 60);
+        SetOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, 10);
+        SetOption(fd, IPPROTO_TCP, TCP_KEEPCNT, 3);
+        SetOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);  // each answer is awaited by its client
+
+        clients_.push_back(std::make_unique<Client>(fd, peer, target_, version_));
+        Client& client = *clients_.back();
+        client.readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        client.writable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+        client.writable->setEnabled(false);
+        connect(client.readable.get(), &QSocketNotifier::activated, this, [this, &client] { Read(client); });
+        connect(client.writable.get(), &QSocketNotifier::activated, this, [this, &client] { Write(client); });
+        client.idle.setSingleShot(true);
+        connect(&client.idle, &QTimer::timeout, this, [this, &client] {
+            if (client.draining || client.serving) {
+                if (client.serving) client.idle.start();
+                if (client.draining) Drop(client);
+                return;
+            }
+            Say("closed the connection from " + client.peer + ": silent for " +
+                std::to_string(settings_.idleTimeout.count() / 1000) + " s");
+            Drop(client);
+        });
+        if (settings_.idleTimeout.count() > 0) client.idle.start(settings_.idleTimeout);
+    }
+}
+
+void RemoteServer::Read(Client& client) {
+    char buffer[kReadChunk];
+    for (;;) {
+        if (!client.draining && (client.session.Unread() >= kMaxUnread || client.unsent.size() >= kMaxUnsent)) break;
+        const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            if (!client.draining) client.session.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            continue;
+        }
+        if (n == 0) {
+            client.eof = true;
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            client.eof = true;  // reset: nothing more will come, and nothing can be sent
+            client.unsent.clear();
+            client.session.TakeOutput();
+            Drop(client);
+            return;
+        }
+        break;
+    }
+    if (client.draining) {
+        if (client.eof) Drop(client);
+        return;
+    }
+    if (settings_.idleTimeout.count() > 0 && !client.serving) client.idle.start(settings_.idleTimeout);
+    Update(client);
+}
+
+void RemoteServer::Write(Client& client) {
+    std::size_t sent = 0;
+    while (sent < client.unsent.size()) {
+        const ssize_t n =
+            ::send(client.fd, client.unsent.data() + sent, client.unsent.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else {
+            client.unsent.clear();  // the client is gone: nothing more can reach it
+            client.eof = true;
+            Drop(client);
+            return;
+        }
+    }
+    client.unsent.erase(0, sent);
+    client.writable->setEnabled(!client.unsent.empty());
+    Update(client);
+}
+
+// A client whose command can run now.
+bool RemoteServer::Ready(const Client& client) const {
+    return !client.closed && !client.draining && !client.serving && client.unsent.size() < kMaxUnsent &&
+           client.session.HasWork();
+}
+
+// One command of the client that has waited longest, then back to the event
+// loop: the window and the other clients come next.
+void RemoteServer::Work() {
+    Client* next = nullptr;
+    for (auto& client : clients_) {
+        if (Ready(*client) && (!next || client->turn < next->turn)) next = client.get();
+    }
+    if (next) {
+        Client& client = *next;
+        client.turn = ++turns_;
+        client.serving = true;
+        client.session.HandleNext();
+        client.serving = false;
+        if (client.closed) {
+            Sweep();
+        } else {
+            client.unsent += client.session.TakeOutput();
+            Write(client);  // updates it, and may drop it
+        }
+    }
+    const bool waiting = std::any_of(clients_.begin(), clients_.end(), [this](auto& c) { return Ready(*c); });
+    target_.CommandsWaiting(waiting);
+    if (waiting) work_.start();
+}
+
+// Reading on or off, the next command scheduled, or the connection ended once
+// all its answers are out.
+void RemoteServer::Update(Client& client) {
+    if (client.closed || client.draining) return;
+    const bool finished = client.session.Closing() || (client.eof && !client.session.HasWork());
+    if (finished && client.unsent.empty() && !client.serving) {
+        Close(client);
+        return;
+    }
+    client.readable->setEnabled(!client.eof && !client.session.Closing() &&
+                                client.session.Unread() < kMaxUnread && client.unsent.size() < kMaxUnsent);
+    if (Ready(client) && !work_.isActive()) work_.start();
+}
+
+// Everything is answered: no more to write. What the client still sends is
+// read and thrown away until it closes too, for a moment at most, since
+// closing with unread input would reset the connection and could lose the
+// last answers on their way.
+void RemoteServer::Close(Client& client) {
+    ::shutdown(client.fd, SHUT_WR);
+    if (client.eof) {
+        Drop(client);
+        return;
+    }
+    client.draining = true;
+    client.writable->setEnabled(false);
+    client.readable->setEnabled(true);
+    client.idle.start(kDrainMillis);
+}
+
+// Closes the socket now; the client itself goes once the event loop is back,
+// since the notifier or timer that called this may be its own.
+void RemoteServer::Drop(Client& client) {
+    if (client.closed) return;
+    client.closed = true;
+    client.readable->setEnabled(false);
+    client.writable->setEnabled(false);
+    client.idle.stop();
+    ::close(client.fd);
+    QMetaObject::invokeMethod(this, &RemoteServer::Sweep, Qt::QueuedConnection);
+}
+
+void RemoteServer::Sweep() {
+    clients_.remove_if([](const std::unique_ptr<Client>& c) { return c->closed && !c->serving; });
+}
+
+}  // namespace rastel
