@@ -4,6 +4,9 @@
 #include <stdlib.h>
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <time.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -17,9 +20,9 @@ Spread Summarize(std::vector<double> values) {
     return {median, values.front(), values.back()};
 }
 
-Sim::Sim(const char* busClockHz, const char* stations) {
+Sim::Sim(const char* busClockHz, const char* stations, const char* busWait) {
     ::setenv("RASTEL_SIM_BUSCLOCK", busClockHz, 1);
-    ::setenv("RASTEL_SIM_BUSWAIT", "spin", 1);
+    ::setenv("RASTEL_SIM_BUSWAIT", busWait, 1);
     ::setenv("RASTEL_SIM_STATIONS", stations, 1);
     ::unsetenv("RASTEL_SIM_LOG");
     if (!bus_.OpenI2CBus(RASTEL_SIM_PATH)) {
@@ -55,6 +58,18 @@ void RunEvents(std::chrono::milliseconds howLong) {
     while (t.elapsed() < howLong.count()) {
         QApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(howLong.count() - t.elapsed()));
     }
+}
+
+void RunLoop(std::chrono::milliseconds howLong) {
+    QEventLoop loop;
+    QTimer::singleShot(howLong, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 void Report(const char* figure, const Spread& s, const char* goal, const std::string& detail) {

@@ -24,7 +24,9 @@ Spread Summarize(std::vector<double> values);
 // each transfer's bus time by spinning: the machine's timer does not count.
 class Sim {
 public:
-    explicit Sim(const char* busClockHz, const char* stations = "");
+    // busWait "sleep" waits as a kernel's interrupt-driven adapter lets the
+    // processor rest, "spin" as a bit-banged bus keeps it busy.
+    explicit Sim(const char* busClockHz, const char* stations = "", const char* busWait = "spin");
     ~Sim();
     Bus& bus() { return bus_; }
     RastelSimCounters Counters(bool reset = false);
@@ -45,8 +47,13 @@ struct Window {
 };
 
 double Seconds(std::chrono::steady_clock::duration d);
-// Lets events run for this long.
+// Lets events run for this long, without a pause of its own.
 void RunEvents(std::chrono::milliseconds howLong);
+// The same in an event loop of the program's kind, which sleeps when nothing
+// is to be done.
+void RunLoop(std::chrono::milliseconds howLong);
+// The process's processor time so far.
+double CpuSeconds();
 
 // One line of the report.
 void Report(const char* figure, const Spread& s, const char* goal, const std::string& detail);

@@ -18,7 +18,7 @@ public:
     }
     const rastel::TuningState& State() const override { return state_; }
     Outcome TuneTo(double mhz) override {
-        if (!(mhz >= 48.25 && mhz <= 855.25)) {
+        if (!(mhz >= rastel::kTunerLowest && mhz <= rastel::kTunerHighest)) {
             std::fprintf(stderr, "tune outside the range: %.17g MHz\n", mhz);
             std::abort();
         }

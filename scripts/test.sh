@@ -39,10 +39,8 @@ ctest --test-dir build --output-on-failure "$@"
 echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRASTEL_SANITIZE=ON -DRASTEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$(nproc)"
-ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-LSAN_OPTIONS=suppressions="$PWD/tests/sanitizers/lsan.supp":print_suppressions=0 \
-    ctest --test-dir build-sanitize --output-on-failure "$@"
+# The sanitizers' options are the tests' own (see tests/CMakeLists.txt).
+ctest --test-dir build-sanitize --output-on-failure "$@"
 
 scripts/fuzz.sh 30
 

@@ -10,6 +10,17 @@ work=$(mktemp -d)
 trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; cat "$work"/*.out 2>/dev/null | tail -n 5; failures=$((failures + 1)); }
+# Scenarios, each passed when none of its checks failed: "scenario TEXT"
+# starts one, "scenarios_summary" ends the last and prints the counts.
+scenarios_passed=0 scenarios_failed=0 scenario_failures=-1
+end_scenario() {
+    [ "$scenario_failures" -ge 0 ] || return 0
+    if [ "$failures" -eq "$scenario_failures" ]; then scenarios_passed=$((scenarios_passed + 1));
+    else scenarios_failed=$((scenarios_failed + 1)); fi
+    scenario_failures=-1
+}
+scenario() { end_scenario; echo "== $*"; scenario_failures=$failures; }
+scenarios_summary() { end_scenario; echo "$scenarios_passed passed, $scenarios_failed failed"; }
 
 # Waits for a top-level window with this exact title; prints its id.
 wait_window() {
@@ -51,13 +62,16 @@ wait_exit() {
     for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }; sleep 0.1; done
     kill "$1"; wait "$1"; return 124
 }
-start() {  # start NAME CONFIG-TEXT ARGS... : runs rastel with its own config folder
+start() {  # [preload=LIB] start NAME CONFIG-TEXT ARGS... : runs rastel with its own config folder
     local name=$1 config=$2; shift 2
     mkdir -p "$work/$name"
     # Always a file of our own, found first: none of the machine's counts.
     printf '%s\n' "$config" >"$work/$name/ativideo.ini"
+    # preload=LIBRARY goes into rastel alone, not into the commands around it.
+    local -a preloaded=()
+    [ -n "${preload:-}" ] && preloaded=(env "LD_PRELOAD=$preload")
     XDG_CONFIG_HOME="$work/$name" XDG_CONFIG_DIRS="$work/none" RASTEL_SIM_LOG="$work/$name.log" \
-        LANG=en_GB.UTF-8 "$rastel" "$@" >"$work/$name.out" 2>&1 &
+        LANG=en_GB.UTF-8 "${preloaded[@]}" "$rastel" "$@" >"$work/$name.out" 2>&1 &
     pid=$!
 }
 sim_config='[I2CBusDriver]

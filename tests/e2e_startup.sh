@@ -9,7 +9,7 @@ version=$3
 impostor=$4  # a library without the entry point
 . "$(dirname "$0")/e2e_lib.sh"
 
-echo "== start-up on the simulator sends the probe, 170 MHz, then status reads"
+scenario "start-up on the simulator sends the probe, 170 MHz, then status reads"
 start normal "$sim_config"
 if id=$(wait_window "$main_title"); then
     wait_log "$work/normal.log" '^R C1 ' 3 || fail "no idle status reads"
@@ -27,7 +27,7 @@ else
     fail "main window did not appear"; kill $pid
 fi
 
-echo "== --> Editor hands 170 MHz to the companion's editor window"
+scenario "--> Editor hands 170 MHz to the companion's editor window"
 coproc companion { "$fake_kanalox" main editor; }
 companion_pid=$companion_PID  # bash forgets companion_PID once the coprocess ends
 read -r -t 5 -u "${companion[0]}" ready
@@ -48,7 +48,7 @@ fi
 eval "exec ${companion[1]}>&-"
 wait "$companion_pid" 2>/dev/null
 
-echo "== no tuner at any address: the not-found box, then exit code 0"
+scenario "no tuner at any address: the not-found box, then exit code 0"
 start absent "$sim_config
 [Simulator]
 Address=none"
@@ -63,7 +63,7 @@ else
     fail "not-found box did not appear"; kill $pid
 fi
 
-echo "== /debug without a driver: the bus warning, then DEVICE_PORT=0xC0"
+scenario "/debug without a driver: the bus warning, then DEVICE_PORT=0xC0"
 start nodriver "" /debug
 if id=$(wait_window "Chyba"); then
     grep -q "ATI_I2C.DLL" "$work/nodriver.out" || fail "no line naming the library on stderr"
@@ -79,7 +79,7 @@ else
     fail "bus warning did not appear"; kill $pid
 fi
 
-echo "== /eng /debug: English, and no debug box"
+scenario "/eng /debug: English, and no debug box"
 start engdebug "$sim_config" /eng /debug
 if id=$(wait_window "$main_title"); then
     xdotool search --name "^Information\$" >/dev/null 2>&1 && fail "debug box shown"
@@ -89,7 +89,7 @@ else
     fail "main window did not appear"; kill $pid
 fi
 
-echo "== Esc in a message box closes the box, and the program goes on"
+scenario "Esc in a message box closes the box, and the program goes on"
 start escbox "$sim_config"
 if id=$(wait_window "$main_title"); then
     wait_log "$work/escbox.log" '^R C1 ' 1 || fail "no idle status reads"
@@ -108,7 +108,7 @@ else
     fail "main window did not appear"; kill $pid
 fi
 
-echo "== a tuner that stops answering: after its box, Esc ends the program"
+scenario "a tuner that stops answering: after its box, Esc ends the program"
 start dead "$sim_config
 [Simulator]
 FailReadsFrom=2"
@@ -134,7 +134,7 @@ FailReadsAfterWrite=4"
     close_box "second search step"
 }
 
-echo "== the tuner dies during a search: STOP in the pause after its box ends the search"
+scenario "the tuner dies during a search: STOP in the pause after its box ends the search"
 if search_on_dying_tuner deadscan; then
     click "$id" 204 164   # STOP, within the second
     sent=$(messages "$work/deadscan.log")
@@ -148,7 +148,7 @@ if search_on_dying_tuner deadscan; then
     [ $rc -eq 0 ] || fail "exit code $rc after Esc"
 fi
 
-echo "== the tuner dies during a search: Esc in the pause after its box ends the program"
+scenario "the tuner dies during a search: Esc in the pause after its box ends the program"
 if search_on_dying_tuner deadscanesc; then
     sent=$(messages "$work/deadscanesc.log")
     press "$id" Escape
@@ -157,7 +157,7 @@ if search_on_dying_tuner deadscanesc; then
     [ "$(messages "$work/deadscanesc.log")" -eq "$sent" ] || fail "the search went on after Esc"
 fi
 
-echo "== a bare driver name is Rastel's own, whatever LD_LIBRARY_PATH holds"
+scenario "a bare driver name is Rastel's own, whatever LD_LIBRARY_PATH holds"
 mkdir -p "$work/impostor"
 cp "$impostor" "$work/impostor/librastel-sim.so"
 LD_LIBRARY_PATH="$work/impostor" start own "$sim_config"
@@ -170,5 +170,5 @@ else
     fail "main window did not appear (the impostor's bus warning?)"; kill $pid
 fi
 
-if [ $failures -eq 0 ]; then echo "10 passed, 0 failed"; exit 0; fi
-echo "end-to-end: $failures failures"; exit 1
+scenarios_summary
+[ $failures -eq 0 ] || { echo "end-to-end: $failures failures"; exit 1; }

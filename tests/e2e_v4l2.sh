@@ -15,7 +15,7 @@ last_frequency() { tail -n 1 "$work/v4l2.log" 2>/dev/null; }
 echo "== start-up through the bridge: the probe finds the played tuner, 170 MHz is set"
 # A preloaded library comes before AddressSanitizer's runtime; that order is
 # ours on purpose here.
-LD_PRELOAD="$fake_device" FAKE_V4L2_STATIONS="182.25" FAKE_V4L2_LOG="$work/v4l2.log" \
+preload="$fake_device" FAKE_V4L2_STATIONS="182.25" FAKE_V4L2_LOG="$work/v4l2.log" \
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     start bridge "[I2CBusDriver]
 I2C=librastel-v4l2.so

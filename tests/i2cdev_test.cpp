@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "fake_kernel.h"
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 
@@ -23,33 +25,19 @@ struct Message {
 
 // The stand-in kernel. The seam takes plain function pointers, so its state
 // is this one object per test.
-struct FakeKernel {
-    std::vector<std::string> opened;
-    int openErrno = 0;
+struct FakeKernel : testing::FakeDevice {
     unsigned long funcs = I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL;
     int transferErrno = 0;
     std::vector<std::vector<Message>> transfers;
-    int closed = 0;
     __u8 answer = 0x42;
 };
 FakeKernel* kernel = nullptr;
 
 constexpr int kFd = 17;
-
-int FakeOpen(const char* path, int) {
-    kernel->opened.push_back(path);
-    if (kernel->openErrno) {
-        errno = kernel->openErrno;
-        return -1;
-    }
-    return kFd;
-}
+using Calls = testing::FakeDeviceCalls<kernel, kFd>;
 
 int FakeIoctl(int fd, unsigned long request, void* argument) {
-    if (fd != kFd) {
-        errno = EBADF;
-        return -1;
-    }
+    if (Calls::NotOurs(fd)) return -1;
     if (request == I2C_FUNCS) {
         *static_cast<unsigned long*>(argument) = kernel->funcs;
         return 0;
@@ -77,18 +65,13 @@ int FakeIoctl(int fd, unsigned long request, void* argument) {
     return static_cast<int>(data->nmsgs);
 }
 
-int FakeClose(int) {
-    ++kernel->closed;
-    return 0;
-}
-
 class I2cDevTest : public ::testing::Test {
 protected:
     void SetUp() override { kernel = &fake; }
     void TearDown() override { kernel = nullptr; }
 
     std::unique_ptr<I2cDevBus> Bus(Settings s = {}) {
-        return std::make_unique<I2cDevBus>(SysCalls{FakeOpen, FakeIoctl, FakeClose}, s);
+        return std::make_unique<I2cDevBus>(SysCalls{Calls::Open, FakeIoctl, Calls::Close}, s);
     }
 
     static TI2CRequest Write(std::uint8_t address, std::vector<std::uint8_t>& bytes) {

@@ -3,6 +3,8 @@
 #include "v4l2/v4l2_bus.h"
 
 #include <gtest/gtest.h>
+
+#include "fake_kernel.h"
 #include <linux/videodev2.h>
 
 #include <algorithm>
@@ -15,14 +17,11 @@ namespace {
 
 // The stand-in kernel: a card with one analog TV tuner. The seam takes plain
 // function pointers, so its state is this one object per test.
-struct FakeKernel {
-    std::vector<std::string> opened;
-    int openErrno = 0;
+struct FakeKernel : testing::FakeDevice {
     std::uint32_t caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_TUNER | V4L2_CAP_DEVICE_CAPS;
     std::vector<v4l2_tuner> tuners = {TvTuner()};
     std::vector<v4l2_frequency> frequencies;  // every VIDIOC_S_FREQUENCY
     int frequencyErrno = 0;
-    int closed = 0;
 
     static v4l2_tuner TvTuner() {
         v4l2_tuner t{};
@@ -37,21 +36,10 @@ struct FakeKernel {
 FakeKernel* kernel = nullptr;
 
 constexpr int kFd = 23;
-
-int FakeOpen(const char* path, int) {
-    kernel->opened.push_back(path);
-    if (kernel->openErrno) {
-        errno = kernel->openErrno;
-        return -1;
-    }
-    return kFd;
-}
+using Calls = testing::FakeDeviceCalls<kernel, kFd>;
 
 int FakeIoctl(int fd, unsigned long request, void* argument) {
-    if (fd != kFd) {
-        errno = EBADF;
-        return -1;
-    }
+    if (Calls::NotOurs(fd)) return -1;
     switch (request) {
         case VIDIOC_QUERYCAP: {
             auto* cap = static_cast<v4l2_capability*>(argument);
@@ -83,18 +71,13 @@ int FakeIoctl(int fd, unsigned long request, void* argument) {
     return -1;
 }
 
-int FakeClose(int) {
-    ++kernel->closed;
-    return 0;
-}
-
 class V4l2Test : public ::testing::Test {
 protected:
     void SetUp() override { kernel = &fake; }
     void TearDown() override { kernel = nullptr; }
 
     std::unique_ptr<V4l2Bus> Bus(Settings s = {}) {
-        return std::make_unique<V4l2Bus>(SysCalls{FakeOpen, FakeIoctl, FakeClose}, s);
+        return std::make_unique<V4l2Bus>(SysCalls{Calls::Open, FakeIoctl, Calls::Close}, s);
     }
     static std::uint16_t Write(V4l2Bus& bus, std::uint8_t address, std::vector<std::uint8_t> bytes) {
         TI2CRequest r{};

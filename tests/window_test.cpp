@@ -27,6 +27,7 @@
 #include "app/needle_gauge.h"
 #include "app/qt_dialogs.h"
 #include "app/qt_export.h"
+#include "app/layout.h"
 #include "app/tform1.h"
 #include "common/format_freq.h"
 #include "fakes.h"
@@ -58,44 +59,37 @@ TEST_F(WindowTest, EveryControlSitsWhereTheLayoutPutsIt) {
     EXPECT_EQ(form->size(), QSize(405, 212));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     EXPECT_EQ(form->windowTitle(), "FI1216 tuner for ATI-TV  v" RASTEL_VERSION);
-    const struct {
-        QWidget* w;
-        QRect geometry;
-        QString caption;
-    } cases[] = {
-        {form->GroupBox1, {4, 0, 65, 73}, "Band"},
-        {form->rbLow, {8, 16, 49, 17}, "Low"},
-        {form->rbMid, {8, 32, 49, 17}, "Middle"},
-        {form->rbHigh, {8, 48, 49, 17}, "High"},
-        {form->GroupBox2, {72, 0, 257, 73}, "Misc. settings"},
-        {form->cbxFast, {8, 16, 161, 17}, "Fast tuning (low quality)"},
-        {form->cbxPLLdisable, {172, 16, 89, 17}, "PLL disabled"},
-        {form->lbRatio, {8, 48, 241, 21}, ""},
-        {form->GroupBox3, {332, 0, 65, 73}, "AFC"},
-        {form->gAFC, {8, 37, 49, 28}, ""},
-        {form->cbClipboard, {92, 80, 77, 21}, "--> Clipboard"},
-        {form->cbKanaloxPaste, {172, 80, 81, 21}, "--> Editor"},
-        {form->gFreq, {4, 104, 249, 20}, ""},
-        {form->lbChannel, {312, 104, 89, 21}, ""},
-        {form->sbFreq, {4, 128, 397, 14}, ""},
-        {form->cbScanDown, {96, 152, 73, 25}, "<< Scan"},
-        {form->cbSTOP, {168, 152, 73, 25}, "STOP"},
-        {form->cbScanUp, {240, 152, 73, 25}, "Scan >>"},
-        {form->cbRev, {96, 184, 33, 25}, "<<"},
-        {form->cbRev0, {136, 184, 33, 25}, "<"},
-        {form->cbFwd0, {240, 184, 33, 25}, ">"},
-        {form->cbFwd, {280, 184, 33, 25}, ">>"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.w->geometry(), c.geometry) << c.w->objectName().toStdString();
-        QString caption;
-        if (auto* b = qobject_cast<QAbstractButton*>(c.w)) caption = b->text();
-        if (auto* g = qobject_cast<QGroupBox*>(c.w)) caption = g->title();
-        EXPECT_EQ(caption, c.caption) << c.w->objectName().toStdString();
+    // Each control of the layout's table is there, under its name, at its place.
+    for (const layout::Placement& p : layout::kControls) {
+        const QString name = QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size()));
+        const QWidget* w = form->findChild<QWidget*>(name);
+        ASSERT_TRUE(w) << name.toStdString();
+        if (!p.sizesToText) {
+            EXPECT_EQ(w->geometry(), QRect(p.left, p.top, p.width, p.height)) << name.toStdString();
+        } else if (name == "txHigh") {
+            EXPECT_EQ(w->geometry().right() + 1, layout::kHighLabelRightEdge);
+            EXPECT_EQ(w->y(), p.top);
+        } else {
+            EXPECT_EQ(w->pos(), QPoint(p.left, p.top)) << name.toStdString();
+        }
     }
-    EXPECT_EQ(form->Label1->pos(), QPoint(8, 32));
-    EXPECT_EQ(form->txChannel->pos(), QPoint(264, 108));
-    EXPECT_EQ(form->txCurFreq->pos(), QPoint(4, 84));
+    // And the controls are the ones the table names: a few taken by hand.
+    EXPECT_EQ(form->sbFreq->geometry(), QRect(4, 128, 397, 14));
+    EXPECT_EQ(form->cbSTOP->geometry(), QRect(168, 152, 73, 25));
+    EXPECT_EQ(form->gAFC->parentWidget(), form->GroupBox3);
+    const std::pair<QWidget*, QString> captions[] = {
+        {form->GroupBox1, "Band"}, {form->rbLow, "Low"}, {form->rbMid, "Middle"}, {form->rbHigh, "High"},
+        {form->GroupBox2, "Misc. settings"}, {form->cbxFast, "Fast tuning (low quality)"},
+        {form->cbxPLLdisable, "PLL disabled"}, {form->GroupBox3, "AFC"}, {form->cbClipboard, "--> Clipboard"},
+        {form->cbKanaloxPaste, "--> Editor"}, {form->cbScanDown, "<< Scan"}, {form->cbSTOP, "STOP"},
+        {form->cbScanUp, "Scan >>"}, {form->cbRev, "<<"}, {form->cbRev0, "<"}, {form->cbFwd0, ">"}, {form->cbFwd, ">>"},
+    };
+    for (const auto& [w, caption] : captions) {
+        QString shown;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) shown = b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w)) shown = g->title();
+        EXPECT_EQ(shown, caption) << w->objectName().toStdString();
+    }
     EXPECT_FALSE(form->cbSTOP->isEnabled());
     EXPECT_EQ(form->lbRatio->currentIndex(), -1);
     EXPECT_EQ(form->lbRatio->count(), 3);

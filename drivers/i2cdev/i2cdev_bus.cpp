@@ -11,6 +11,8 @@
 #include <fstream>
 
 #include "common/config_file.h"
+#include "shared/request_check.h"
+#include "sys/open_device.h"
 
 namespace rastel::i2cdev {
 
@@ -38,38 +40,24 @@ I2cDevBus::~I2cDevBus() {
     if (fd_ >= 0) sys_.close(fd_);
 }
 
-void I2cDevBus::SayOnce(bool& said, const std::string& text) {
-    if (said) return;
-    said = true;
-    std::fprintf(stderr, "rastel-i2cdev: %s\n", text.c_str());
-}
-
 bool I2cDevBus::EnsureOpen() {
     if (fd_ >= 0) return true;
     std::string device = settings_.Device;
     if (!settings_.Adapter.empty()) {
         device = DeviceForAdapter(settings_.SysfsRoot, settings_.Adapter);
         if (device.empty()) {
-            SayOnce(saidAdapter_, "no I2C adapter is named \"" + settings_.Adapter + "\" (see i2cdetect -l)");
+            say_("adapter", "no I2C adapter is named \"" + settings_.Adapter + "\" (see i2cdetect -l)");
             return false;
         }
     }
-    const int fd = sys_.open(device.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENODEV || err == ENXIO) {
-            SayOnce(saidMissing_, device + " does not exist; is the i2c-dev module loaded? (modprobe i2c-dev)");
-        } else if (err == EACCES || err == EPERM) {
-            SayOnce(saidPermission_, "permission denied on " + device +
-                                         "; join the group that owns it (often i2c) or grant access with a udev rule");
-        } else {
-            SayOnce(saidOpen_, "cannot open " + device + ": " + std::strerror(err));
-        }
-        return false;
-    }
+    static const driver::OpenAdvice advice{
+        "is the i2c-dev module loaded? (modprobe i2c-dev)",
+        "join the group that owns it (often i2c) or grant access with a udev rule"};
+    const int fd = driver::OpenDevice(sys_, device, advice, say_);
+    if (fd < 0) return false;
     unsigned long funcs = 0;
     plainI2c_ = sys_.ioctl(fd, I2C_FUNCS, &funcs) == 0 && (funcs & I2C_FUNC_I2C);
-    if (!plainI2c_) SayOnce(saidFuncs_, "the adapter on " + device + " cannot do plain I2C transfers (no I2C_FUNC_I2C)");
+    if (!plainI2c_) say_("funcs", "the adapter on " + device + " cannot do plain I2C transfers (no I2C_FUNC_I2C)");
     fd_ = fd;
     return true;
 }
@@ -78,10 +66,7 @@ void I2cDevBus::Access(TI2CRequest& request) { request.ResultCode = Transfer(req
 
 std::uint16_t I2cDevBus::Transfer(TI2CRequest& r) {
     const bool writes = r.WriteCount > 0, reads = r.ReadCount > 0;
-    if ((!writes && !reads) || (writes && !r.WriteData) || (reads && !r.ReadData) || r.BusAddress > 0xFF ||
-        r.WriteCount > kMaxMessageLength || r.ReadCount > kMaxMessageLength) {
-        return kBadCounts;
-    }
+    if (!driver::RequestIsWellFormed(r, kMaxMessageLength) || r.BusAddress > 0xFF) return kBadCounts;
     if (!EnsureOpen()) return kNotOpened;
     if (!plainI2c_) return kNotPlainI2c;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shared/say_once.h"
 #include "sys/sys_calls.h"
 
 namespace rastel::i2cdev {
@@ -35,7 +36,7 @@ std::string DeviceForAdapter(const std::string& sysfsRoot, const std::string& ad
 // request and kept open. Errors a user can act on are said once each.
 class I2cDevBus {
 public:
-    I2cDevBus(SysCalls sys, Settings settings) : sys_(sys), settings_(std::move(settings)) {}
+    I2cDevBus(SysCalls sys, Settings settings) : sys_(sys), settings_(std::move(settings)), say_("rastel-i2cdev") {}
     ~I2cDevBus();
     I2cDevBus(const I2cDevBus&) = delete;
     I2cDevBus& operator=(const I2cDevBus&) = delete;
@@ -45,13 +46,12 @@ public:
 private:
     std::uint16_t Transfer(TI2CRequest& request);
     bool EnsureOpen();
-    void SayOnce(bool& said, const std::string& text);
 
     SysCalls sys_;
     Settings settings_;
     int fd_ = -1;
     bool plainI2c_ = false;
-    bool saidMissing_ = false, saidPermission_ = false, saidOpen_ = false, saidFuncs_ = false, saidAdapter_ = false;
+    driver::SayOnce say_;
 };
 
 }  // namespace rastel::i2cdev

@@ -11,6 +11,7 @@
 #include "bus_timing.h"
 #include "faults.h"
 #include "pll/pll_decoder.h"
+#include "shared/request_check.h"
 #include "sim_config.h"
 #include "sim_stats.h"
 #include "station_model.h"
@@ -64,7 +65,7 @@ private:
         const bool reads = r.ReadCount > 0;
         if (writes) ++counters_.Writes;
         if (reads) ++counters_.Reads;
-        if ((writes && !r.WriteData) || (reads && !r.ReadData) || (!writes && !reads)) return kBadRequest;
+        if (!driver::RequestIsWellFormed(r, 0xFFFF)) return kBadRequest;
         if ((r.BusAddress & 1) && writes) return kBadRequest;  // a read address cannot take data
         if (r.BusAddress > 0xFF || !config_.Address || (r.BusAddress & 0xFE) != *config_.Address) {
             return kNoAcknowledge;

@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "common/config_file.h"
+#include "shared/request_check.h"
+#include "shared/tuner_range.h"
+#include "sys/open_device.h"
 
 namespace rastel::v4l2 {
 
@@ -18,8 +21,6 @@ namespace {
 
 constexpr std::uint8_t kLockFlag = 0x40;
 constexpr std::uint8_t kCentreReading = 2;  // the AFC reading at the window's centre
-constexpr double kLowestMHz = 48.25;
-constexpr double kHighestMHz = 855.25;
 
 template <typename T>
 bool ParseNumber(std::string_view text, T& value, int base) {
@@ -94,12 +95,6 @@ V4l2Bus::~V4l2Bus() {
     if (fd_ >= 0) sys_.close(fd_);
 }
 
-void V4l2Bus::SayOnce(bool& said, const std::string& text) {
-    if (said) return;
-    said = true;
-    std::fprintf(stderr, "rastel-v4l2: %s\n", text.c_str());
-}
-
 bool V4l2Bus::QueryTuner(v4l2_tuner& tuner) {
     std::memset(&tuner, 0, sizeof tuner);
     tuner.index = settings_.Tuner;
@@ -109,51 +104,42 @@ bool V4l2Bus::QueryTuner(v4l2_tuner& tuner) {
 bool V4l2Bus::EnsureOpen() {
     if (fd_ >= 0) return usable_;
     const std::string& device = settings_.Device;
-    const int fd = sys_.open(device.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENODEV || err == ENXIO) {
-            SayOnce(saidMissing_, device + " does not exist; is the card's driver (bttv, saa7134, cx88) loaded?");
-        } else if (err == EACCES || err == EPERM) {
-            SayOnce(saidPermission_, "permission denied on " + device +
-                                         "; join the video group (sudo adduser $USER video) and log in again");
-        } else {
-            SayOnce(saidOpen_, "cannot open " + device + ": " + std::strerror(err));
-        }
-        return false;
-    }
+    static const driver::OpenAdvice advice{"is the card's driver (bttv, saa7134, cx88) loaded?",
+                                           "join the video group (sudo adduser $USER video) and log in again"};
+    const int fd = driver::OpenDevice(sys_, device, advice, say_);
+    if (fd < 0) return false;
     // Kept open from here on: what it lacks now it lacks for good.
     fd_ = fd;
     const std::string tunerName = "tuner " + std::to_string(settings_.Tuner) + " of " + device;
 
     v4l2_capability cap{};
     if (sys_.ioctl(fd_, VIDIOC_QUERYCAP, &cap) != 0) {
-        SayOnce(saidNoTuner_, device + " is not a V4L2 device");
+        say_("tuner", device + " is not a V4L2 device");
         return false;
     }
     const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
     if (!(caps & V4L2_CAP_TUNER)) {
-        SayOnce(saidNoTuner_, device + " has no tuner (a capture device without one, or not the card's video node)");
+        say_("tuner", device + " has no tuner (a capture device without one, or not the card's video node)");
         return false;
     }
     v4l2_tuner tuner{};
     if (!QueryTuner(tuner)) {
-        SayOnce(saidNoTuner_, device + " has no tuner " + std::to_string(settings_.Tuner) + ": " + std::strerror(errno));
+        say_("tuner", device + " has no tuner " + std::to_string(settings_.Tuner) + ": " + std::strerror(errno));
         return false;
     }
     if (tuner.type != V4L2_TUNER_ANALOG_TV) {
-        SayOnce(saidNotTv_, tunerName + (tuner.type == V4L2_TUNER_RADIO ? " is a radio tuner" : " is not a TV tuner") +
+        say_("type", tunerName + (tuner.type == V4L2_TUNER_RADIO ? " is a radio tuner" : " is not a TV tuner") +
                                 ", not analog TV; set Tuner= to the TV tuner's index");
         return false;
     }
     lowUnits_ = (tuner.capability & V4L2_TUNER_CAP_LOW) != 0;
     const double unitMHz = lowUnits_ ? 62.5e-6 : 0.0625;
     const double low = tuner.rangelow * unitMHz, high = tuner.rangehigh * unitMHz;
-    if (low > kLowestMHz || high < kHighestMHz) {
+    if (low > driver::kTunerLowestMHz || high < driver::kTunerHighestMHz) {
         char text[160];
-        std::snprintf(text, sizeof text, "%s covers %.2f to %.2f MHz, not all of 48.25 to 855.25; tunes beyond fail",
-                      tunerName.c_str(), low, high);
-        SayOnce(saidRange_, text);
+        std::snprintf(text, sizeof text, "%s covers %.2f to %.2f MHz, not all of %.2f to %.2f; tunes beyond fail",
+                      tunerName.c_str(), low, high, driver::kTunerLowestMHz, driver::kTunerHighestMHz);
+        say_("range", text);
     }
     usable_ = true;
     return true;
@@ -163,9 +149,7 @@ void V4l2Bus::Access(TI2CRequest& request) { request.ResultCode = Transfer(reque
 
 std::uint16_t V4l2Bus::Transfer(TI2CRequest& r) {
     const bool writes = r.WriteCount > 0, reads = r.ReadCount > 0;
-    if ((!writes && !reads) || (writes && !r.WriteData) || (reads && !r.ReadData) || r.BusAddress > 0xFF) {
-        return kBadCounts;
-    }
+    if (!driver::RequestIsWellFormed(r, 0xFFFF) || r.BusAddress > 0xFF) return kBadCounts;
     if ((r.BusAddress & 0xFE) != settings_.Address) return kNoTuner;
     if (!EnsureOpen()) return kNoTuner;
     if (writes) {
@@ -194,7 +178,7 @@ std::uint16_t V4l2Bus::Program(const std::uint8_t* data, std::size_t count) {
     if (sys_.ioctl(fd_, VIDIOC_S_FREQUENCY, &f) != 0) {
         char text[160];
         std::snprintf(text, sizeof text, "the kernel refused %.4f MHz: %s", mhz, std::strerror(errno));
-        SayOnce(saidRefused_, text);
+        say_("refused", text);
         return kRefused;
     }
     return 0;

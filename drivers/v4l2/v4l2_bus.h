@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shared/say_once.h"
 #include "sys/sys_calls.h"
 
 #include "pll/pll_decoder.h"
@@ -41,7 +42,7 @@ std::uint8_t StatusFromTuner(std::uint32_t signal, std::int32_t afc);
 // errors a user can act on are said once each.
 class V4l2Bus {
 public:
-    V4l2Bus(SysCalls sys, Settings settings) : sys_(sys), settings_(std::move(settings)) {}
+    V4l2Bus(SysCalls sys, Settings settings) : sys_(sys), settings_(std::move(settings)), say_("rastel-v4l2") {}
     ~V4l2Bus();
     V4l2Bus(const V4l2Bus&) = delete;
     V4l2Bus& operator=(const V4l2Bus&) = delete;
@@ -54,7 +55,6 @@ private:
     std::uint16_t ReadStatus(std::uint8_t* data, std::size_t count);
     bool EnsureOpen();
     bool QueryTuner(v4l2_tuner& tuner);
-    void SayOnce(bool& said, const std::string& text);
 
     SysCalls sys_;
     Settings settings_;
@@ -62,8 +62,7 @@ private:
     bool usable_ = false;   // the checks of the first request passed
     bool lowUnits_ = false;  // frequencies in 62.5 Hz, not 62.5 kHz
     pll::PllDecoder pll_;
-    bool saidMissing_ = false, saidPermission_ = false, saidOpen_ = false, saidNoTuner_ = false,
-         saidNotTv_ = false, saidRange_ = false, saidRefused_ = false;
+    driver::SayOnce say_;
 };
 
 }  // namespace rastel::v4l2

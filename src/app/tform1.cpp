@@ -18,6 +18,7 @@
 
 #include "app/bar_gauge.h"
 #include "app/idle_poller.h"
+#include "app/layout.h"
 #include "app/look.h"
 #include "app/needle_gauge.h"
 #include "app/paced_display.h"
@@ -30,9 +31,9 @@ namespace rastel {
 
 namespace {
 
-constexpr int kClientWidth = 405;
-constexpr int kClientHeight = 212;
-constexpr int kHighLabelRightEdge = 402;
+using layout::kClientHeight;
+using layout::kClientWidth;
+using layout::kHighLabelRightEdge;
 
 QColor ToQColor(AfcColor c) {
     switch (c) {
@@ -44,9 +45,11 @@ QColor ToQColor(AfcColor c) {
     return QColor(255, 255, 255);
 }
 
+// Puts a new control where the layout has it, under its name there.
 template <typename W>
-W* Place(W* widget, int left, int top, int width, int height) {
-    widget->setGeometry(left, top, width, height);
+W* Place(W* widget, const layout::Placement& p) {
+    widget->setObjectName(QString::fromUtf8(p.name.data(), static_cast<qsizetype>(p.name.size())));
+    widget->setGeometry(p.left, p.top, p.width, p.height);
     return widget;
 }
 
@@ -82,31 +85,31 @@ TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& lan
 TForm1::~TForm1() { qApp->removeEventFilter(this); }
 
 void TForm1::CreateControls() {
-    GroupBox1 = Place(new QGroupBox(this), 4, 0, 65, 73);
-    rbLow = Place(new QRadioButton(GroupBox1), 8, 16, 49, 17);
-    rbMid = Place(new QRadioButton(GroupBox1), 8, 32, 49, 17);
-    rbHigh = Place(new QRadioButton(GroupBox1), 8, 48, 49, 17);
+    GroupBox1 = Place(new QGroupBox(this), layout::Of("GroupBox1"));
+    rbLow = Place(new QRadioButton(GroupBox1), layout::Of("rbLow"));
+    rbMid = Place(new QRadioButton(GroupBox1), layout::Of("rbMid"));
+    rbHigh = Place(new QRadioButton(GroupBox1), layout::Of("rbHigh"));
 
-    GroupBox2 = Place(new QGroupBox(this), 72, 0, 257, 73);
-    cbxFast = Place(new QCheckBox(GroupBox2), 8, 16, 161, 17);
-    cbxPLLdisable = Place(new QCheckBox(GroupBox2), 172, 16, 89, 17);
-    Label1 = Place(new QLabel(GroupBox2), 8, 32, 81, 13);
-    lbRatio = Place(new QComboBox(GroupBox2), 8, 48, 241, 21);
+    GroupBox2 = Place(new QGroupBox(this), layout::Of("GroupBox2"));
+    cbxFast = Place(new QCheckBox(GroupBox2), layout::Of("cbxFast"));
+    cbxPLLdisable = Place(new QCheckBox(GroupBox2), layout::Of("cbxPLLdisable"));
+    Label1 = Place(new QLabel(GroupBox2), layout::Of("Label1"));
+    lbRatio = Place(new QComboBox(GroupBox2), layout::Of("lbRatio"));
     lbRatio->setEditable(true);
     lbRatio->setInsertPolicy(QComboBox::NoInsert);
 
-    GroupBox3 = Place(new QGroupBox(this), 332, 0, 65, 73);
-    gAFC = Place(new NeedleGauge(0, 6, 3, GroupBox3), 8, 37, 49, 28);
+    GroupBox3 = Place(new QGroupBox(this), layout::Of("GroupBox3"));
+    gAFC = Place(new NeedleGauge(0, 6, 3, GroupBox3), layout::Of("gAFC"));
 
-    txCurFreq = Place(new QLabel("txCurFreq", this), 4, 84, 45, 13);
-    cbClipboard = Place(new QPushButton("--> Clipboard", this), 92, 80, 77, 21);
-    cbKanaloxPaste = Place(new QPushButton("--> Editor", this), 172, 80, 81, 21);
-    gFreq = Place(new BarGauge(0, kFreqGaugeMax, this), 4, 104, 249, 20);
-    txChannel = Place(new QLabel(this), 264, 108, 42, 13);
-    lbChannel = Place(new QComboBox(this), 312, 104, 89, 21);
+    txCurFreq = Place(new QLabel("txCurFreq", this), layout::Of("txCurFreq"));
+    cbClipboard = Place(new QPushButton("--> Clipboard", this), layout::Of("cbClipboard"));
+    cbKanaloxPaste = Place(new QPushButton("--> Editor", this), layout::Of("cbKanaloxPaste"));
+    gFreq = Place(new BarGauge(0, kFreqGaugeMax, this), layout::Of("gFreq"));
+    txChannel = Place(new QLabel(this), layout::Of("txChannel"));
+    lbChannel = Place(new QComboBox(this), layout::Of("lbChannel"));
     lbChannel->setMaxVisibleItems(12);
 
-    sbFreq = Place(new QScrollBar(Qt::Horizontal, this), 4, 128, 397, 14);
+    sbFreq = Place(new QScrollBar(Qt::Horizontal, this), layout::Of("sbFreq"));
     // One unit per arrow or track click, whatever style the application has.
     auto* scrollStyle = new RastelStyle;
     scrollStyle->setParent(sbFreq);
@@ -117,29 +120,19 @@ void TForm1::CreateControls() {
     sbFreq->setFocusPolicy(Qt::StrongFocus);
     sbFreq->setInvertedControls(false);  // Qt's scroll bars invert the arrow keys; Right must go up
 
-    txLow = Place(new QLabel("txLow", this), 4, 144, 28, 13);
-    txHigh = Place(new QLabel("txHigh", this), 372, 144, 30, 13);
+    txLow = Place(new QLabel("txLow", this), layout::Of("txLow"));
+    txHigh = Place(new QLabel("txHigh", this), layout::Of("txHigh"));
     txHigh->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    cbScanDown = Place(new QPushButton("<< Scan", this), 96, 152, 73, 25);
-    cbSTOP = Place(new QPushButton("STOP", this), 168, 152, 73, 25);
+    cbScanDown = Place(new QPushButton("<< Scan", this), layout::Of("cbScanDown"));
+    cbSTOP = Place(new QPushButton("STOP", this), layout::Of("cbSTOP"));
     cbSTOP->setEnabled(false);
-    cbScanUp = Place(new QPushButton("Scan >>", this), 240, 152, 73, 25);
-    cbRev = Place(new QPushButton("<<", this), 96, 184, 33, 25);
-    cbRev0 = Place(new QPushButton("<", this), 136, 184, 33, 25);
-    cbFwd0 = Place(new QPushButton(">", this), 240, 184, 33, 25);
-    cbFwd = Place(new QPushButton(">>", this), 280, 184, 33, 25);
+    cbScanUp = Place(new QPushButton("Scan >>", this), layout::Of("cbScanUp"));
+    cbRev = Place(new QPushButton("<<", this), layout::Of("cbRev"));
+    cbRev0 = Place(new QPushButton("<", this), layout::Of("cbRev0"));
+    cbFwd0 = Place(new QPushButton(">", this), layout::Of("cbFwd0"));
+    cbFwd = Place(new QPushButton(">>", this), layout::Of("cbFwd"));
 
-    const std::pair<QWidget*, const char*> names[] = {
-        {GroupBox1, "GroupBox1"}, {rbLow, "rbLow"}, {rbMid, "rbMid"}, {rbHigh, "rbHigh"},
-        {GroupBox2, "GroupBox2"}, {cbxFast, "cbxFast"}, {cbxPLLdisable, "cbxPLLdisable"},
-        {Label1, "Label1"}, {lbRatio, "lbRatio"}, {GroupBox3, "GroupBox3"}, {gAFC, "gAFC"},
-        {txCurFreq, "txCurFreq"}, {cbClipboard, "cbClipboard"}, {cbKanaloxPaste, "cbKanaloxPaste"},
-        {gFreq, "gFreq"}, {txChannel, "txChannel"}, {lbChannel, "lbChannel"}, {sbFreq, "sbFreq"},
-        {txLow, "txLow"}, {txHigh, "txHigh"}, {cbScanDown, "cbScanDown"}, {cbSTOP, "cbSTOP"},
-        {cbScanUp, "cbScanUp"}, {cbRev, "cbRev"}, {cbRev0, "cbRev0"}, {cbFwd0, "cbFwd0"}, {cbFwd, "cbFwd"},
-    };
-    for (const auto& [w, name] : names) w->setObjectName(name);
 
     RetranslateUi();
     lbRatio->setCurrentIndex(-1);  // nothing chosen until start-up picks 62.5 kHz

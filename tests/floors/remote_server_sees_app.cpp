@@ -1,0 +1,2 @@
+// Must not build: the remote server sees no header of the window.
+#include "app/tform1.h"
