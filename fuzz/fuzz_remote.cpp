@@ -1,5 +1,7 @@
 // Arbitrary client bytes through the remote-control protocol, in pieces of
-// arbitrary size: never a crash, and never a tune outside the tuner's range.
+// arbitrary size, plain and extended forms and several commands a line: never
+// a crash, never a tune outside the tuner's range, and nothing acts while a
+// message box is open.
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +20,7 @@ public:
     }
     const rastel::TuningState& State() const override { return state_; }
     Outcome TuneTo(double mhz) override {
+        if (held) Acted();
         if (!(mhz >= rastel::kTunerLowest && mhz <= rastel::kTunerHighest)) {
             std::fprintf(stderr, "tune outside the range: %.17g MHz\n", mhz);
             std::abort();
@@ -25,14 +28,24 @@ public:
         state_.LastFreq = mhz;
         return Outcome::Done;
     }
-    Outcome ChooseBand(int band) override { return band >= 1 && band <= 3 ? Outcome::Done : Fail(); }
-    Outcome Step(StepButton) override { return Outcome::Done; }
-    Outcome ChoosePrecision(int index) override { return index >= 0 && index <= 2 ? Outcome::Done : Fail(); }
-    Outcome PickChannel(int line) override { return line >= 1 && line <= state_.ChannelCount ? Outcome::Done : Fail(); }
-    Outcome Search(int) override { return Outcome::Done; }
-    void Stop() override {}
+    Outcome ChooseBand(int band) override { return Check(band >= 1 && band <= 3); }
+    Outcome Step(StepButton) override { return Check(true); }
+    Outcome ChoosePrecision(int index) override { return Check(index >= 0 && index <= 2); }
+    Outcome PickChannel(int line) override { return Check(line >= 1 && line <= state_.ChannelCount); }
+    Outcome Search(int) override { return Check(true); }
+    void Stop() override { Check(true); }
+    bool InputHeld() const override { return held; }
+    bool held = false;
 
 private:
+    Outcome Check(bool valid) const {
+        if (held) Acted();
+        return valid ? Outcome::Done : Fail();
+    }
+    static void Acted() {
+        std::fprintf(stderr, "a set acted while a message box was open\n");
+        std::abort();
+    }
     static Outcome Fail() {
         std::fprintf(stderr, "a control was given a value it does not have\n");
         std::abort();
@@ -47,8 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckingTarget target;
     rastel::RigctlSession session(target, "1.0");
     while (in.Left() > 0 && !session.Closing()) {
-        const std::size_t piece = 1 + in.Take<std::uint8_t>() % 64;
-        session.Receive(in.TakeBytes(piece));
+        // A piece of 1 to 64 bytes, taken whole or a command at a time as the
+        // server takes it, with a message box open or not.
+        const std::uint8_t how = in.Take<std::uint8_t>();
+        const std::size_t piece = 1 + how % 64;
+        target.held = (how & 0x80) != 0;
+        if (how & 0x40) {
+            session.Feed(in.TakeBytes(piece));
+            while (session.HasWork()) {
+                if (!session.HandleNext()) std::abort();  // work was said to wait, and none was done
+            }
+        } else {
+            session.Receive(in.TakeBytes(piece));
+        }
         const std::string out = session.TakeOutput();
         if (out.size() > 64 * 1024) std::abort();  // an answer never grows without bound
     }

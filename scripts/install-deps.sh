@@ -10,7 +10,8 @@ packages=(
     clang libclang-rt-14-dev
     fonts-liberation2
     xvfb xdotool x11-utils
-    libhamlib-utils  # rigctl: the remote control's tests talk to it
+    libhamlib-utils  # rigctl and rigctld: the remote control's tests talk to them
+    netcat-openbsd   # nc -N: a client that ends its input at once
     debhelper dpkg-dev lintian desktop-file-utils appstream man-db  # the package and its checks
 )
 missing=()

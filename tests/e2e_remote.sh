@@ -82,6 +82,19 @@ if start_remote tune "" && id=$(wait_window_of "$main_title" $pid); then
     label="strength at the carrier" check [ "$(rig l STRENGTH)" = "0" ]
     label="status" check grep -q '^lock=1$' <<<"$(raw 5 'rastel_status\nq\n')"
 
+    echo "== clients as they are: input ended at once, CQRLOG's poll, gpredict's loop, rigctl's M"
+    for run in 1 2 3 4 5; do
+        label="nc -N run $run" check [ "$(printf 'F 182250000\nf\n' | timeout 5 nc -N 127.0.0.1 "$port" | tr '\n' ' ')" = "RPRT 0 182250000 " ]
+    done
+    cqrlog=$(raw 60 '+\\chk_vfo\n+\\dump_caps\n+f +m +v\nq\n')
+    label="CQRLOG: VFO check" check [ "$(sed -n 1p <<<"$cqrlog")" = "ChkVFO: 0" ]
+    label="CQRLOG: caps" check grep -q '^dump_caps:$' <<<"$cqrlog"
+    label="CQRLOG: poll" check grep -q '^Frequency: 182250000$' <<<"$cqrlog"
+    label="CQRLOG: every answer reported" check [ "$(grep -c '^RPRT 0$' <<<"$cqrlog")" -eq 5 ]
+    label="gpredict: VFO option, F %10.0f, f" check \
+        [ "$(raw 3 "\\\\set_vfo_opt 1\n$(printf 'F %10.0f' 175250000)\nf\nq\n" | tr '\n' ' ')" = "RPRT -11 RPRT 0 175250000 " ]
+    label="rigctl M AM 8000000" check [ "$(rig M AM 8000000)" = "" ]
+
     echo "== a second rastel on the same port runs without remote control"
     taken_port=$port tune_pid=$pid
     start second "$sim_config

@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -92,7 +101,7 @@ TEST(RigctlSession, AnswersEachCommandAsRigctldDoes) {
         {"frequency, long name", "\\get_freq\n", "175250000\n", {}},
         {"a word that is no command after a get", "f VFOA\n", "175250000\nRPRT -11\n", {}},
         {"raw strength", "l RAWSTR\n", "66\n", {}},
-        {"level list", "l ?\n", "RAWSTR STRENGTH \nRPRT 0\n", {}},
+        {"level list", "l ?\n", "RAWSTR STRENGTH \n", {}},
         {"settable levels: none", "L ?\n", "\nRPRT 0\n", {}},
         {"unknown level", "l AF\n", "RPRT -1\n", {}},
         {"level without a name", "l\n", "RPRT -1\n", {}},
@@ -325,6 +334,144 @@ TEST(RigctlSession, InputDuringASearchIsAnsweredAfterIt) {
     EXPECT_EQ(target.calls, (std::vector<std::string>{"search up", "tune 471.25"}));
 }
 
+// --- against Hamlib's own rigctld ----------------------------------------------
+
+// Hamlib's rigctld with its dummy rig (-m 1), started for the test, as the
+// reference for the forms of the answers.
+class Rigctld {
+public:
+    Rigctld() {
+        for (int attempt = 0; attempt < 5 && fd_ < 0; ++attempt) {
+            const std::uint16_t port = FreePort();
+            pid_ = fork();
+            if (pid_ == 0) {
+                const std::string p = std::to_string(port);
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execlp("rigctld", "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", p.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 100 && fd_ < 0; ++i) {
+                usleep(20000);
+                fd_ = Connect(port);
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // it could not start, or the port was taken
+            }
+        }
+    }
+    ~Rigctld() {
+        if (fd_ >= 0) close(fd_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Up() const { return fd_ >= 0; }
+
+    // The answer to one line. A get after it marks where that answer ends:
+    // a plain get has no end of its own.
+    std::string Ask(const std::string& line) {
+        const std::string end = "get_powerstat:\nPower Status: 1\nRPRT 0\n";
+        const std::string sent = line + "\n+\\get_powerstat\n";
+        if (send(fd_, sent.data(), sent.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(sent.size())) return "(not sent)";
+        std::string got;
+        char buffer[4096];
+        while (!got.ends_with(end)) {
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) return got + "(no end)";
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got.substr(0, got.size() - end.size());
+    }
+
+private:
+    static std::uint16_t FreePort() {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
+        close(s);
+        return ntohs(a.sin_port);
+    }
+    static int Connect(std::uint16_t port) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            timeval limit{5, 0};
+            setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            return s;
+        }
+        close(s);
+        return -1;
+    }
+    pid_t pid_ = -1;
+    int fd_ = -1;
+};
+
+// An answer's shape: its RPRT lines and labels as they are, each value as
+// <v>, the middle of a long dump left out. Parts are lines, or the pieces
+// between the separator of a one-line extended answer.
+std::vector<std::string> Shape(const std::string& answer, char separator, bool dump) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : answer) {
+        if (c == '\n' || c == separator) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    for (std::string& p : parts) {
+        if (p.starts_with("RPRT ") || p.ends_with(":") || p.starts_with("get_") || p.starts_with("set_")) continue;
+        const std::size_t colon = p.find(": ");
+        p = colon == std::string::npos ? "<v>" : p.substr(0, colon) + ": <v>";
+    }
+    if (dump && parts.size() > 4) parts.erase(parts.begin() + 2, parts.end() - 2);
+    return parts;
+}
+
+TEST(RigctlSession, EveryFormIsShapedAsRigctldShapesIt) {
+    if (system("command -v rigctld >/dev/null 2>&1") != 0) GTEST_SKIP() << "rigctld (libhamlib-utils) is not installed";
+    Rigctld rigctld;
+    ASSERT_TRUE(rigctld.Up()) << "rigctld -m 1 did not start";
+    const char* lines[] = {
+        "f", "+f", "+\\get_freq", "m", "+m", "v", "+v", "s", "+s", "_", "+_",
+        "l STRENGTH", "+l STRENGTH", "l RAWSTR",
+        "F 175250000", "+F 175250000", "\\set_freq 175250000", "M AM 8000000", "+M AM 8000000", "V VFOA", "+V VFOA",
+        "\\chk_vfo", "+\\chk_vfo", "\\get_powerstat", "\\get_lock_mode", "+\\get_lock_mode",
+        "\\get_vfo_info VFOA", "+\\get_vfo_info VFOA",
+        "M ?", "+M ?", "V ?", "+V ?", "l ?", "L ?",
+        "\\dump_state", "+\\dump_state", "\\dump_caps",
+        "f m", "F 175250000 f", "+f +m +v", "+ f",
+        ";\\get_freq", "|m", ",v", ";F 175250000", ";l STRENGTH",
+    };
+    for (const char* line : lines) {
+        FakeTarget target;
+        RigctlSession session(target, "9.99");
+        session.Receive(std::string(line) + "\n");
+        const std::string ours = session.TakeOutput();
+        const std::string theirs = rigctld.Ask(line);
+        const char separator = std::string_view(";|,").find(line[0]) != std::string_view::npos ? line[0] : '\n';
+        const bool dump = std::string_view(line).find("dump_") != std::string_view::npos;
+        EXPECT_EQ(Shape(ours, separator, dump), Shape(theirs, separator, dump)) << line << "\nours:\n" << ours << "rigctld:\n" << theirs;
+    }
+    // q: RPRT 0, then the connection closes.
+    FakeTarget target;
+    RigctlSession session(target, "9.99");
+    session.Receive("q\n");
+    EXPECT_EQ(session.TakeOutput(), rigctld.Ask("q").substr(0, 7));
+    EXPECT_TRUE(session.Closing());
+}
+
 // --- settings -------------------------------------------------------------------
 
 TEST(RemoteSettings, ListenIsHostAndPort) {
@@ -364,6 +511,24 @@ TEST(RemoteSettings, ListenIsHostAndPort) {
     EXPECT_FALSE(ParseRemoteSettings(std::nullopt, std::nullopt).settings);
     EXPECT_TRUE(ParseRemoteSettings(std::nullopt, std::nullopt).error.empty());  // off, and nothing to say
     EXPECT_TRUE(ParseRemoteSettings(std::string(), std::nullopt).error.empty());
+}
+
+TEST(RemoteSettings, IdleTimeoutIsInSecondsAndZeroIsNever) {
+    using std::chrono::milliseconds;
+    const std::pair<std::optional<std::string>, std::optional<milliseconds>> cases[] = {
+        {std::nullopt, milliseconds(600000)}, {"", milliseconds(600000)}, {"30", milliseconds(30000)},
+        {"0", milliseconds(0)},              {"604800", milliseconds(604800000)},
+        {"604801", std::nullopt},            {"-1", std::nullopt}, {"10s", std::nullopt}, {"1e3", std::nullopt},
+    };
+    for (const auto& [text, timeout] : cases) {
+        const RemoteSettingsResult r = ParseRemoteSettings(std::string("127.0.0.1:4532"), std::nullopt, text);
+        ASSERT_EQ(r.settings.has_value(), timeout.has_value()) << text.value_or("-") << ": " << r.error;
+        if (timeout) {
+            EXPECT_EQ(r.settings->idleTimeout, *timeout) << *text;
+        } else {
+            EXPECT_NE(r.error.find("IdleTimeout=" + *text), std::string::npos) << r.error;
+        }
+    }
 }
 
 TEST(RemoteSettings, OnlyLoopbackClientsUnlessAllowedHostsSaysOtherwise) {

@@ -305,6 +305,20 @@ TEST_F(RemoteServerTest, InputEndedAtOnceIsAnsweredBeforeTheClose) {
     }
 }
 
+// AddressSanitizer keeps freed memory in quarantine, so there the resident
+// size counts every allocation ever made, not what is held.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeMeansHeld = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentSizeMeansHeld = false;
+#else
+constexpr bool kResidentSizeMeansHeld = true;
+#endif
+#else
+constexpr bool kResidentSizeMeansHeld = true;
+#endif
+
 long ResidentKiB() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -320,18 +334,21 @@ TEST_F(RemoteServerTest, AClientThatNeverReadsCannotFillMemory) {
     RawClient client(server->Port(), 4096);
     std::string batch;
     for (int i = 0; i < 1000; ++i) batch += "\\dump_state\n";
-    const long before = ResidentKiB();
+    // What the first moments cost (the kernel's buffers filling, Qt's own
+    // first allocations) is not counted: from then on nothing may grow.
     std::size_t sent = 0;
+    long before = 0;
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 1500 && sent < 1000000 * std::size_t{12}) {
+    while (clock.elapsed() < 1500) {
+        if (!before && clock.elapsed() >= 300) before = ResidentKiB();
         sent += client.TrySend(batch);
         QCoreApplication::processEvents();
     }
     const long grown = ResidentKiB() - before;
     std::printf("[ figure ] a client that never reads: %zu bytes taken of its input, resident memory grew %ld KiB\n",
                 sent, grown);
-    EXPECT_LT(grown, 8 * 1024);  // what was not taken waits in the kernel's buffers
+    if (kResidentSizeMeansHeld) EXPECT_LT(grown, 4 * 1024);  // what was not taken waits in the kernel's buffers
     // Still served: the others are not held up by it.
     auto other = Connect(*server);
     other->write("f\n");

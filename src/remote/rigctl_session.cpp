@@ -265,7 +265,8 @@ void RigctlSession::Run(const Command& command, char separator, const std::vecto
     if (static_cast<int>(args.size()) < (listing ? 1 : command.args)) {
         reply = Code(-rig::kInvalid);
     } else if (listing) {
-        reply = Reply{{{"", command.list}}, rig::kOk, true};
+        // rigctld ends every list with RPRT 0 in the plain form, but that of get_level.
+        reply = Reply{{{"", command.list}}, rig::kOk, command.name != "get_level"};
     } else if (command.changes && target_.InputHeld()) {
         reply = Code(-rig::kRejected);  // a message box waits for the user: nothing acts beneath it
     } else {
