@@ -20,7 +20,9 @@ namespace {
 
 
 constexpr std::uint8_t kLockFlag = 0x40;
-constexpr std::uint8_t kCentreReading = 2;  // the AFC reading at the window's centre
+constexpr std::uint8_t kCentreReading = 2;    // the AFC reading at the window's centre
+constexpr std::uint8_t kLowEdgeReading = 4;   // level 0: the tuner stands below the carrier
+constexpr std::uint8_t kHighEdgeReading = 0;  // level 4: above it
 
 template <typename T>
 bool ParseNumber(std::string_view text, T& value, int base) {
@@ -80,9 +82,19 @@ std::uint8_t StatusFromTuner(std::uint32_t signal, std::int32_t afc) {
     // The bridge's video decoder has locked to a picture (bttv, saa7134 and
     // cx88 report 0xffff then).
     if (signal == 0xFFFF) return kLockFlag | (afc != 0 ? ReadingFromAfc(afc) : kCentreReading);
-    // tuner-simple's own form: the tuner's AFC reading shifted up by 13, with
-    // nothing said of lock. Zero is also what cx88 reports without a picture.
-    if ((signal & 0x1FFF) == 0) return static_cast<std::uint8_t>(signal >> 13);
+    if ((signal & 0x1FFF) == 0) {
+        // tuner-simple's own form: the tuner's AFC reading shifted up by 13,
+        // with nothing said of lock and no afc. Zero is also what cx88
+        // reports without a picture.
+        if (afc == 0) return static_cast<std::uint8_t>(signal >> 13);
+        // With an afc beside it, the driver knows which side of a carrier the
+        // tuner stands (vivid's grey stretch: half scale, afc the offset in
+        // 62.5 kHz steps, ±1 MHz around a carrier), but not how far as the
+        // FI1216 means it: the AFC window's edge on that side, as the tuner's
+        // own AFC reads there. Below the carrier (afc < 0) the lower edge,
+        // level 0; above it the upper edge, level 4.
+        return afc < 0 ? kLowEdgeReading : kHighEdgeReading;
+    }
     // Another tuner driver's strength: lock from half scale up.
     const bool locked = signal >= 0x8000;
     if (afc != 0) return (locked ? kLockFlag : 0) | ReadingFromAfc(afc);
