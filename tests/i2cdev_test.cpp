@@ -30,6 +30,7 @@ struct FakeKernel : testing::FakeDevice {
     int transferErrno = 0;
     std::vector<std::vector<Message>> transfers;
     __u8 answer = 0x42;
+    __u16 slave = 0;  // as I2C_SLAVE set it
 };
 FakeKernel* kernel = nullptr;
 
@@ -40,6 +41,32 @@ int FakeIoctl(int fd, unsigned long request, void* argument) {
     if (Calls::NotOurs(fd)) return -1;
     if (request == I2C_FUNCS) {
         *static_cast<unsigned long*>(argument) = kernel->funcs;
+        return 0;
+    }
+    if (request == I2C_SLAVE) {
+        kernel->slave = static_cast<__u16>(reinterpret_cast<unsigned long>(argument));
+        return 0;
+    }
+    if (request == I2C_SMBUS) {
+        // Kept as the messages the adapter puts on the wire for it.
+        auto* call = static_cast<i2c_smbus_ioctl_data*>(argument);
+        if (call->size == I2C_SMBUS_BYTE && call->read_write == I2C_SMBUS_READ) {
+            call->data->byte = kernel->answer;
+            kernel->transfers.push_back({{kernel->slave, I2C_M_RD, {}}});
+        } else if (call->size == I2C_SMBUS_BYTE) {
+            kernel->transfers.push_back({{kernel->slave, 0, {call->command}}});
+        } else if (call->size == I2C_SMBUS_I2C_BLOCK_DATA && call->read_write == I2C_SMBUS_WRITE) {
+            std::vector<__u8> bytes{call->command};
+            bytes.insert(bytes.end(), call->data->block + 1, call->data->block + 1 + call->data->block[0]);
+            kernel->transfers.push_back({{kernel->slave, 0, bytes}});
+        } else {
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+        if (kernel->transferErrno) {
+            errno = kernel->transferErrno;
+            return -1;
+        }
         return 0;
     }
     if (request != I2C_RDWR) {
@@ -148,6 +175,51 @@ TEST_F(I2cDevTest, FailuresHaveTheirOwnResultCodes) {
     }
 }
 
+// An SMBus-only adapter (the kernel's i2c-stub, some chipsets' own) puts the
+// same bytes on the wire, as SMBus transfers: the probe a send byte, the
+// message an I2C block write, the status a receive byte.
+TEST_F(I2cDevTest, AnSmbusOnlyAdapterGetsTheSameBytesInSmbusForm) {
+    fake.funcs = I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA | I2C_FUNC_SMBUS_I2C_BLOCK;
+    auto bus = Bus();
+    std::vector<std::uint8_t> probe = {0x00}, message = {0x0D, 0x0E, 0x8E, 0x91};
+    TI2CRequest p = Write(0xC0, probe);
+    bus->Access(p);
+    TI2CRequest m = Write(0xC0, message);
+    bus->Access(m);
+    std::uint8_t status = 0;
+    TI2CRequest s = Read(0xC1, &status, 1);
+    bus->Access(s);
+    EXPECT_EQ(p.ResultCode, 0);
+    EXPECT_EQ(m.ResultCode, 0);
+    EXPECT_EQ(s.ResultCode, 0);
+    EXPECT_EQ(status, 0x42);
+    ASSERT_EQ(fake.transfers.size(), 3u);
+    EXPECT_EQ(fake.transfers[0], (std::vector<Message>{{0x60, 0, {0x00}}}));
+    EXPECT_EQ(fake.transfers[1], (std::vector<Message>{{0x60, 0, {0x0D, 0x0E, 0x8E, 0x91}}}));
+    EXPECT_EQ(fake.transfers[2], (std::vector<Message>{{0x60, I2C_M_RD, {}}}));
+
+    // No SMBus form: a write and a read in one, two bytes read. Said once.
+    ::testing::internal::CaptureStderr();
+    std::uint8_t two[2];
+    TI2CRequest both = Write(0xC0, probe);
+    both.ReadCount = 1;
+    both.ReadData = two;
+    bus->Access(both);
+    TI2CRequest pair = Read(0xC1, two, 2);
+    bus->Access(pair);
+    EXPECT_EQ(both.ResultCode, kNotPlainI2c);
+    EXPECT_EQ(pair.ResultCode, kNotPlainI2c);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(fake.transfers.size(), 3u);
+
+    fake.transferErrno = ENXIO;  // nothing at that address
+    TI2CRequest elsewhere = Write(0xC2, probe);
+    bus->Access(elsewhere);
+    EXPECT_EQ(elsewhere.ResultCode, kTransferFailed);
+    EXPECT_EQ(fake.slave, 0x61);
+}
+
 TEST_F(I2cDevTest, ProblemsAUserCanFixAreSaidOnce) {
     const struct {
         const char* name;
@@ -158,7 +230,8 @@ TEST_F(I2cDevTest, ProblemsAUserCanFixAreSaidOnce) {
     } cases[] = {
         {"no device", ENOENT, I2C_FUNC_I2C, kNotOpened, "is the i2c-dev module loaded?"},
         {"no permission", EACCES, I2C_FUNC_I2C, kNotOpened, "permission denied on /dev/i2c-0"},
-        {"SMBus only", 0, I2C_FUNC_SMBUS_BYTE, kNotPlainI2c, "cannot do plain I2C transfers"},
+        {"SMBus without the tuner's transfers", 0, I2C_FUNC_SMBUS_QUICK, kNotPlainI2c,
+         "can do neither plain I2C transfers"},
     };
     for (const auto& c : cases) {
         fake = FakeKernel{};

@@ -13,7 +13,7 @@ namespace rastel::i2cdev {
 inline constexpr std::uint16_t kNotOpened = 1;       // the device could not be opened or found
 inline constexpr std::uint16_t kTransferFailed = 2;  // the adapter reported an error (no acknowledge, bus error)
 inline constexpr std::uint16_t kBadCounts = 3;       // counts or buffers out of range
-inline constexpr std::uint16_t kNotPlainI2c = 4;     // the adapter cannot do plain I2C transfers
+inline constexpr std::uint16_t kNotPlainI2c = 4;     // neither plain I2C nor an SMBus form for this transfer
 
 inline constexpr std::uint16_t kMaxMessageLength = 8192;  // what the kernel takes in one i2c_msg
 
@@ -33,7 +33,11 @@ Settings LoadSettings();
 std::string DeviceForAdapter(const std::string& sysfsRoot, const std::string& adapterName);
 
 // One I2C_RDWR ioctl per request on an i2c-dev device, opened on the first
-// request and kept open. Errors a user can act on are said once each.
+// request and kept open. An adapter without plain I2C (SMBus only, as some
+// are) gets the same bytes on the wire as SMBus transfers: one byte written is
+// a "send byte", more (up to 33) an "I2C block write" whose first byte is the
+// command, one byte read a "receive byte". Errors a user can act on are said
+// once each.
 class I2cDevBus {
 public:
     I2cDevBus(SysCalls sys, Settings settings) : sys_(sys), settings_(std::move(settings)), say_("rastel-i2cdev") {}
@@ -45,12 +49,16 @@ public:
 
 private:
     std::uint16_t Transfer(TI2CRequest& request);
+    std::uint16_t SmbusTransfer(const TI2CRequest& request);
     bool EnsureOpen();
 
     SysCalls sys_;
     Settings settings_;
     int fd_ = -1;
     bool plainI2c_ = false;
+    unsigned long funcs_ = 0;
+    bool smbus_ = false;  // the SMBus transfers the tuner needs, for an adapter without plain I2C
+    int slave_ = -1;  // the 7-bit address the device is set to, for SMBus transfers
     driver::SayOnce say_;
 };
 

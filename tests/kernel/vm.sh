@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Runs a test inside Debian's own kernel: boots linux-image-amd64 in QEMU
+# (KVM when the machine lets us, TCG otherwise) with a busybox initramfs that
+# mounts this machine's root file system read-only over virtio-9p and a
+# writable share for results (also the test's TMPDIR and HOME), then runs the
+# test script there as root and powers off. No network device, no disk image: everything comes
+# from Debian packages (scripts/install-deps.sh). The exit code is the
+# test's; 77 when this machine cannot run QEMU at all.
+#
+#   tests/kernel/vm.sh [--timeout SECONDS] SCRIPT [ARGUMENTS...]
+set -u
+limit=900
+if [ "${1:-}" = "--timeout" ]; then limit=$2; shift 2; fi
+script=$(realpath "$1"); shift
+
+skip() { echo "SKIP: $*"; exit 77; }
+qemu=$(command -v qemu-system-x86_64) || skip "no qemu-system-x86_64 (Debian package qemu-system-x86)"
+busybox=/bin/busybox
+[ -x "$busybox" ] && "$busybox" --list 2>/dev/null | grep -qx insmod || skip "no static busybox (Debian package busybox-static)"
+kernel=$(ls /boot/vmlinuz-*-amd64 2>/dev/null | sort -V | tail -n 1)
+[ -n "$kernel" ] || skip "no kernel in /boot (Debian package linux-image-amd64)"
+release=${kernel#/boot/vmlinuz-}
+[ -d "/lib/modules/$release" ] || skip "no modules for $release"
+[ -r "$kernel" ] || skip "$kernel is not readable"
+
+work=$(mktemp -d /tmp/rastel-vm.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+results="$work/results"
+mkdir -p "$results" "$work/initramfs"/{bin,modules,proc,sys,dev,root}
+
+# The modules the initramfs needs for the root file system, dependencies
+# first, from modinfo.
+order=()
+add_module() {
+    local m=$1 dep
+    for done in "${order[@]}"; do [ "$done" = "$m" ] && return; done
+    for dep in $(modinfo -k "$release" -F depends "$m" 2>/dev/null | tr ',' ' '); do add_module "$dep"; done
+    cp "$(modinfo -k "$release" -n "$m")" "$work/initramfs/modules/$m.ko" || skip "module $m missing"
+    order+=("$m")
+}
+for m in virtio_pci 9pnet_virtio 9p; do add_module "$m"; done
+printf '%s\n' "${order[@]}" >"$work/initramfs/modules/order"
+cp "$busybox" "$work/initramfs/bin/busybox"
+
+cat >"$work/initramfs/init" <<'INIT'
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+for m in $(cat /modules/order); do insmod "/modules/$m.ko" 2>/dev/null; done
+opts=trans=virtio,version=9p2000.L,msize=512000
+mount -t 9p -o "$opts,ro,cache=loose" root /root || { echo "vm: cannot mount the root share"; poweroff -f; }
+mount -t proc proc /root/proc
+mount -t sysfs sys /root/sys
+mount -t devtmpfs dev /root/dev
+mount -t tmpfs run /root/run
+mount -t 9p -o "$opts" results "/root$RESULTS"
+mkdir -p "/root$RESULTS/tmp" "/root$RESULTS/run"
+chmod 700 "/root$RESULTS/run"
+ifconfig lo 127.0.0.1 up
+read -r up _ </proc/uptime
+echo "vm: ready after $up s of the kernel's time"
+chroot /root /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME="$RESULTS/tmp" TMPDIR="$RESULTS/tmp" XDG_RUNTIME_DIR="$RESULTS/run" LANG=C.UTF-8 \
+    /bin/bash "$RESULTS/run.sh"
+echo $? >"/root$RESULTS/rc"
+sync
+poweroff -f
+INIT
+chmod +x "$work/initramfs/init"
+(cd "$work/initramfs" && find . | "$busybox" cpio -o -H newc 2>/dev/null) >"$work/initramfs.cpio" ||
+    skip "cannot pack the initramfs"
+
+{
+    printf 'cd %q\n' "$PWD"
+    printf 'exec'
+    printf ' %q' /bin/bash "$script" "$@"
+    printf '\n'
+} >"$results/run.sh"
+
+# TCG: it runs wherever QEMU does. VM_ACCEL=kvm asks for KVM where it works.
+accel=${VM_ACCEL:-tcg}
+echo "vm: $release on QEMU ($accel), 2 processors, test $(basename "$script"), at most $limit s"
+started=$(date +%s.%N)
+timeout --kill-after=10 "$limit" "$qemu" -accel "$accel" -cpu max -smp 2 -m 2048 \
+    -kernel "$kernel" -initrd "$work/initramfs.cpio" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 RESULTS=$results" \
+    -virtfs "local,path=/,mount_tag=root,security_model=none,readonly=on,multidevs=remap" \
+    -virtfs "local,path=$results,mount_tag=results,security_model=none" \
+    -nic none -no-reboot -display none -monitor none -serial stdio </dev/null
+qemu_rc=$?
+ended=$(date +%s.%N)
+echo "vm: $(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f", b - a }') s in all"
+if [ ! -f "$results/rc" ]; then
+    [ $qemu_rc -eq 124 ] && echo "vm: the test ran out of its $limit s" || echo "vm: QEMU ended ($qemu_rc) before the test did"
+    exit 1
+fi
+exit "$(cat "$results/rc")"
