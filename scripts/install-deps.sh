@@ -12,6 +12,10 @@ packages=(
     xvfb xdotool x11-utils
     libhamlib-utils  # rigctl and rigctld: the remote control's tests talk to them
     netcat-openbsd   # nc -N: a client that ends its input at once
+    # the real kernel in a virtual machine: Debian's kernel and its modules
+    # (vivid, i2c-stub), QEMU, a static busybox for the initramfs, and the
+    # tools and peers run inside it
+    qemu-system-x86 linux-image-amd64 busybox-static v4l-utils i2c-tools xawtv tvtime
     debhelper dpkg-dev lintian desktop-file-utils appstream man-db  # the package and its checks
 )
 missing=()

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds Rastel and runs every test: the plain build, then the same suite in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer (any finding fails
-# the run), then each fuzz target for a while when clang is there, then the
-# Debian package with its checks (installed and started too when run as root,
-# as CI does). Starts its
+# the run), then the tests on Debian's own kernel in a virtual machine, then
+# each fuzz target for a while when clang is there, then the Debian package
+# with its checks (installed and started too when run as root, as CI does). Starts its
 # own X server (Xvfb) for the tests that need one; the window tests run on
 # Qt's offscreen platform.
 #
 #   scripts/test.sh [--quick] [ctest arguments]
-#     --quick   the plain build's suite only, for the edit-and-test loop
+#     --quick   the plain build's suite only, without the virtual machine,
+#               for the edit-and-test loop
 set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=""
@@ -33,14 +34,17 @@ export DISPLAY="$display"
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 
 echo "== plain build"
-ctest --test-dir build --output-on-failure "$@"
+ctest --test-dir build --output-on-failure -LE kernel "$@"
 [ -n "$quick" ] && exit 0
 
 echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRASTEL_SANITIZE=ON -DRASTEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$(nproc)"
 # The sanitizers' options are the tests' own (see tests/CMakeLists.txt).
-ctest --test-dir build-sanitize --output-on-failure "$@"
+ctest --test-dir build-sanitize --output-on-failure -LE kernel "$@"
+
+echo "== the real kernel, in a virtual machine (QEMU)"
+ctest --test-dir build --output-on-failure -L kernel "$@"
 
 scripts/fuzz.sh 30
 

@@ -1,1 +1,0 @@
-echo "hello from $(uname -r)"; id -u; ls /dev | head -5; modprobe vivid n_devs=1 num_inputs=1 input_types=1 && ls /dev/video*; v4l2-ctl -d /dev/video0 --get-tuner | head -12; v4l2-ctl -d /dev/video0 --get-freq
