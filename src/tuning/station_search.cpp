@@ -20,6 +20,7 @@ void TuningCore::Scan(double d) {
     state_.StopRequested = false;
     view_.EnableStepping(false);
     scanning_ = true;
+    lastSearchStopped_ = true;  // until it ends by itself
 
     // STOP off, the request cleared and the buttons back on every way out,
     // an escaping error included.
@@ -32,6 +33,7 @@ void TuningCore::Scan(double d) {
     TuneTo(f);
     RunScanPhases(f, d);
     if (!ScanMustEnd()) CorrectWithAfc(f, d);
+    lastSearchStopped_ = ScanMustEnd();
 }
 
 // One step of phases 1 to 3: the next frequency unless it leaves the band,

@@ -96,6 +96,7 @@ void TuningCore::TuneTo(double x) {
 
     if (x == state_.LastFreq) return;
     const bool writeFailed = tuner_.SendProgramming(x, state_.LastFreq, Settings());
+    tuned_ = x;
     if (writeFailed) TransferFailed();
     ReadStatus();
     state_.LastFreq = x;
@@ -108,6 +109,7 @@ std::uint8_t TuningCore::ReadStatus() {
         return 0;
     }
     state_.Status = *byte;
+    if (observer_) observer_(tuned_, *byte);
 
     const int level = AfcLevel(*byte);
     view_.ShowAfcNeedle(level < 0 ? 6 : level + 1);  // ADC 5..7 pin the needle to the right

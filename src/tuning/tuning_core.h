@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "bus/bus.h"
 #include "common/dialogs.h"
@@ -27,6 +28,11 @@ public:
     bool Scanning() const { return scanning_; }
     // Transfers that failed since start-up, each shown in a box.
     unsigned FailedTransfers() const { return failedTransfers_; }
+    // The last search ended by STOP or the closing window, not by itself.
+    bool LastSearchStopped() const { return lastSearchStopped_; }
+    // Called with every status byte read, and the frequency it was read at.
+    using StatusObserver = std::function<void(double mhz, std::uint8_t status)>;
+    void ObserveStatus(StatusObserver observer) { observer_ = std::move(observer); }
 
     // Start-up, in two steps around the window's own: the probe (false when
     // no address answered), then band 2, the default precision and the
@@ -86,7 +92,10 @@ private:
     TransferPause pause_;
     TuningView& view_;
     bool scanning_ = false;
+    bool lastSearchStopped_ = false;
     unsigned failedTransfers_ = 0;
+    double tuned_ = 0;  // the frequency of the last message sent
+    StatusObserver observer_;
 };
 
 }  // namespace rastel

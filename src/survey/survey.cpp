@@ -1,0 +1,161 @@
+#include "survey/survey.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "common/format_freq.h"
+#include "tuner/tuner.h"
+
+namespace rastel {
+
+namespace {
+constexpr double kSameStationMHz = 1.0;  // closer than this to the one before: the same transmitter
+constexpr int kMaxStartSteps = 16;       // up to 1 MHz to the centre from a band's bottom
+
+int Distance(int level) { return std::abs(level - kAfcCentre); }
+}  // namespace
+
+std::string SurveyStation::Name() const {
+    if (!channel.empty() && std::abs(offsetKhz) <= 500) return channel;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f MHz", mhz);
+    return text;
+}
+
+void NearestChannel(const TuningState& state, double mhz, std::string& channel, int& offsetKhz) {
+    channel.clear();
+    offsetKhz = 0;
+    double best = 0;
+    for (std::int32_t i = 1; i <= state.ChannelCount; ++i) {
+        const double d = mhz - state.Channels[i].Freq;
+        if (channel.empty() || std::fabs(d) < std::fabs(best)) {
+            const std::string& name = state.Channels[i].Name;
+            channel = name.substr(0, name.find(" - "));
+            best = d;
+        }
+    }
+    offsetKhz = static_cast<int>(std::lround(best * 1000));
+}
+
+BandSurvey::Result BandSurvey::Run(int band, SurveyListener* listener) {
+    Result result;
+    if (running_ || band < 0 || band > 3) return result;
+    running_ = true;
+    listener_ = listener;
+    started_ = std::chrono::steady_clock::now();
+    const TuningState& s = core_.State();
+    const double before = s.LastFreq;
+    const int first = band == 0 ? 1 : band, last = band == 0 ? 3 : band;
+    lowest_ = kBands[first - 1].Low;
+    highest_ = kBands[last - 1].High;
+
+    core_.ObserveStatus([this, &result](double mhz, std::uint8_t status) {
+        result.samples.push_back({mhz, status});
+        topTuned_ = std::max(topTuned_, mhz);
+        if (!listener_) return;
+        listener_->SurveySampled(result.samples.back());
+        const double fraction = std::clamp((mhz - lowest_) / (highest_ - lowest_), 0.0, 1.0);
+        const auto spent = std::chrono::steady_clock::now() - started_;
+        const auto left = fraction > 0.001 ? std::chrono::duration_cast<std::chrono::milliseconds>(spent * ((1 - fraction) / fraction))
+                                           : std::chrono::milliseconds(0);
+        listener_->SurveyProgress(fraction, left);
+    });
+
+    for (int b = first; b <= last && !result.stopped; ++b) {
+        const BandLimits& limits = kBands[b - 1];
+        core_.TuneAcrossBands(limits.Low);
+        CheckStart(limits.Low, result);
+        while (!result.stopped && Search(limits.High, result)) {
+        }
+    }
+
+    core_.ObserveStatus(nullptr);
+    if (!s.CloseRequested) core_.TuneAcrossBands(before);
+    if (listener_) listener_->SurveyProgress(1.0, std::chrono::milliseconds(0));
+    listener_ = nullptr;
+    running_ = false;
+    return result;
+}
+
+// A station right at a band's bottom is where the search starts, so the
+// search would pass it: with lock there, step up to the AFC window's centre.
+void BandSurvey::CheckStart(double low, Result& result) {
+    const TuningState& s = core_.State();
+    if (!IsLocked(s.Status)) return;
+    for (int i = 0; i < kMaxStartSteps && AfcLevel(s.Status) < kAfcCentre && IsLocked(s.Status); ++i) {
+        core_.TuneTo(s.LastFreq + s.TuningStep);
+    }
+    if (IsLocked(s.Status) && s.LastFreq < low + kSameStationMHz) Record(result);
+}
+
+// One search up, and what it found. False when the band is done.
+bool BandSurvey::Search(double high, Result& result) {
+    const TuningState& s = core_.State();
+    const double from = s.LastFreq;
+    topTuned_ = from;
+    core_.SearchUp();
+    if (core_.LastSearchStopped() || s.CloseRequested) {
+        result.stopped = true;
+        return false;
+    }
+    // An AFC correction past the band's top settles on the next band's
+    // station: that band's own searches find it.
+    const bool pastTop = s.LastFreq >= high && high != kTunerHighest;
+    if (IsLocked(s.Status) && s.LastFreq > from && !pastTop) {
+        CentreFlatStretch(high);
+        Record(result);
+        return true;
+    }
+    if (pastTop) return false;
+    // No new station: the search ran to the band's top (its AFC correction
+    // may have pulled it back onto the last station), or it made no headway,
+    // and then the next one starts a station's width further on.
+    if (topTuned_ >= high - 1.5 * s.TuningStep || from + kSameStationMHz >= high) return false;
+    core_.TuneAcrossBands(from + kSameStationMHz);
+    return true;
+}
+
+// Where the AFC level stays the same across the locked stretch (a V4L2
+// driver that reports lock and no slope around the carrier), the search
+// stops at the stretch's first frequency: step on until lock or level
+// changes and settle in the middle. With the FI1216's own AFC the level
+// changes at the next step, and the station stays where the search put it.
+double BandSurvey::CentreFlatStretch(double high) {
+    const TuningState& s = core_.State();
+    const double start = s.LastFreq, step = s.TuningStep;
+    const std::uint8_t status = s.Status;
+    double last = start;
+    for (double f = start + step; f < high && !s.CloseRequested; f += step) {
+        core_.TuneTo(f);
+        if (!IsLocked(s.Status) || AfcLevel(s.Status) != AfcLevel(status)) break;
+        last = f;
+    }
+    const double middle = start + std::round((last - start) / 2 / step) * step;
+    core_.TuneTo(middle);
+    return middle;
+}
+
+void BandSurvey::Record(Result& result) {
+    const TuningState& s = core_.State();
+    SurveyStation station;
+    station.mhz = s.LastFreq;
+    station.status = s.Status;
+    station.locked = IsLocked(s.Status);
+    station.afcLevel = AfcLevel(s.Status);
+    NearestChannel(s, station.mhz, station.channel, station.offsetKhz);
+    // Within the surveyed range only: an AFC correction may cross into the
+    // next band, or below the band's bottom.
+    const bool top = station.mhz == highest_ && highest_ == kTunerHighest;
+    if (station.mhz < lowest_ || (station.mhz >= highest_ && !top)) return;
+    if (!result.stations.empty() && std::fabs(station.mhz - result.stations.back().mhz) < kSameStationMHz) {
+        if (Distance(station.afcLevel) >= Distance(result.stations.back().afcLevel)) return;
+        result.stations.back() = station;
+        if (listener_) listener_->SurveyStationFound(station, true);
+        return;
+    }
+    result.stations.push_back(station);
+    if (listener_) listener_->SurveyStationFound(station, false);
+}
+
+}  // namespace rastel

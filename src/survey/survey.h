@@ -1,0 +1,78 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tuning/tuning_core.h"
+
+namespace rastel {
+
+// A transmitter the survey settled on.
+struct SurveyStation {
+    double mhz = 0;            // where the search settled, a tuning step's multiple
+    std::uint8_t status = 0;   // the status byte there, after the AFC correction
+    bool locked = false;
+    int afcLevel = 0;          // 4 - ADC: 2 is the AFC window's centre
+    std::string channel;       // the channel table's nearest entry: "E5"
+    int offsetKhz = 0;         // from that channel's picture carrier
+
+    // The channel's name within 0.5 MHz of its carrier, else the frequency:
+    // "471.50 MHz".
+    std::string Name() const;
+};
+
+// One status read made during a survey.
+struct SurveySample {
+    double mhz;
+    std::uint8_t status;
+};
+
+// What the survey tells while it runs; the window draws it, a terminal prints it.
+class SurveyListener {
+public:
+    virtual ~SurveyListener() = default;
+    // The part of the range covered, 0..1, and a guess of the time left.
+    virtual void SurveyProgress(double fraction, std::chrono::milliseconds left) = 0;
+    virtual void SurveyStationFound(const SurveyStation& station, bool replacesLast) = 0;
+    virtual void SurveySampled(const SurveySample& sample) = 0;
+};
+
+// Every transmitter of the tuner's range, or of one band: the station search,
+// unchanged, run upward again and again from where the last one settled, from
+// the bottom of the range to its top. Each search that ends with lock is a
+// station. A search that reaches a band's top without one goes on at the
+// next band's bottom. STOP, Esc and the close box end it as they end a
+// search; what was found so far is kept.
+class BandSurvey {
+public:
+    explicit BandSurvey(TuningCore& core) : core_(core) {}
+
+    struct Result {
+        std::vector<SurveyStation> stations;
+        std::vector<SurveySample> samples;
+        bool stopped = false;  // STOP or the closing window ended it
+    };
+    // band 0: all three; 1, 2 or 3: that band. Returns when the survey ends;
+    // the tuner is back where it was unless the window is closing.
+    Result Run(int band, SurveyListener* listener = nullptr);
+    bool Running() const { return running_; }
+
+private:
+    bool Search(double high, Result& result);
+    void CheckStart(double low, Result& result);
+    double CentreFlatStretch(double high);
+    void Record(Result& result);
+
+    TuningCore& core_;
+    SurveyListener* listener_ = nullptr;
+    bool running_ = false;
+    double lowest_ = 0, highest_ = 0;
+    double topTuned_ = 0;  // the highest frequency tuned in the current search
+    std::chrono::steady_clock::time_point started_;
+};
+
+// The nearest channel of the table to mhz and the offset from its carrier.
+void NearestChannel(const TuningState& state, double mhz, std::string& channel, int& offsetKhz);
+
+}  // namespace rastel

@@ -1,0 +1,185 @@
+// The band survey on the core, with the simulator's model of transmitters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core_fixture.h"
+#include "sim/station_model.h"
+#include "survey/survey.h"
+#include "survey/survey_files.h"
+
+namespace rastel {
+namespace {
+
+class SurveyTest : public testing::CoreFixture {
+protected:
+    void Transmitters(std::vector<double> carriers) {
+        model.Carriers = std::move(carriers);
+        bus.status = [this](double tuned) { return model.StatusByte(tuned, true, false); };
+    }
+    // Each carrier found once, within one tuning step, and nothing else.
+    void ExpectFound(const BandSurvey::Result& r, const std::vector<double>& carriers, const char* name) {
+        ASSERT_EQ(r.stations.size(), carriers.size()) << name << ": " << SurveyLines(r.stations);
+        for (std::size_t i = 0; i < carriers.size(); ++i) {
+            EXPECT_LE(std::fabs(r.stations[i].mhz - carriers[i]), S().TuningStep) << name << " " << carriers[i];
+            EXPECT_TRUE(r.stations[i].locked) << name << " " << carriers[i];
+        }
+    }
+    sim::StationModel model;
+    BandSurvey survey{core};
+};
+
+std::vector<double> Every(double first, double step, double last) {
+    std::vector<double> v;
+    for (double f = first; f <= last + 1e-9; f += step) v.push_back(f);
+    return v;
+}
+
+TEST_F(SurveyTest, FindsEveryTransmitterOnceOnItsCarrier) {
+    const struct {
+        const char* name;
+        std::vector<double> carriers;
+    } cases[] = {
+        {"one in each band", {100.25, 300.25, 600.25}},
+        {"every channel of band 3, 21 to 69", Every(471.25, 8, 855.25)},
+        {"adjacent channels 7 MHz apart in band 2", Every(175.25, 7, 224.25)},
+        {"off the channel grid", {175.50, 471.00, 503.30}},
+        {"at the range's ends", {48.25, 855.25}},
+        {"either side of 170 and 450", {169.5, 170.5, 449.5, 450.5}},
+        {"none at all", {}},
+    };
+    for (const auto& c : cases) {
+        Transmitters(c.carriers);
+        core.TuneTo(300);
+        const BandSurvey::Result r = survey.Run(0);
+        ExpectFound(r, c.carriers, c.name);
+        EXPECT_FALSE(r.stopped) << c.name;
+        EXPECT_EQ(S().LastFreq, 300) << c.name << ": back where it was";
+        EXPECT_FALSE(core.Scanning()) << c.name;
+        EXPECT_GT(r.samples.size(), 8000u) << c.name << ": every status read is a sample";
+    }
+}
+
+TEST_F(SurveyTest, OneBandOnly) {
+    Transmitters({100.25, 175.25, 300.25, 471.25});
+    for (const auto& [band, carriers] : std::vector<std::pair<int, std::vector<double>>>{
+             {1, {100.25}}, {2, {175.25, 300.25}}, {3, {471.25}}}) {
+        const BandSurvey::Result r = survey.Run(band);
+        ExpectFound(r, carriers, ("band " + std::to_string(band)).c_str());
+        for (const SurveySample& s : r.samples) {
+            EXPECT_GE(s.mhz, kBands[band - 1].Low - 1) << band;
+            EXPECT_LE(s.mhz, kBands[band - 1].High + 3) << band;
+        }
+    }
+}
+
+TEST_F(SurveyTest, StationsAreNamedByTheNearestChannel) {
+    Transmitters({175.25, 471.5, 475.5});
+    const BandSurvey::Result r = survey.Run(0);
+    ASSERT_EQ(r.stations.size(), 3u) << SurveyLines(r.stations);
+    EXPECT_EQ(r.stations[0].channel, "E5");
+    EXPECT_EQ(r.stations[0].offsetKhz, 0);
+    EXPECT_EQ(r.stations[0].Name(), "E5");
+    EXPECT_EQ(r.stations[1].channel, "21");
+    EXPECT_EQ(r.stations[1].offsetKhz, 250);
+    EXPECT_EQ(r.stations[1].Name(), "21");
+    EXPECT_EQ(r.stations[2].channel, "22");
+    EXPECT_EQ(r.stations[2].offsetKhz, -3750);  // 22 is at 479.25
+    EXPECT_EQ(r.stations[2].Name(), "475.50 MHz");
+    EXPECT_EQ(SurveyLines(r.stations), "175250000 E5 0 1 2\n471500000 21 250 1 2\n475500000 475.50 MHz -3750 1 2\n");
+}
+
+// STOP and Esc end it at the next step, and what was found so far is kept.
+TEST_F(SurveyTest, StopAndCloseEndItKeepingWhatWasFound) {
+    for (const bool close : {false, true}) {
+        Transmitters({100.25, 300.25, 600.25});
+        core.TuneTo(300);
+        view.onProcessEvents = [this, close] {
+            if (S().LastFreq > 400) close ? core.RequestClose() : core.Stop();
+        };
+        const BandSurvey::Result r = survey.Run(0);
+        view.onProcessEvents = nullptr;
+        EXPECT_TRUE(r.stopped) << close;
+        ExpectFound(r, {100.25, 300.25}, close ? "closed" : "stopped");
+        EXPECT_LT(r.samples.back().mhz, 401) << "nothing after the step that was running";
+        if (!close) EXPECT_EQ(S().LastFreq, 300) << "back where it was";
+    }
+}
+
+// A tuner that fails now and then: each failure shows its box, and the
+// survey goes on to the end.
+TEST_F(SurveyTest, AFailingTunerShowsItsBoxesAndTheSurveyGoesOn) {
+    Transmitters({175.25, 471.25});
+    int n = 0;
+    bus.fails = [&n](const testing::Transfer&) { return ++n % 997 == 0; };
+    const BandSurvey::Result r = survey.Run(0);
+    EXPECT_FALSE(r.stopped);
+    EXPECT_FALSE(dialogs.boxes.empty());
+    EXPECT_EQ(dialogs.boxes.size(), core.FailedTransfers());
+    for (const SurveyStation& s : r.stations) EXPECT_TRUE(std::fabs(s.mhz - 175.25) < 0.07 || std::fabs(s.mhz - 471.25) < 0.07) << s.mhz;
+}
+
+// The user picks another band during the survey: it goes on from there and
+// still ends.
+TEST_F(SurveyTest, ABandChangeDuringTheSurvey) {
+    Transmitters({175.25, 600.25});
+    bool moved = false;
+    view.onProcessEvents = [&] {
+        if (!moved && S().LastFreq > 300 && S().Band == 2) {
+            moved = true;
+            core.ChooseBand(3);
+        }
+    };
+    const BandSurvey::Result r = survey.Run(0);
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(r.stopped);
+    ASSERT_FALSE(r.stations.empty());
+    EXPECT_NEAR(r.stations.front().mhz, 175.25, 0.07);
+    EXPECT_NEAR(r.stations.back().mhz, 600.25, 0.07);
+}
+
+// A V4L2 driver that reports lock and a flat centre over ±0.25 MHz (vivid):
+// the station is settled in the middle of its locked stretch.
+TEST_F(SurveyTest, AFlatCentreIsSettledInTheMiddleOfItsStretch) {
+    bus.status = [](double tuned) -> std::uint8_t {
+        for (double c : {175.25, 471.25}) {
+            const double o = tuned - c;
+            if (std::fabs(o) <= 0.25) return 0x42;       // colour: lock, centred
+            if (std::fabs(o) <= 1) return o < 0 ? 0x04 : 0x00;  // grey: the edge on its side
+        }
+        return 0x00;  // noise
+    };
+    const BandSurvey::Result r = survey.Run(0);
+    ExpectFound(r, {175.25, 471.25}, "flat centre");
+}
+
+TEST(SurveyFiles, EachFormatAsItsReaderWantsIt) {
+    SurveyStation e5{175.25, 0x42, true, 2, "E5", 0};
+    SurveyStation odd{475.5, 0x41, true, 3, "22", -1750};
+    const std::vector<SurveyStation> stations{e5, odd};
+    const std::string tvtime = WriteSurvey(SurveyFormat::Tvtime, stations);
+    EXPECT_NE(tvtime.find("<list norm=\"PAL\" frequencies=\"Custom\">"), std::string::npos) << tvtime;
+    EXPECT_NE(tvtime.find("<station name=\"E5\" active=\"1\" position=\"0\" band=\"Custom\" channel=\"175.25MHz\""),
+              std::string::npos) << tvtime;
+    EXPECT_NE(tvtime.find("name=\"475.50 MHz\" active=\"1\" position=\"1\" band=\"Custom\" channel=\"475.5MHz\""),
+              std::string::npos) << tvtime;
+    const std::string xawtv = WriteSurvey(SurveyFormat::Xawtv, stations);
+    EXPECT_NE(xawtv.find("\n[E5]\nfreq = 175.25\n"), std::string::npos) << xawtv;
+    EXPECT_NE(xawtv.find("\n[475.50 MHz]\nfreq = 475.5\n"), std::string::npos) << xawtv;
+    EXPECT_EQ(WriteSurvey(SurveyFormat::Csv, stations),
+              "frequency_mhz,name,channel,offset_khz,lock,afc,status\n175.25,E5,E5,0,1,2,66\n475.5,475.50 MHz,22,-1750,1,3,65\n");
+    EXPECT_EQ(WriteSurvey(SurveyFormat::Json, {e5}),
+              "{\"stations\": [\n  {\"frequency_mhz\": 175.25, \"frequency_hz\": 175250000, \"name\": \"E5\", \"channel\": \"E5\", "
+              "\"offset_khz\": 0, \"lock\": true, \"afc\": 2, \"status\": 66}\n]}\n");
+    EXPECT_EQ(WriteSurvey(SurveyFormat::Json, {}), "{\"stations\": []}\n");
+
+    const std::pair<const char*, std::optional<SurveyFormat>> names[] = {
+        {"/home/u/.tvtime/stationlist.xml", SurveyFormat::Tvtime}, {"/home/u/.xawtv", SurveyFormat::Xawtv},
+        {"band.XAWTV", SurveyFormat::Xawtv}, {"x/stations.csv", SurveyFormat::Csv}, {"s.json", SurveyFormat::Json},
+        {"stations.txt", std::nullopt}, {"csv", std::nullopt},
+    };
+    for (const auto& [path, format] : names) EXPECT_EQ(FormatForFile(path), format) << path;
+}
+
+}  // namespace
+}  // namespace rastel
