@@ -58,6 +58,10 @@ public:
         return o;
     }
     void Stop() override { calls.push_back("stop"); }
+    Outcome Survey(int band, std::string& lines) override {
+        lines = band == 2 ? "" : "175250000 E5 0 1 2\n471500000 21 250 1 2\n";
+        return Record("survey " + std::to_string(band));
+    }
     bool InputHeld() const override { return held; }
 
     TuningState state;
@@ -150,6 +154,11 @@ TEST(RigctlSession, AnswersEachCommandAsRigctldDoes) {
         {"search sideways", "rastel_scan\n", "RPRT -1\n", {}},
         {"stop", "rastel_stop\n", "RPRT 0\n", {"stop"}},
         {"unknown own command", "rastel_reboot\n", "RPRT -11\n", {}},
+        {"survey of every band", "rastel_survey\n", "175250000 E5 0 1 2\n471500000 21 250 1 2\nRPRT 0\n", {"survey 0"}},
+        {"survey of band 3", "rastel_survey 3\n", "175250000 E5 0 1 2\n471500000 21 250 1 2\nRPRT 0\n", {"survey 3"}},
+        {"survey that finds nothing", "rastel_survey 2\n", "RPRT 0\n", {"survey 2"}},
+        {"survey of no band", "rastel_survey 4\n", "RPRT -1\n", {}},
+        {"survey, then a get", "rastel_survey f\n", "175250000 E5 0 1 2\n471500000 21 250 1 2\nRPRT 0\n175250000\n", {"survey 0"}},
         // What clients ask on open.
         {"lock mode", "\\get_lock_mode\n", "0\nRPRT 0\n", {}},
         {"VFO info", "\\get_vfo_info VFOA\n", "175250000\nAM\n7000000\n0\n0\n", {}},

@@ -348,7 +348,9 @@ TEST_F(RemoteServerTest, AClientThatNeverReadsCannotFillMemory) {
     const long grown = ResidentKiB() - before;
     std::printf("[ figure ] a client that never reads: %zu bytes taken of its input, resident memory grew %ld KiB\n",
                 sent, grown);
-    if (kResidentSizeMeansHeld) EXPECT_LT(grown, 4 * 1024);  // what was not taken waits in the kernel's buffers
+    if (kResidentSizeMeansHeld) {
+        EXPECT_LT(grown, 4 * 1024);  // what was not taken waits in the kernel's buffers
+    }
     // Still served: the others are not held up by it.
     auto other = Connect(*server);
     other->write("f\n");

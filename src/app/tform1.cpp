@@ -15,6 +15,9 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QAbstractItemView>
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
 
 #include "app/bar_gauge.h"
 #include "app/idle_poller.h"
@@ -22,6 +25,7 @@
 #include "app/look.h"
 #include "app/needle_gauge.h"
 #include "app/paced_display.h"
+#include "app/survey_window.h"
 #include "common/sys.h"
 #include "export/frequency_export.h"
 #include "lang/messages.h"
@@ -71,6 +75,12 @@ TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& lan
     setFixedSize(kClientWidth, kClientHeight);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+    surveyAction_ = new QAction(this);
+    surveyAction_->setObjectName("surveyAction");
+    surveyAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    surveyAction_->setShortcutVisibleInContextMenu(true);
+    addAction(surveyAction_);
+    connect(surveyAction_, &QAction::triggered, this, &TForm1::OpenSurvey);
     CreateControls();
     SetTabOrder();
     ConnectSignals();
@@ -82,7 +92,30 @@ TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& lan
                                               [this] { return core_.Scanning(); }, frameMillis);
 }
 
-TForm1::~TForm1() { qApp->removeEventFilter(this); }
+TForm1::~TForm1() {
+    survey_.reset();
+    qApp->removeEventFilter(this);
+}
+
+SurveyWindow& TForm1::Survey() {
+    if (!survey_) survey_ = std::make_unique<SurveyWindow>(*this);
+    return *survey_;
+}
+
+void TForm1::OpenSurvey() {
+    SurveyWindow& window = Survey();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+// The band survey, from a context menu on the window and its shortcut; the
+// layout stays as it is.
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(surveyAction_);
+    menu.exec(event->globalPos());
+}
 
 void TForm1::CreateControls() {
     GroupBox1 = Place(new QGroupBox(this), layout::Of("GroupBox1"));
@@ -155,6 +188,7 @@ void TForm1::RetranslateUi() {
     GroupBox3->setTitle(tr("AFC"));
     txChannel->setText(tr("Channel:"));
     txChannel->adjustSize();
+    surveyAction_->setText(tr("Band survey..."));
 
     // Same entries, same indexes, whatever the language.
     const QSignalBlocker quiet(lbRatio);
@@ -297,6 +331,7 @@ void TForm1::FormKeyPress(int key) {
 void TForm1::closeEvent(QCloseEvent* event) {
     closing_ = true;
     core_.RequestClose();
+    if (survey_) survey_->close();
     poller_.Shutdown();
     event->accept();
 }

@@ -9,6 +9,7 @@
 #include "tuning/tuning_core.h"
 #include "tuning/view.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -25,6 +26,7 @@ class IdlePoller;
 class PacedDisplay;
 class NeedleGauge;
 class FrequencyExport;
+class SurveyWindow;
 
 // The main window. It places the controls, turns their events into calls on
 // the tuning core and shows what the core tells it; it holds no tuning logic.
@@ -43,6 +45,10 @@ public:
     TuningCore& Core() { return core_; }
     PacedDisplay& Display() { return *display_; }
     IdlePoller& Poller() { return poller_; }
+    Dialogs& MessageBoxes() { return dialogs_; }
+    // The band survey's window, made when first asked for.
+    SurveyWindow& Survey();
+    void OpenSurvey();
 
     // Runs a handler; an error escaping from it is shown, never thrown into Qt.
     template <typename F>
@@ -104,6 +110,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -148,6 +155,8 @@ private:
     bool centred_ = false;
 
     std::unique_ptr<PacedDisplay> display_;
+    QAction* surveyAction_ = nullptr;
+    std::unique_ptr<SurveyWindow> survey_;
 };
 
 }  // namespace rastel

@@ -8,7 +8,9 @@
 
 #include "app/idle_poller.h"
 #include "app/paced_display.h"
+#include "app/survey_window.h"
 #include "app/tform1.h"
+#include "survey/survey_files.h"
 
 namespace rastel {
 
@@ -84,6 +86,14 @@ RemoteTarget::Outcome WindowRemote::Search(int direction) {
     QPushButton* b = direction > 0 ? form_.cbScanUp : form_.cbScanDown;
     if (!b->isEnabled()) return Outcome::Rejected;
     return Run([&] { b->click(); });
+}
+
+RemoteTarget::Outcome WindowRemote::Survey(int band, std::string& stationLines) {
+    const unsigned failedBefore = form_.Core().FailedTransfers();
+    const auto result = form_.Survey().Run(band);  // paced and guarded as the window's own Start
+    if (!result) return Outcome::Rejected;
+    stationLines = SurveyLines(result->stations);
+    return form_.Core().FailedTransfers() != failedBefore ? Outcome::TransferFailed : Outcome::Done;
 }
 
 void WindowRemote::Stop() {

@@ -24,6 +24,7 @@ public:
     Outcome PickChannel(int line) override;
     Outcome Search(int direction) override;
     void Stop() override;
+    Outcome Survey(int band, std::string& stationLines) override;
     bool InputHeld() const override;
     void CommandsWaiting(bool waiting) override;
 

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "tuning/tuning_state.h"
 
 namespace rastel {
@@ -27,6 +29,10 @@ public:
     // Returns when the search has ended, however it ended.
     virtual Outcome Search(int direction) = 0;
     virtual void Stop() = 0;
+    // A band survey, of all bands (0) or one: returns when it ends, however
+    // it ended, with a line for each station found
+    // ("175250000 E5 0 1 2": Hz, name, kHz off its channel, lock, AFC level).
+    virtual Outcome Survey(int /*band*/, std::string& /*stationLines*/) { return Outcome::Rejected; }
 
     // A message box waits for the user: gets are answered, sets refused, so
     // that nothing tunes beneath it.

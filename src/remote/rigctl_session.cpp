@@ -1,5 +1,6 @@
 #include "remote/rigctl_session.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -101,6 +102,8 @@ Reply Code(int code) { return Reply{{}, code}; }
 std::string Passband(const TuningState& s) { return s.Band == 3 ? "8000000" : "7000000"; }
 
 constexpr std::string_view kPrefixes = "+;|,";
+// An argument count: one band number (1, 2 or 3) if the next word is one.
+constexpr int kOptionalBand = -1;
 
 }  // namespace
 
@@ -150,6 +153,17 @@ static const Command kCommands[] = {
      }},
     {"", "rastel_channel", 1, true, false, nullptr, [](RigctlSession& s, const Args& a) { return s.PickChannel(a[0]); }},
     {"", "rastel_scan", 1, true, false, nullptr, [](RigctlSession& s, const Args& a) { return s.Search(a[0]); }},
+    {"", "rastel_survey", kOptionalBand, true, false, nullptr,
+     [](RigctlSession& s, const Args& a) {
+         const std::optional<int> band = a.empty() ? std::optional<int>(0) : ParseSmallInt(a[0]);
+         if (!band || *band < 0 || *band > 3) return Code(-rig::kInvalid);
+         std::string lines;
+         const RemoteTarget::Outcome outcome = s.target_.Survey(*band, lines);
+         if (outcome == RemoteTarget::Outcome::Rejected) return s.Report(outcome);
+         Reply reply{{}, rig::kOk, true};
+         if (!lines.empty()) reply.values.push_back({"", lines});
+         return reply;
+     }},
     {"", "rastel_stop", 0, true, false, nullptr,
      [](RigctlSession& s, const Args&) { return s.target_.Stop(), Code(rig::kOk); }},
 };
@@ -251,6 +265,9 @@ void RigctlSession::HandleLine(std::string_view line) {
         }
         int wanted = command->args;
         if (wanted > 0 && command->list && i < words.size() && words[i] == "?") wanted = 1;
+        if (wanted == kOptionalBand) {
+            wanted = i < words.size() && words[i].size() == 1 && words[i][0] >= '0' && words[i][0] <= '9' ? 1 : 0;
+        }
         const std::size_t available = words.size() - i;
         std::vector<std::string_view> args(words.begin() + static_cast<std::ptrdiff_t>(i),
                                            words.begin() + static_cast<std::ptrdiff_t>(i + std::min<std::size_t>(available, wanted)));
@@ -262,7 +279,7 @@ void RigctlSession::HandleLine(std::string_view line) {
 void RigctlSession::Run(const Command& command, char separator, const std::vector<std::string_view>& args) {
     Reply reply;
     const bool listing = command.list && !args.empty() && args[0] == "?";
-    if (static_cast<int>(args.size()) < (listing ? 1 : command.args)) {
+    if (static_cast<int>(args.size()) < (listing ? 1 : std::max(command.args, 0))) {
         reply = Code(-rig::kInvalid);
     } else if (listing) {
         // rigctld ends every list with RPRT 0 in the plain form, but that of get_level.

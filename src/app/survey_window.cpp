@@ -1,0 +1,243 @@
+#include "app/survey_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/band_map.h"
+#include "app/idle_poller.h"
+#include "app/paced_display.h"
+#include "app/tform1.h"
+#include "common/format_freq.h"
+#include "survey/survey_files.h"
+
+namespace rastel {
+
+SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(form), survey_(form.Core()) {
+    setObjectName("SurveyWindow");
+    setWindowTitle(tr("Band survey"));
+    band_ = new QComboBox(this);
+    band_->addItems({tr("All bands"), tr("Band I, II"), tr("Band III"), tr("Band IV, V")});
+    start_ = new QPushButton(tr("Start"), this);
+    stop_ = new QPushButton(tr("Stop"), this);
+    stop_->setEnabled(false);
+    progress_ = new QProgressBar(this);
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
+    progress_->setFormat(tr("Not started"));
+    progress_->setTextVisible(true);
+
+    table_ = new QTableWidget(0, 5, this);
+    table_->setHorizontalHeaderLabels({tr("Frequency"), tr("Channel"), tr("Offset"), tr("Lock"), tr("AFC")});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->setVisible(false);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    map_ = new BandMap(this);
+    zoom_ = new QComboBox(this);
+    zoom_->addItems({tr("Whole range"), tr("Band I, II"), tr("Band III"), tr("Band IV, V")});
+    save_ = new QPushButton(tr("Save as..."), this);
+    copy_ = new QPushButton(tr("Copy"), this);
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(band_);
+    controls->addWidget(start_);
+    controls->addWidget(stop_);
+    controls->addWidget(progress_, 1);
+    auto* mapBar = new QHBoxLayout;
+    mapBar->addWidget(new QLabel(tr("Band map:"), this));
+    mapBar->addWidget(zoom_);
+    mapBar->addStretch(1);
+    mapBar->addWidget(copy_);
+    mapBar->addWidget(save_);
+    auto* mapPart = new QWidget(this);
+    auto* mapLayout = new QVBoxLayout(mapPart);
+    mapLayout->setContentsMargins(0, 0, 0, 0);
+    mapLayout->addLayout(mapBar);
+    mapLayout->addWidget(map_, 1);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(table_);
+    split->addWidget(mapPart);
+    split->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(split, 1);
+    resize(720, 520);
+
+    connect(start_, &QPushButton::clicked, this, &SurveyWindow::StartClicked);
+    connect(stop_, &QPushButton::clicked, this, &SurveyWindow::StopSurvey);
+    connect(save_, &QPushButton::clicked, this, &SurveyWindow::SaveAs);
+    connect(copy_, &QPushButton::clicked, this, &SurveyWindow::Copy);
+    connect(zoom_, &QComboBox::currentIndexChanged, this, &SurveyWindow::Zoom);
+    connect(map_, &BandMap::stationClicked, this, &SurveyWindow::Pick);
+    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (row >= 0 && row < static_cast<int>(stations_.size())) Pick(stations_[static_cast<std::size_t>(row)].mhz);
+    });
+}
+
+std::optional<BandSurvey::Result> SurveyWindow::Run(int band) {
+    if (survey_.Running() || form_.Core().Scanning()) return std::nullopt;
+    band_->setCurrentIndex(band);
+    stations_.clear();
+    picked_.reset();
+    map_->Clear();
+    ShowStations();
+    start_->setEnabled(false);
+    stop_->setEnabled(true);
+    std::optional<BandSurvey::Result> result;
+    {
+        // Like a search: no idle poll, the display at the frame rate.
+        IdlePoller::Suspension noPolling(&form_.Poller());
+        const PacedDisplay::Scope pacing(form_.Display());
+        form_.Guarded([&] { result = survey_.Run(band, this); });
+    }
+    form_.Display().Flush();
+    start_->setEnabled(true);
+    stop_->setEnabled(false);
+    if (result) {
+        stations_ = result->stations;
+        ShowStations();
+        progress_->setFormat(result->stopped ? tr("Stopped: %n station(s)", "", static_cast<int>(stations_.size()))
+                                             : tr("Done: %n station(s)", "", static_cast<int>(stations_.size())));
+        if (picked_ && !form_.Core().State().CloseRequested) form_.Guarded([&] { form_.Core().TuneAcrossBands(*picked_); });
+    }
+    return result;
+}
+
+void SurveyWindow::StartClicked() { (void)Run(band_->currentIndex()); }
+
+void SurveyWindow::StopSurvey() {
+    if (survey_.Running()) form_.Guarded([this] { form_.Core().Stop(); });
+}
+
+void SurveyWindow::SurveyProgress(double fraction, std::chrono::milliseconds left) {
+    progress_->setValue(static_cast<int>(fraction * 1000));
+    const long long seconds = (left.count() + 999) / 1000;
+    progress_->setFormat(tr("%1 %, %2:%3 left")
+                             .arg(static_cast<int>(fraction * 100))
+                             .arg(seconds / 60)
+                             .arg(seconds % 60, 2, 10, QChar('0')));
+}
+
+void SurveyWindow::SurveyStationFound(const SurveyStation& station, bool replacesLast) {
+    if (replacesLast && !stations_.empty()) {
+        stations_.back() = station;
+    } else {
+        stations_.push_back(station);
+    }
+    ShowStations();
+}
+
+void SurveyWindow::SurveySampled(const SurveySample& sample) { map_->AddSample(sample); }
+
+void SurveyWindow::ShowStations() {
+    table_->setRowCount(static_cast<int>(stations_.size()));
+    for (std::size_t i = 0; i < stations_.size(); ++i) {
+        const SurveyStation& s = stations_[i];
+        const QString cells[] = {
+            QString::fromStdString(FormatFreq(s.mhz)) + " MHz",
+            QString::fromStdString(s.Name()),
+            QString("%1 kHz").arg(s.offsetKhz > 0 ? "+" + QString::number(s.offsetKhz) : QString::number(s.offsetKhz)),
+            s.locked ? tr("yes") : tr("no"),
+            QString::number(s.afcLevel),
+        };
+        for (int c = 0; c < 5; ++c) {
+            auto* item = table_->item(static_cast<int>(i), c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                table_->setItem(static_cast<int>(i), c, item);
+            }
+            item->setText(cells[c]);
+        }
+    }
+    map_->SetStations(stations_);
+}
+
+// A station picked in the map or the table is tuned as a pick in the
+// channel list is, between two steps if a survey runs.
+void SurveyWindow::Pick(double mhz) {
+    if (survey_.Running()) picked_ = mhz;
+    form_.Guarded([&] { form_.Core().TuneAcrossBands(mhz); });
+}
+
+void SurveyWindow::Zoom(int index) {
+    if (index <= 0) {
+        map_->ShowRange(kTunerLowest, kTunerHighest);
+    } else {
+        map_->ShowRange(kBands[static_cast<std::size_t>(index - 1)].Low, kBands[static_cast<std::size_t>(index - 1)].High);
+    }
+}
+
+QString SurveyWindow::TableText() const {
+    QString text = tr("Frequency") + "\t" + tr("Channel") + "\t" + tr("Offset") + "\t" + tr("Lock") + "\t" + tr("AFC") + "\n";
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table_->columnCount(); ++c) cells << table_->item(r, c)->text();
+        text += cells.join('\t') + "\n";
+    }
+    return text;
+}
+
+void SurveyWindow::Copy() { QApplication::clipboard()->setText(TableText()); }
+
+void SurveyWindow::SaveAs() {
+    const QString tvtime = tr("tvtime station list (stationlist.xml)");
+    const QString xawtv = tr("xawtv stations (.xawtv *.xawtv)");
+    const QString csv = tr("CSV table (*.csv)");
+    const QString json = tr("JSON (*.json)");
+    const QString png = tr("Band map picture (*.png)");
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(this, tr("Save the stations"), QString(),
+                                                QStringList{tvtime, xawtv, csv, json, png}.join(";;"), &filter);
+    if (path.isEmpty()) return;
+    if (filter == png) {
+        if (!path.endsWith(".png", Qt::CaseInsensitive)) path += ".png";
+        if (!map_->grab().save(path, "PNG")) form_.MessageBoxes().ShowError(tr("Cannot write %1").arg(path).toStdString());
+        return;
+    }
+    std::optional<SurveyFormat> format = FormatForFile(path.toStdString());
+    if (!format) {
+        if (filter == tvtime) format = SurveyFormat::Tvtime;
+        if (filter == xawtv) format = SurveyFormat::Xawtv;
+        if (filter == csv) format = SurveyFormat::Csv, path += ".csv";
+        if (filter == json) format = SurveyFormat::Json, path += ".json";
+    }
+    if (!format) return;
+    const std::string text = WriteSurvey(*format, stations_);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
+        !file.commit()) {
+        form_.MessageBoxes().ShowError(tr("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    }
+}
+
+void SurveyWindow::closeEvent(QCloseEvent* event) {
+    StopSurvey();
+    event->accept();
+}
+
+void SurveyWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (survey_.Running()) {
+            StopSurvey();
+        } else {
+            close();
+        }
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace rastel

@@ -1,0 +1,69 @@
+#pragma once
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "survey/survey.h"
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace rastel {
+
+class BandMap;
+class TForm1;
+
+// The band survey's window: start (all bands or one), stop, progress with
+// the time left, the table of stations, the band map, and saving them for
+// other TV programs. The survey runs on the main window's core, as a search
+// does: the main window shows each step, and its controls act between steps.
+class SurveyWindow : public QWidget, public SurveyListener {
+    Q_OBJECT
+public:
+    explicit SurveyWindow(TForm1& form);
+
+    // Runs a survey of all bands (0) or one; returns when it ends. Nothing
+    // when a survey or a search runs already.
+    std::optional<BandSurvey::Result> Run(int band);
+    bool Running() const { return survey_.Running(); }
+    void StopSurvey();
+    const std::vector<SurveyStation>& Stations() const { return stations_; }
+
+    // SurveyListener
+    void SurveyProgress(double fraction, std::chrono::milliseconds left) override;
+    void SurveyStationFound(const SurveyStation& station, bool replacesLast) override;
+    void SurveySampled(const SurveySample& sample) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void StartClicked();
+    void SaveAs();
+    void Copy();
+    void Pick(double mhz);
+    void ShowStations();
+    void Zoom(int index);
+    QString TableText() const;
+
+    TForm1& form_;
+    BandSurvey survey_;
+    std::vector<SurveyStation> stations_;
+    std::optional<double> picked_;  // a station the user tuned to during the survey
+
+    QComboBox* band_;
+    QPushButton* start_;
+    QPushButton* stop_;
+    QProgressBar* progress_;
+    QTableWidget* table_;
+    QComboBox* zoom_;
+    BandMap* map_;
+    QPushButton* save_;
+    QPushButton* copy_;
+};
+
+}  // namespace rastel
