@@ -2,7 +2,9 @@
 // platform.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +24,7 @@
 #include <thread>
 
 #include "remote_server/remote_server.h"
+#include "app/survey_window.h"
 #include "app/window_remote.h"
 #include "remote/rigctl_session.h"
 #include "sim/station_model.h"
@@ -112,6 +115,37 @@ TEST_F(RemoteWindowTest, ASearchSettlesOnTheCarrierAndAnswersWithIt) {
     const std::string answer = Send(session, "rastel_scan up\n");
     EXPECT_NEAR(std::stod(answer) / 1e6, 182.25, 0.07);
     EXPECT_EQ(std::stod(answer) / 1e6, S().LastFreq);
+}
+
+// The survey from its window and from a client: the same stations, the table
+// filled, the main window back where it was; a second survey or a search
+// meanwhile is refused.
+TEST_F(RemoteWindowTest, ASurveyFromTheWindowAndFromAClient) {
+    sim::StationModel model{{175.25, 471.25}};
+    bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
+    QAction* open = form->findChild<QAction*>("surveyAction");
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+    EXPECT_EQ(open->text(), "Band survey...");
+    open->trigger();
+    SurveyWindow& window = form->Survey();
+    EXPECT_TRUE(window.isVisible());
+
+    std::string otherAnswer;
+    RigctlSession other(*target, "9.99");
+    QTimer::singleShot(0, form.get(), [&] { otherAnswer = Send(other, "rastel_survey\nrastel_scan up\n"); });
+    const auto result = window.Run(0);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(otherAnswer, "RPRT -9\nRPRT -9\n");
+    ASSERT_EQ(result->stations.size(), 2u);
+    EXPECT_EQ(window.findChild<QTableWidget*>()->rowCount(), 2);
+    EXPECT_EQ(window.findChild<QTableWidget*>()->item(1, 1)->text(), "21");
+    EXPECT_EQ(S().LastFreq, 170);
+    EXPECT_TRUE(Shows("170 MHz"));
+
+    RigctlSession session(*target, "9.99");
+    EXPECT_EQ(Send(session, "rastel_survey 3\n"), "471250000 21 0 1 2\nRPRT 0\n");
+    window.close();
 }
 
 // --- over TCP -------------------------------------------------------------------

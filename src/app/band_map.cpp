@@ -23,6 +23,9 @@ BandMap::BandMap(QWidget* parent) : QWidget(parent), low_(kTunerLowest), high_(k
     setMinimumSize(400, 140);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
+    repaint_.setSingleShot(true);
+    repaint_.setInterval(40);
+    repaint_.callOnTimeout(this, [this] { update(); });
 }
 
 void BandMap::Clear() {
@@ -33,7 +36,7 @@ void BandMap::Clear() {
 
 void BandMap::AddSample(const SurveySample& sample) {
     samples_.push_back(sample);
-    update();  // painted at the next frame, however many samples come before it
+    if (!repaint_.isActive()) repaint_.start();
 }
 
 void BandMap::SetStations(const std::vector<SurveyStation>& stations) {
@@ -115,13 +118,18 @@ void BandMap::paintEvent(QPaintEvent*) {
                          QString::fromStdString(FormatFreq(f)));
     }
 
+    // Each station's line, and its name where it does not run into the one before.
     painter.setPen(QColor(200, 0, 0));
+    int labelsEnd = 0;
     for (const SurveyStation& s : stations_) {
         const int x = MHzToX(s.mhz);
         if (x < p.left() || x > p.right()) continue;
         painter.drawLine(x, p.top(), x, p.bottom());
-        painter.drawText(QRect(x - 40, 2, 80, kTop - 4), Qt::AlignHCenter | Qt::AlignBottom,
-                         QString::fromStdString(s.Name()));
+        const QString name = QString::fromStdString(s.Name());
+        const int half = painter.fontMetrics().horizontalAdvance(name) / 2 + 2;
+        if (x - half < labelsEnd) continue;
+        painter.drawText(QRect(x - half, 2, 2 * half, kTop - 4), Qt::AlignHCenter | Qt::AlignBottom, name);
+        labelsEnd = x + half;
     }
     painter.setPen(QColor(160, 160, 160));
     painter.drawRect(p);

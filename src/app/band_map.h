@@ -1,4 +1,5 @@
 #pragma once
+#include <QTimer>
 #include <QWidget>
 #include <vector>
 
@@ -40,6 +41,7 @@ private:
     std::vector<SurveySample> samples_;
     std::vector<SurveyStation> stations_;
     double low_, high_;
+    QTimer repaint_;  // at most one repaint a frame while samples pour in
 };
 
 }  // namespace rastel

@@ -55,5 +55,159 @@
         <source>62.5 kHz (normal picture search)</source>
         <translation>62.5 kHz (normální ladění, použitelné s ATI Playerem</translation>
     </message>
+    <message>
+        <source>Band survey...</source>
+        <translation>Průzkum pásem...</translation>
+    </message>
+</context>
+<context>
+    <name>rastel::SurveyWindow</name>
+    <message>
+        <source>Band survey</source>
+        <translation>Průzkum pásem</translation>
+    </message>
+    <message>
+        <source>All bands</source>
+        <translation>Všechna pásma</translation>
+    </message>
+    <message>
+        <source>Band I, II</source>
+        <translation>Pásmo I, II</translation>
+    </message>
+    <message>
+        <source>Band III</source>
+        <translation>Pásmo III</translation>
+    </message>
+    <message>
+        <source>Band IV, V</source>
+        <translation>Pásmo IV, V</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Spustit</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Zastavit</translation>
+    </message>
+    <message>
+        <source>Not started</source>
+        <translation>Nespuštěno</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Kmitočet</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanál</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Odchylka</translation>
+    </message>
+    <message>
+        <source>Lock</source>
+        <translation>Zachycení</translation>
+    </message>
+    <message>
+        <source>AFC</source>
+        <translation>AFC</translation>
+    </message>
+    <message>
+        <source>Whole range</source>
+        <translation>Celý rozsah</translation>
+    </message>
+    <message>
+        <source>Save as...</source>
+        <translation>Uložit jako...</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopírovat</translation>
+    </message>
+    <message>
+        <source>Band map:</source>
+        <translation>Mapa pásma:</translation>
+    </message>
+    <message numerus="yes">
+        <source>Stopped: %n station(s)</source>
+        <translation>
+            <numerusform>Zastaveno: %n stanice</numerusform>
+            <numerusform>Zastaveno: %n stanice</numerusform>
+            <numerusform>Zastaveno: %n stanic</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Done: %n station(s)</source>
+        <translation>
+            <numerusform>Hotovo: %n stanice</numerusform>
+            <numerusform>Hotovo: %n stanice</numerusform>
+            <numerusform>Hotovo: %n stanic</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 %, %2:%3 left</source>
+        <translation>%1 %, zbývá %2:%3</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ano</translation>
+    </message>
+    <message>
+        <source>no</source>
+        <translation>ne</translation>
+    </message>
+    <message>
+        <source>tvtime station list (stationlist.xml)</source>
+        <translation>Seznam stanic pro tvtime (stationlist.xml)</translation>
+    </message>
+    <message>
+        <source>xawtv stations (.xawtv *.xawtv)</source>
+        <translation>Stanice pro xawtv (.xawtv *.xawtv)</translation>
+    </message>
+    <message>
+        <source>CSV table (*.csv)</source>
+        <translation>Tabulka CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>JSON (*.json)</source>
+        <translation>JSON (*.json)</translation>
+    </message>
+    <message>
+        <source>Band map picture (*.png)</source>
+        <translation>Obrázek mapy pásma (*.png)</translation>
+    </message>
+    <message>
+        <source>Save the stations</source>
+        <translation>Uložit stanice</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>Nelze zapsat %1</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Nelze zapsat %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>rastel::BandMap</name>
+    <message>
+        <source>%1: %2 MHz, AFC %3</source>
+        <translation>%1: %2 MHz, AFC %3</translation>
+    </message>
+    <message>
+        <source>%1 MHz: %2, AFC %3</source>
+        <translation>%1 MHz: %2, AFC %3</translation>
+    </message>
+    <message>
+        <source>lock</source>
+        <translation>zachyceno</translation>
+    </message>
+    <message>
+        <source>no lock</source>
+        <translation>nezachyceno</translation>
+    </message>
 </context>
 </TS>
