@@ -102,7 +102,9 @@ TEST_F(SurveyTest, StopAndCloseEndItKeepingWhatWasFound) {
         EXPECT_TRUE(r.stopped) << close;
         ExpectFound(r, {100.25, 300.25}, close ? "closed" : "stopped");
         EXPECT_LT(r.samples.back().mhz, 401) << "nothing after the step that was running";
-        if (!close) EXPECT_EQ(S().LastFreq, 300) << "back where it was";
+        if (!close) {
+            EXPECT_EQ(S().LastFreq, 300) << "back where it was";
+        }
     }
 }
 

@@ -91,4 +91,9 @@ std::optional<std::string> ReadIniValue(const std::string& path, const std::stri
     return FindIniValue(text, section, key);
 }
 
+std::optional<std::string> FindAtiVideoIni() {
+    if (const char* named = std::getenv("RASTEL_CONFIG"); named && *named) return std::string(named);
+    return FindConfigFile(kAtiVideoIni);
+}
+
 }  // namespace rastel

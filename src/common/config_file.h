@@ -14,9 +14,11 @@ std::vector<std::string> ConfigSearchFolders();
 // The first existing file of that name in ConfigSearchFolders().
 std::optional<std::string> FindConfigFile(const std::string& fileName);
 
-// The card's settings file, which the program and its drivers read alike.
+// The card's settings file, which the program and its drivers read alike:
+// the file RASTEL_CONFIG names (rastelctl --config sets it), or the first
+// ativideo.ini of ConfigSearchFolders().
 inline constexpr const char* kAtiVideoIni = "ativideo.ini";
-inline std::optional<std::string> FindAtiVideoIni() { return FindConfigFile(kAtiVideoIni); }
+std::optional<std::string> FindAtiVideoIni();
 
 // The value of key in section of INI text, as Windows reads it: section and
 // key names compare without regard to case, the first section of that name

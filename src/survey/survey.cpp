@@ -71,7 +71,7 @@ BandSurvey::Result BandSurvey::Run(int band, SurveyListener* listener) {
     }
 
     core_.ObserveStatus(nullptr);
-    if (!s.CloseRequested) core_.TuneAcrossBands(before);
+    if (!s.CloseRequested && before >= kTunerLowest && before <= kTunerHighest) core_.TuneAcrossBands(before);
     if (listener_) listener_->SurveyProgress(1.0, std::chrono::milliseconds(0));
     listener_ = nullptr;
     running_ = false;

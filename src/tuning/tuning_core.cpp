@@ -64,6 +64,28 @@ void TuningCore::TuneAcrossBands(double mhz) {
     TuneTo(mhz);
 }
 
+void TuningCore::AssumeTuned(double bandOf, double lastFreq) {
+    for (const BandLimits& band : kBands) {
+        const bool top = &band == &kBands.back() && bandOf == band.High;
+        if ((band.Low <= bandOf && bandOf < band.High) || top) {
+            state_.Band = band.Band;
+            state_.LowFreq = band.Low;
+            state_.HighFreq = band.High;
+            view_.ShowBandLimits(FormatFreq(band.Low) + " MHz", FormatFreq(band.High) + " MHz");
+            view_.ShowBand(band.Band);
+        }
+    }
+    state_.LastFreq = lastFreq;
+    tuned_ = lastFreq;
+}
+
+void TuningCore::AssumeSettings(int precision, bool fastTuning, bool pllDisabled) {
+    SetPrecision(precision);
+    view_.ShowPrecision(precision);
+    state_.FastTuning = fastTuning;
+    state_.PllDisabled = pllDisabled;
+}
+
 void TuningCore::SetBandRange(double low, double high) {
     state_.UpdatingPosition = false;
     state_.UpdatingChannel = false;

@@ -50,6 +50,16 @@ public:
     // band's half-open range, so from another band it goes through band 3's
     // lower limit, as the High button and then the scroll bar to its end do.
     void TuneAcrossBands(double mhz);
+    // The tuner was left by an earlier program: takes the band that holds
+    // bandOf as chosen, and lastFreq (-1: not known) as the frequency last
+    // programmed, without a message. The next tune then sends one message,
+    // in the byte order that frequency asks for.
+    void AssumeTuned(double bandOf, double lastFreq);
+    // Precision, fast tuning and PLL switch-off taken as set, sending nothing:
+    // they travel with the next message.
+    void AssumeSettings(int precision, bool fastTuning, bool pllDisabled);
+    // The channel table and the list, without a tune.
+    void LoadChannelTable() { FillChannelList(); }
     std::uint8_t ReadStatus();
     // One idle poll of the status (the window's idle handler calls it).
     // Returns how long the poller should wait before the next: zero, or what
