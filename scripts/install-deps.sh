@@ -12,6 +12,7 @@ packages=(
     xvfb xdotool x11-utils
     libhamlib-utils  # rigctl and rigctld: the remote control's tests talk to them
     netcat-openbsd   # nc -N: a client that ends its input at once
+    jq               # reads rastelctl's --json output in its tests
     # the real kernel in a virtual machine: Debian's kernel and its modules
     # (vivid, i2c-stub), QEMU, a static busybox for the initramfs, and the
     # tools and peers run inside it

@@ -44,6 +44,7 @@ BandSurvey::Result BandSurvey::Run(int band, SurveyListener* listener) {
     running_ = true;
     listener_ = listener;
     started_ = std::chrono::steady_clock::now();
+    covered_ = 0;
     const TuningState& s = core_.State();
     const double before = s.LastFreq;
     const int first = band == 0 ? 1 : band, last = band == 0 ? 3 : band;
@@ -55,7 +56,9 @@ BandSurvey::Result BandSurvey::Run(int band, SurveyListener* listener) {
         topTuned_ = std::max(topTuned_, mhz);
         if (!listener_) return;
         listener_->SurveySampled(result.samples.back());
-        const double fraction = std::clamp((mhz - lowest_) / (highest_ - lowest_), 0.0, 1.0);
+        // Never back: an AFC correction may step below where the survey was.
+        covered_ = std::max(covered_, std::clamp((mhz - lowest_) / (highest_ - lowest_), 0.0, 1.0));
+        const double fraction = covered_;
         const auto spent = std::chrono::steady_clock::now() - started_;
         const auto left = fraction > 0.001 ? std::chrono::duration_cast<std::chrono::milliseconds>(spent * ((1 - fraction) / fraction))
                                            : std::chrono::milliseconds(0);

@@ -69,6 +69,7 @@ private:
     bool running_ = false;
     double lowest_ = 0, highest_ = 0;
     double topTuned_ = 0;  // the highest frequency tuned in the current search
+    double covered_ = 0;   // the part of the range done so far
     std::chrono::steady_clock::time_point started_;
 };
 

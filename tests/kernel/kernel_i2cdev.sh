@@ -4,9 +4,9 @@
 # speaks SMBus only. Its registers show what reached it: a "send byte" sets
 # its pointer, an I2C block write stores its bytes from the register its first
 # byte names, a "receive byte" reads at the pointer and moves it on.
-# Usage: kernel_i2cdev.sh RASTEL_BINARY BUS_TOOL
+# Usage: kernel_i2cdev.sh RASTEL_BINARY BUS_TOOL RASTELCTL
 set -u
-rastel=$1 tool=$2
+rastel=$1 tool=$2 rastelctl=$3
 . "$(dirname "$0")/kernel_lib.sh"
 driver=librastel-i2cdev.so
 stub_adapter() { i2cdetect -l | awk -F'\t' '$3 ~ /SMBus stub driver/ { print $1; exit }'; }
@@ -42,6 +42,13 @@ stop_rastel
 
 config() { mkdir -p "$TMPDIR/$1"; printf '[I2CBusDriver]\nI2C=%s\n%s\n' "$driver" "$2" >"$TMPDIR/$1/ativideo.ini"; chmod -R a+rX "$TMPDIR/$1"; }
 tool_with() { XDG_CONFIG_HOME="$TMPDIR/$1" XDG_CONFIG_DIRS="$TMPDIR/none" "$tool" "$driver" "${@:2}"; }
+
+scenario "rastelctl tune E5 on the stub: the bytes the window sends for E5 from 170 MHz"
+for r in $(seq 0 32 224); do i2cset -y "${bus#i2c-}" 0x60 "$r" $(printf '0x00 %.0s' $(seq 32)) i; done
+config ctl "Adapter=SMBus stub driver"
+"$rastelctl" --config "$TMPDIR/ctl/ativideo.ini" -q tune E5
+label="rastelctl tune E5 exits 0" check [ $? -eq 0 ]
+label="0D 62 8E 91 arrived" check [ "$(reg 0x60 0x0d) $(reg 0x60 0x0e) $(reg 0x60 0x0f)" = "0x62 0x8e 0x91" ]
 
 scenario "with the tuner at 0xC2 only, the probe's order finds it after three failures"
 rmmod i2c-stub && modprobe i2c-stub chip_addr=0x61

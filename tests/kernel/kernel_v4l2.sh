@@ -4,9 +4,9 @@
 # 49.25 MHz (colour within 0.25 MHz of it, grey within 1 MHz, noise beyond).
 # The real rastel with librastel-v4l2.so, driven with Debian's rigctl,
 # against what v4l2-ctl reports.
-# Usage: kernel_v4l2.sh RASTEL_BINARY
+# Usage: kernel_v4l2.sh RASTEL_BINARY RASTELCTL BUS_TOOL
 set -u
-rastel=$1
+rastel=$1 rastelctl=$2 tool=$3
 . "$(dirname "$0")/kernel_lib.sh"
 
 scenario "vivid with one input, the TV input, so no S_INPUT is needed"
@@ -64,4 +64,25 @@ for way in "up 170000000" "down 180000000"; do
 done
 
 stop_rastel
+
+scenario "rastelctl tune E5 through the bridge, with no window"
+mkdir -p "$TMPDIR/ctl"
+printf '[I2CBusDriver]\nI2C=librastel-v4l2.so\nDevice=%s\n' "$dev" >"$TMPDIR/ctl/ativideo.ini"
+v4l2-ctl -d $dev --set-freq=170 >/dev/null
+out=$("$rastelctl" --config "$TMPDIR/ctl/ativideo.ini" tune E5)
+label="rastelctl tune E5 exits 0" check [ $? -eq 0 ]
+label="v4l2-ctl --get-freq after it: $(mhz)" check [ "$(mhz)" = "175.250000" ]
+label="it reads lock and the centre" check grep -q '^afc: 2$' <<<"$out"
+
+scenario "a tune as a whole process: rastelctl, v4l2-ctl, and a bare driver load with one transfer"
+# Figures only: the median of 21 runs each, in this (slow) machine.
+median_ms() {  # median_ms COMMAND...: runs it 21 times
+    local i t0 times=()
+    for i in $(seq 21); do t0=$(date +%s%N); "$@" >/dev/null 2>&1; times+=($(( ($(date +%s%N) - t0) / 1000 ))); done
+    printf '%s\n' "${times[@]}" | sort -n | sed -n 11p | awk '{ printf "%.2f", $1 / 1000 }'
+}
+ctl=$(median_ms "$rastelctl" --config "$TMPDIR/ctl/ativideo.ini" -q tune E5)
+peer=$(median_ms v4l2-ctl -d $dev --set-freq=175.25)
+bare=$(RASTEL_CONFIG="$TMPDIR/ctl/ativideo.ini" median_ms "$tool" librastel-v4l2.so w C0 0D 62 8E 91)
+echo "  rastelctl tune: $ctl ms; v4l2-ctl --set-freq: $peer ms (ratio $(awk -v a="$ctl" -v b="$peer" 'BEGIN { printf "%.2f", a / b }'), goal <= 1.5); bare driver and one transfer: $bare ms (ratio $(awk -v a="$ctl" -v b="$bare" 'BEGIN { printf "%.2f", a / b }'))"
 summary
