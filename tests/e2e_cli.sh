@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# rastelctl on the simulated tuner: each command's output and exit code,
+# plain and --json; bad input refused before the bus is touched; the same bus
+# log as the window's for the same actions; serve with Hamlib's rigctl and no
+# display at all; Ctrl-C during a search and a survey.
+# Usage: e2e_cli.sh RASTELCTL RASTEL VERSION
+set -u
+ctl=$1
+rastel=$2
+version=$3
+work=$(mktemp -d)
+trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"; [ -n "${serve_pid:-}" ] && kill "$serve_pid" 2>/dev/null' EXIT
+failures=0 passed=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { if "$@"; then passed=$((passed + 1)); else fail "${label:-check}"; fi; }
+command -v jq >/dev/null || { echo "needs jq"; exit 1; }
+
+config() {  # config NAME EXTRA-SIMULATOR-LINES
+    mkdir -p "$work/$1"
+    printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 182.25, 471.25\nLog=%s\n%s\n' \
+        "$work/$1.log" "${2:-}" >"$work/$1/ativideo.ini"
+}
+run() {  # run CONFIG ARGS...: sets out, err, rc
+    local name=$1; shift
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$ctl" --config "$work/$name/ativideo.ini" "$@" 2>"$work/err")
+    rc=$?
+    err=$(cat "$work/err")
+}
+messages() { [ -f "$1" ] && grep -c '^W C0 \[.. .. .. ..\]' "$1" || echo 0; }
+
+echo "== bad input: the usage line, exit 1, and nothing sent"
+config bad
+while IFS= read -r line; do
+    eval "set -- $line"
+    rm -f "$work/bad.log"
+    run bad "$@"
+    label="'$line': exit $rc" check [ "$rc" -eq 1 ]
+    label="'$line': usage on stderr" check grep -q '^Usage: rastelctl' <<<"$err"
+    label="'$line': nothing on the bus" check [ ! -s "$work/bad.log" ]
+done <<'CASES'
+bogus
+tune
+"tune E99"
+"tune 900"
+"tune 48.24"
+"tune nan"
+"tune 175.25 176"
+"step sideways --from 170"
+"step up"
+"search up"
+"search left --from 170"
+"search up --from 900"
+"survey 4"
+"survey 1 2"
+"survey --format html"
+"status --watch --interval 0"
+"--precision 40 tune E5"
+"probe extra"
+"--listen 127.0.0.1:1 tune E5"
+"--from 170 probe"
+"--watch tune E5"
+"--frobnicate probe"
+"--config"
+CASES
+
+echo "== each command: output and exit code, plain and --json"
+config ok
+run ok probe
+label="probe" check [ "$rc" -eq 0 -a "$out" = "0xC0" ]
+run ok --json probe
+label="probe --json" check [ "$(jq -r .address <<<"$out")" = "0xC0" ]
+run ok tune E5
+label="tune E5" check [ "$rc" -eq 0 -a "$out" = $'frequency: 175.25 MHz\nchannel: E5\nlock: yes\nafc: 2' ]
+run ok --json tune r6
+label="tune r6 --json: R6, not E5" check [ "$(jq -r '.channel, .frequency_hz, .lock, .afc' <<<"$out" | tr '\n' ' ')" = "R6 175250000 true 2 " ]
+run ok --json tune 471.25
+label="tune 471.25 --json: channel 21, band 3" check [ "$(jq -r '.channel, .band' <<<"$out" | tr '\n' ' ')" = "21 3 " ]
+run ok --json step up --from 175.25
+label="step up from 175.25" check [ "$(jq -r .frequency_mhz <<<"$out")" = "175.3125" ]
+run ok --json --precision 50 step down2 --from 175.25
+label="step down2 at 50 kHz" check [ "$(jq -r .frequency_mhz <<<"$out")" = "173.25" ]
+run ok --json search up --from 176
+label="search up from 176 settles on 182.25" check [ "$(jq -r .frequency_hz <<<"$out")" = "182250000" -a "$rc" -eq 0 ]
+run ok --json status
+label="status --json parses" check jq -e 'has("lock") and has("afc") and has("status")' <<<"$out" >/dev/null
+run ok --json channels
+label="channels --json: 132" check [ "$(jq '.channels | length' <<<"$out")" -eq 132 ]
+run ok channels
+label="channels: E5 175.25" check grep -q '^E5   175.25$' <<<"$out"
+run ok --json survey
+label="survey --json: the three stations" check [ "$(jq -r '[.stations[].frequency_hz] | join(" ")' <<<"$out")" = "175250000 182250000 471250000" ]
+run ok survey 2 -o "$work/band2.xawtv"
+label="survey 2 -o .xawtv" check [ "$rc" -eq 0 ] && grep -q '^\[E5\]$' "$work/band2.xawtv"
+run ok survey --format csv
+label="survey --format csv" check [ "$(head -n 1 <<<"$out")" = "frequency_mhz,name,channel,offset_khz,lock,afc,status" ]
+run ok -q tune E5
+label="-q: no output" check [ "$rc" -eq 0 -a -z "$out" ]
+config none "Address=C8"
+run none probe
+label="no tuner: exit 2 and why" check [ "$rc" -eq 2 ] && grep -q 'no tuner answered' <<<"$err"
+config failing "FailWrite=2"
+run failing tune E5
+label="a failed transfer: exit 3, said on stderr" check [ "$rc" -eq 3 ] && grep -q 'error writing 4 bytes to port 0xC0' <<<"$err"
+run ok --driver librastel-nothing.so probe
+label="a driver that cannot be loaded: exit 2" check [ "$rc" -eq 2 ]
+
+echo "== the same actions through rastelctl and the window: the same bus log"
+if [ -n "${DISPLAY:-}" ]; then
+    config window
+    port=$((20000 + RANDOM % 40000))
+    printf '[RemoteControl]\nListen=127.0.0.1:%s\n' "$port" >>"$work/window/ativideo.ini"
+    XDG_CONFIG_HOME="$work/window" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=offscreen "$rastel" >"$work/window.out" 2>&1 &
+    window_pid=$!
+    for _ in $(seq 100); do grep -q "listening on" "$work/window.out" && break; sleep 0.1; done
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'rastel_channel E5\nrastel_scan up\nrastel_step up\nf\nq\n' >&3
+    answers=$(timeout 30 cat <&3)
+    exec 3<&- 3>&-
+    kill $window_pid; wait $window_pid 2>/dev/null
+    settled=$(sed -n 2p <<<"$answers")
+    config cli
+    : >"$work/cli.msgs"
+    for action in "tune E5 --from 170" "search up --from 175.25" \
+            "step up --from $(awk -v h="$settled" 'BEGIN { printf "%.4f", h / 1e6 }')"; do
+        run cli -q $action  # each run writes its own log
+        grep '^W C0 \[.. .. .. ..\]' "$work/cli.log" >>"$work/cli.msgs"
+    done
+    grep '^W C0 \[.. .. .. ..\]' "$work/window.log" | tail -n +2 >"$work/window.msgs"  # after the window's own 170 MHz
+    label="channel pick, search up and step: $(wc -l <"$work/cli.msgs") messages alike" check cmp -s "$work/window.msgs" "$work/cli.msgs"
+    label="the window's search settled ($settled)" check [ "$settled" = "182250000" ]
+else
+    echo "  (no X display: skipped)"
+fi
+
+echo "== serve: Hamlib's rigctl against rastelctl with no display at all"
+config serve
+port=$((20000 + RANDOM % 40000))
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$ctl" --config "$work/serve/ativideo.ini" serve --listen "127.0.0.1:$port" \
+    >"$work/serve.out" 2>&1 &
+serve_pid=$!
+for _ in $(seq 100); do grep -q "listening on" "$work/serve.out" && break; sleep 0.1; done
+label="rigctl F then f" check [ "$(timeout 10 rigctl -m 2 -r "127.0.0.1:$port" F 175250000 f 2>/dev/null)" = "175250000" ]
+label="the message on the bus" check grep -q '^W C0 \[0D 62 8E 91\] ok$' "$work/serve.log"
+label="a refused frequency" check grep -q "Invalid parameter" <<<"$(timeout 10 rigctl -m 2 -r "127.0.0.1:$port" F 900000000 2>&1)"
+kill -INT $serve_pid; wait $serve_pid; rc=$?
+serve_pid=
+label="Ctrl-C ends serve with 130 ($rc)" check [ "$rc" -eq 130 ]
+
+echo "== Ctrl-C during a search and a survey: 130, what was found printed, nothing sent after"
+for what in "search up --from 170" "survey"; do
+    config slow "BusClock=2000"
+    env -u DISPLAY "$ctl" --config "$work/slow/ativideo.ini" --json $what >"$work/slow.out" 2>"$work/slow.err" &
+    pid=$!
+    for _ in $(seq 200); do [ "$(messages "$work/slow.log")" -ge 8 ] 2>/dev/null && break; sleep 0.05; done
+    kill -INT $pid
+    sent_then=$(messages "$work/slow.log")
+    wait $pid; rc=$?
+    label="$what: exit 130 ($rc)" check [ "$rc" -eq 130 ]
+    label="$what: at most the step that was running after Ctrl-C" check [ $(( $(messages "$work/slow.log") - sent_then )) -le 1 ]
+    label="$what: its result printed" check jq -e . "$work/slow.out" >/dev/null
+    rm -f "$work/slow.log"
+done
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
