@@ -8,5 +8,6 @@ void BenchSearch(int runs);
 void BenchIdle(int runs);
 void BenchInput(int runs);
 void BenchRemote(int runs);
+void BenchSurvey(int runs);
 
 }  // namespace rastel::bench

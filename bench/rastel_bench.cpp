@@ -59,5 +59,6 @@ int main(int argc, char** argv) {
     if (wanted("idle")) rastel::bench::BenchIdle(runs);
     if (wanted("input")) rastel::bench::BenchInput(runs);
     if (wanted("remote")) rastel::bench::BenchRemote(runs);
+    if (wanted("survey")) rastel::bench::BenchSurvey(runs);
     return 0;
 }

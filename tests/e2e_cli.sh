@@ -26,7 +26,7 @@ run() {  # run CONFIG ARGS...: sets out, err, rc
     rc=$?
     err=$(cat "$work/err")
 }
-messages() { [ -f "$1" ] && grep -c '^W C0 \[.. .. .. ..\]' "$1" || echo 0; }
+messages() { local n=0; [ -f "$1" ] && n=$(grep -c '^W C0 \[.. .. .. ..\]' "$1"); echo "${n:-0}"; }
 
 echo "== bad input: the usage line, exit 1, and nothing sent"
 config bad
