@@ -104,8 +104,8 @@ label="a failed transfer: exit 3, said on stderr" check [ "$rc" -eq 3 ] && grep 
 run ok --driver librastel-nothing.so probe
 label="a driver that cannot be loaded: exit 2" check [ "$rc" -eq 2 ]
 
-echo "== the same actions through rastelctl and the window: the same bus log"
-if [ -n "${DISPLAY:-}" ]; then
+echo "== the same actions through rastelctl and the window (offscreen): the same bus log"
+{
     config window
     port=$((20000 + RANDOM % 40000))
     printf '[RemoteControl]\nListen=127.0.0.1:%s\n' "$port" >>"$work/window/ativideo.ini"
@@ -128,9 +128,7 @@ if [ -n "${DISPLAY:-}" ]; then
     grep '^W C0 \[.. .. .. ..\]' "$work/window.log" | tail -n +2 >"$work/window.msgs"  # after the window's own 170 MHz
     label="channel pick, search up and step: $(wc -l <"$work/cli.msgs") messages alike" check cmp -s "$work/window.msgs" "$work/cli.msgs"
     label="the window's search settled ($settled)" check [ "$settled" = "182250000" ]
-else
-    echo "  (no X display: skipped)"
-fi
+}
 
 echo "== serve: Hamlib's rigctl against rastelctl with no display at all"
 config serve

@@ -161,29 +161,11 @@ std::string Json(const std::string& text) {
     return out + "\"";
 }
 
-std::string_view ChannelName(const std::string& line) { return std::string_view(line).substr(0, line.find(" - ")); }
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-int ChannelLine(const TuningState& s, const std::string& name) {
-    for (std::int32_t line = 1; line <= s.ChannelCount; ++line) {
-        if (SameLetters(ChannelName(s.Channels[line].Name), name)) return line;
-    }
-    return 0;
-}
-
 // What a command reads back after a tune: where, which channel, lock, AFC.
 void PrintTuned(const Options& o, const TuningState& s) {
     if (o.quiet) return;
     const int line = s.ShownChannel;
-    const std::string channel = line > 0 && line <= s.ChannelCount ? std::string(ChannelName(s.Channels[line].Name)) : "";
+    const std::string channel = line > 0 && line <= s.ChannelCount ? std::string(rastel::ChannelName(s.Channels[line].Name)) : "";
     const bool locked = rastel::IsLocked(s.Status);
     const int afc = rastel::AfcLevel(s.Status);
     if (o.json) {
@@ -313,7 +295,7 @@ int main(int argc, char** argv) {
         if (o.quiet) return kDone;
         if (o.json) std::printf("{\"channels\": [");
         for (std::int32_t i = 1; i <= state.ChannelCount; ++i) {
-            const std::string name(ChannelName(state.Channels[i].Name));
+            const std::string name(rastel::ChannelName(state.Channels[i].Name));
             if (o.json) {
                 std::printf("%s\n  {\"name\": %s, \"frequency_mhz\": %s}", i > 1 ? "," : "", Json(name).c_str(),
                             rastel::FormatFreq(state.Channels[i].Freq).c_str());
@@ -330,7 +312,7 @@ int main(int argc, char** argv) {
     if (command == "tune") {
         rastel::TuningState table;
         rastel::BuildChannelTable(table);
-        tuneLine = ChannelLine(table, args[0]);
+        tuneLine = rastel::ChannelLineByName(table, args[0]);
         if (!tuneLine) {
             tuneMHz = Number(args[0]);
             if (!tuneMHz) return Usage("no such channel: " + args[0] + " (rastelctl channels lists them)");

@@ -8,6 +8,7 @@
 
 #include "remote/rigctl_caps.h"
 #include "tuner/tuner.h"
+#include "tuning/channel_table.h"
 
 namespace rastel {
 
@@ -53,21 +54,6 @@ std::optional<int> ParseSmallInt(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-// A channel's name as the list shows it, without its carrier: "E5" of "E5 - 175.25".
-std::string_view ChannelName(const std::string& line) {
-    const std::size_t dash = line.find(" - ");
-    return std::string_view(line).substr(0, dash);
 }
 
 // What "l STRENGTH" reports for a status byte: dB relative to S9, -54 (S0)
@@ -361,11 +347,8 @@ RigctlSession::Reply RigctlSession::Status() {
 }
 
 RigctlSession::Reply RigctlSession::PickChannel(std::string_view name) {
-    const TuningState& s = target_.State();
-    for (std::int32_t line = 1; line <= s.ChannelCount; ++line) {
-        if (SameLetters(ChannelName(s.Channels[line].Name), name)) return Report(target_.PickChannel(line));
-    }
-    return Code(-rig::kInvalid);
+    const int line = ChannelLineByName(target_.State(), name);
+    return line ? Report(target_.PickChannel(line)) : Code(-rig::kInvalid);
 }
 
 RigctlSession::Reply RigctlSession::Step(std::string_view button) {

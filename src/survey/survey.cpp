@@ -6,6 +6,7 @@
 
 #include "common/format_freq.h"
 #include "tuner/tuner.h"
+#include "tuning/channel_table.h"
 
 namespace rastel {
 
@@ -30,8 +31,7 @@ void NearestChannel(const TuningState& state, double mhz, std::string& channel, 
     for (std::int32_t i = 1; i <= state.ChannelCount; ++i) {
         const double d = mhz - state.Channels[i].Freq;
         if (channel.empty() || std::fabs(d) < std::fabs(best)) {
-            const std::string& name = state.Channels[i].Name;
-            channel = name.substr(0, name.find(" - "));
+            channel = ChannelName(state.Channels[i].Name);
             best = d;
         }
     }

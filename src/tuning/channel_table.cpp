@@ -61,4 +61,18 @@ int MatchingChannelLine(const TuningState& state, double mhz) {
     return 0;
 }
 
+std::string_view ChannelName(const std::string& line) { return std::string_view(line).substr(0, line.find(" - ")); }
+
+int ChannelLineByName(const TuningState& state, std::string_view name) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (std::int32_t line = 1; line <= state.ChannelCount; ++line) {
+        const std::string_view n = ChannelName(state.Channels[line].Name);
+        if (n.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t i = 0; i < n.size() && same; ++i) same = lower(n[i]) == lower(name[i]);
+        if (same) return line;
+    }
+    return 0;
+}
+
 }  // namespace rastel

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tuning/tuning_state.h"
@@ -21,5 +22,12 @@ std::vector<std::string> ChannelListLines(const TuningState& state);
 
 // The first channel within 0.1 MHz of f, or 0 (the empty line) when none is.
 int MatchingChannelLine(const TuningState& state, double mhz);
+
+// A channel's name as the list shows it, without its carrier: "E5" of "E5 - 175.25".
+std::string_view ChannelName(const std::string& line);
+
+// The line of the channel of that name, letters in either case ("se7"); 0
+// when the table has none.
+int ChannelLineByName(const TuningState& state, std::string_view name);
 
 }  // namespace rastel
