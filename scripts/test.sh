@@ -44,7 +44,8 @@ cmake --build build-sanitize -j"$(nproc)"
 ctest --test-dir build-sanitize --output-on-failure -LE kernel "$@"
 
 echo "== the real kernel, in a virtual machine (QEMU)"
-ctest --test-dir build --output-on-failure -L kernel "$@"
+# Verbose: each test prints its boot time, its scenarios' times and its figures.
+ctest --test-dir build --output-on-failure -V -L kernel "$@"
 
 scripts/fuzz.sh 30
 
