@@ -38,7 +38,6 @@ public:
     void Receive(std::string_view bytes);
     // What is to be sent to the client, taken out of the session.
     std::string TakeOutput();
-    std::size_t Unsent() const { return output_.size(); }
     // The client asked to end ("q"), or broke the protocol: send what is
     // pending, then close. Nothing more is read.
     bool Closing() const { return closing_; }

@@ -124,7 +124,7 @@ bool BandSurvey::Search(double high, Result& result) {
 // stops at the stretch's first frequency: step on until lock or level
 // changes and settle in the middle. With the FI1216's own AFC the level
 // changes at the next step, and the station stays where the search put it.
-double BandSurvey::CentreFlatStretch(double high) {
+void BandSurvey::CentreFlatStretch(double high) {
     const TuningState& s = core_.State();
     const double start = s.LastFreq, step = s.TuningStep;
     const std::uint8_t status = s.Status;
@@ -136,7 +136,6 @@ double BandSurvey::CentreFlatStretch(double high) {
     }
     const double middle = start + std::round((last - start) / 2 / step) * step;
     core_.TuneTo(middle);
-    return middle;
 }
 
 void BandSurvey::Record(Result& result) {

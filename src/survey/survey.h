@@ -61,7 +61,7 @@ public:
 private:
     bool Search(double high, Result& result);
     void CheckStart(double low, Result& result);
-    double CentreFlatStretch(double high);
+    void CentreFlatStretch(double high);
     void Record(Result& result);
 
     TuningCore& core_;
