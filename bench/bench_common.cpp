@@ -44,7 +44,7 @@ RastelSimCounters Sim::Counters(bool reset) {
     return c;
 }
 
-Window::Window(Bus& bus) : form(bus, dialogs, poller, english, std::nullopt) {
+Window::Window(Bus& bus) : station(bus, dialogs), form(station, poller, english, std::nullopt) {
     form.FormCreate();
     form.show();
     QApplication::processEvents();

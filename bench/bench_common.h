@@ -43,6 +43,7 @@ struct Window {
     IdlePoller poller;
     QtDialogs dialogs{&poller};
     EngVer english;
+    Station station;
     TForm1 form;
 };
 

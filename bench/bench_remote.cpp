@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "remote_server/remote_server.h"
-#include "app/window_remote.h"
 #include "bench_common.h"
 #include "benchmarks.h"
 
@@ -58,10 +57,9 @@ RemoteRun Run(int count, bool tune) {
     Sim sim("100000");
     Window w(sim.bus());
     w.poller.Suspend();  // the idle poll's reads would share the bus with the commands
-    WindowRemote target(w.form);
     RemoteSettings settings;
     settings.host = "127.0.0.1";
-    RemoteServer server(target, settings, "bench");
+    RemoteServer server(w.station.RemoteControl(), settings, "bench", nullptr);
     if (!server.Listen()) std::exit(2);
     sim.Counters(true);
     std::atomic<double> seconds{0};

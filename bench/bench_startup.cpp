@@ -70,7 +70,8 @@ int RealWindow(int argc, char** argv) {
     IdlePoller poller;
     QtDialogs dialogs(&poller);
     QtExport frequencyExport;
-    TForm1 form(bus, dialogs, poller, language, std::nullopt, &frequencyExport);
+    Station station(bus, dialogs);
+    TForm1 form(station, poller, language, std::nullopt, &frequencyExport);
     if (!form.FormCreate()) return 2;
     FirstFrame frame(&form);
     form.show();

@@ -22,11 +22,11 @@ SurveyRun Survey(const char* busClock, int precision) {
     Window w(sim.bus());
     w.poller.Suspend();  // the idle poll would add its own bus time
     w.form.Core().SetPrecision(precision);
-    SurveyWindow& survey = w.form.Survey();
+    w.form.Survey();  // its window open, as the user runs it
     QApplication::processEvents();
     sim.Counters(true);
     const auto started = std::chrono::steady_clock::now();
-    const auto result = survey.Run(0);
+    const auto result = w.station.RunSurvey(0);
     const double wall = Seconds(std::chrono::steady_clock::now() - started);
     const RastelSimCounters c = sim.Counters();
     return {wall, c.BusNanos / 1e9, c.Writes + c.Reads, result ? result->stations.size() : 0};

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/config_file.h"
+#include "config/config_file.h"
 #include "fuzz_input.h"
 
 namespace {

@@ -28,7 +28,7 @@ public:
         state_.LastFreq = mhz;
         return Outcome::Done;
     }
-    Outcome ChooseBand(int band) override { return Check(band >= 1 && band <= 3); }
+    Outcome PressBandButton(int band) override { return Check(band >= 1 && band <= 3); }
     Outcome Step(StepButton) override { return Check(true); }
     Outcome ChoosePrecision(int index) override { return Check(index >= 0 && index <= 2); }
     Outcome PickChannel(int line) override { return Check(line >= 1 && line <= state_.ChannelCount); }

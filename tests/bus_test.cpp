@@ -8,8 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/config_file.h"
+#include "config/config_file.h"
 #include "recording_driver.h"
+#include "station/station_settings.h"
 #include "scoped_env.h"
 
 namespace rastel {
@@ -97,11 +98,10 @@ TEST_F(RecordedBusTest, NonZeroResultCodeIsAFailure) {
 TEST(Bus, WithoutALibraryEveryTransferSucceedsWithoutEffect) {
     for (const std::string& name : {std::string("/nonexistent/librastel-nothing.so"), std::string(RASTEL_NO_ENTRY_PATH)}) {
         I2cdll32 bus;
-        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(bus.OpenI2CBus(name));
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string err = bus.OpenError();
         EXPECT_NE(err.find(name), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 0) << "one line, for the face to print: " << err;
 
         const std::uint8_t data[] = {1, 2, 3, 4};
         std::uint8_t buffer = 0x77;
@@ -119,10 +119,10 @@ TEST(Bus, ANameThatWouldNeedCuttingIsRefused) {
     I2cdll32 bus;
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(bus.OpenI2CBus(std::string(512, 'x')));
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("more than 511"), std::string::npos);
-    ::testing::internal::CaptureStderr();
+    EXPECT_NE(bus.OpenError().find("more than 511"), std::string::npos);
     EXPECT_FALSE(bus.OpenI2CBus(std::string(511, 'x')));  // tried, and not found
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot load"), std::string::npos);
+    EXPECT_NE(bus.OpenError().find("cannot load"), std::string::npos);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the loader prints nothing: its face does";
 }
 
 class ConfigTest : public ::testing::Test {
@@ -141,19 +141,25 @@ protected:
     void TearDown() override { fs::remove_all(root); }
 
     void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+    // The driver the settings name, from the file the search finds.
+    static std::string ConfiguredDriverName() {
+        const SettingsLoad load = LoadStationSettings({});
+        EXPECT_TRUE(load.settings) << load.error;
+        return load.settings ? load.settings->driver : std::string();
+    }
 
     testing::ScopedEnv env;
     fs::path root;
 };
 
 TEST_F(ConfigTest, WithoutAnIniFileTheCardMakersDriverIsTried) {
-    EXPECT_EQ(ConfiguredDriverName(std::nullopt), "ATI_I2C.DLL");
+    EXPECT_EQ(TypeSettings(nullptr, {}).driver, "ATI_I2C.DLL");
+    EXPECT_EQ(ConfiguredDriverName(), "ATI_I2C.DLL") << "no file at all";
     Write(root / "home" / ".config" / "ativideo.ini", "[Other]\nI2C=not-this.so\n");
     EXPECT_EQ(ConfiguredDriverName(), "ATI_I2C.DLL") << "a file without the key";
     I2cdll32 bus;
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(bus.OpenI2CBus());
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("ATI_I2C.DLL"), std::string::npos);
+    EXPECT_FALSE(bus.OpenI2CBus(ConfiguredDriverName()));
+    EXPECT_NE(bus.OpenError().find("ATI_I2C.DLL"), std::string::npos);
 }
 
 TEST_F(ConfigTest, FoldersAreSearchedInOrderAndNamesIgnoreCase) {
@@ -200,9 +206,8 @@ TEST_F(ConfigTest, LongDriverNamesAreReadWholeAndNeverCut) {
         Write(ini, "[I2CBusDriver]\nI2C=" + name + "\n");
         EXPECT_EQ(ConfiguredDriverName(), name) << c.length;
         I2cdll32 bus;
-        ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(bus.OpenI2CBus()) << c.length;
-        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(bus.OpenI2CBus(ConfiguredDriverName())) << c.length;
+        const std::string err = bus.OpenError();
         EXPECT_NE(err.find(c.said), std::string::npos) << c.length << ": " << err;
         if (c.length <= 511) {
             EXPECT_NE(err.find(name), std::string::npos) << "the whole name was tried";
@@ -218,7 +223,7 @@ TEST_F(ConfigTest, LongDriverNamesAreReadWholeAndNeverCut) {
     fs::copy_file(RASTEL_RECORDER_PATH, longest);
     Write(ini, "[I2CBusDriver]\r\nI2C = " + longest.string() + "  \r\n");
     I2cdll32 bus;
-    EXPECT_TRUE(bus.OpenI2CBus());
+    EXPECT_TRUE(bus.OpenI2CBus(ConfiguredDriverName()));
 }
 
 TEST(IniText, ReadsAsWindowsDoes) {
@@ -238,7 +243,8 @@ TEST(IniText, ReadsAsWindowsDoes) {
         {"empty value", "[S]\nK=\n", ""},
         {"a value with =", "[S]\nK=a=b\n", "a=b"},
         {"byte order mark", "\xEF\xBB\xBF[S]\nK=v\n", "v"},
-        {"NUL bytes are text", std::string("[S]\nK=a\0b\n", 10), std::string("a\0b", 3)},
+        {"a NUL byte is no text: nothing is read", std::string("[S]\nK=a\0b\n", 10), std::nullopt},
+        {"a NUL byte in another section still is", std::string("[T]\nX=\0\n[S]\nK=v\n", 15), std::nullopt},
         {"a long line", "[S]\nK=" + std::string(100000, 'x') + "\n", std::string(100000, 'x')},
         {"a broken section header", "[S\nK=1\n", std::nullopt},
     };

@@ -88,7 +88,7 @@ TEST_F(ChannelListTest, PickingTheSecondOfTwoChannelsOnOneCarrierKeepsIt) {
     core.TuneTo(175.25);  // by any other means: the first of the two
     EXPECT_EQ(view.channel, Line("E5 - 175.25"));
 
-    core.ChooseBand(1);
+    core.PressBandButton(1);
     Pick("R6 - 175.25");  // from another band the band change re-selects
     EXPECT_EQ(core.State().Band, 2);
     EXPECT_EQ(view.channel, Line("E5 - 175.25"));
@@ -116,13 +116,13 @@ TEST_F(ChannelListTest, PickingAChannelInAnotherBandGoesThroughTheBandsLowerLimi
 
 TEST_F(ChannelListTest, Channel69OutsideBand3IsClampedAndStaysShown) {
     for (int band : {1, 2}) {
-        core.ChooseBand(band);
+        core.PressBandButton(band);
         const int line = Pick("69 - 855.25");
         EXPECT_EQ(core.State().LastFreq, core.State().HighFreq);
         EXPECT_TRUE(view.channelSelections.empty());
         EXPECT_EQ(view.channel, line);
     }
-    core.ChooseBand(3);
+    core.PressBandButton(3);
     Pick("69 - 855.25");
     EXPECT_EQ(core.State().LastFreq, 855.25);
 }

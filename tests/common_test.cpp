@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/format_freq.h"
+#include "common/json_string.h"
 #include "common/sys.h"
 #include "exact_decimal.h"
 
@@ -36,6 +37,33 @@ TEST(ByteToHex, TwoUpperCaseDigits) {
     EXPECT_EQ(ByteToHex(0x00), "00");
     EXPECT_EQ(ByteToHex(0x0A), "0A");
     EXPECT_EQ(ByteToHex(0xFF), "FF");
+}
+
+}  // namespace
+}  // namespace rastel
+
+namespace rastel {
+namespace {
+
+// Every string the rooms without Qt write as JSON, through jq-readable forms.
+TEST(JsonString, ControlCharactersEscapedAndNothingButUtf8Written) {
+    const struct {
+        const char* name;
+        std::string text, json;
+    } cases[] = {
+        {"plain", "E5", "\"E5\""},
+        {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"the short escapes", "\n\r\t", "\"\\n\\r\\t\""},
+        {"other control characters", std::string("\x01\x1f\0x", 4), "\"\\u0001\\u001f\\u0000x\""},
+        {"UTF-8 passes", "Kanál ž €", "\"Kanál ž €\""},
+        {"a four-byte character passes", "\xF0\x9F\x93\xBA", "\"\xF0\x9F\x93\xBA\""},
+        {"Latin-2 bytes are no UTF-8", "Kan\xE1l", "\"Kan\\ufffdl\""},
+        {"a cut sequence", "\xE2\x82", "\"\\ufffd\\ufffd\""},
+        {"an overlong slash", "\xC0\xAF", "\"\\ufffd\\ufffd\""},
+        {"a surrogate", "\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.name;
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ public:
         s << "tune " << mhz;
         return Record(s.str());
     }
-    Outcome ChooseBand(int band) override { return Record("band " + std::to_string(band)); }
+    Outcome PressBandButton(int band) override { return Record("band " + std::to_string(band)); }
     Outcome Step(StepButton b) override {
-        const char* names[] = {"up", "down", "up2", "down2"};
+        const char* names[] = {"down2", "down", "up", "up2"};  // in StepButton's order
         return Record(std::string("step ") + names[static_cast<int>(b)]);
     }
     Outcome ChoosePrecision(int index) override { return Record("precision " + std::to_string(index)); }
@@ -515,7 +515,7 @@ TEST(RemoteSettings, ListenIsHostAndPort) {
         }
         ASSERT_TRUE(r.settings) << c.listen << ": " << r.error;
         EXPECT_EQ(r.settings->host, c.host) << c.listen;
-        EXPECT_EQ(r.settings->port, c.port) << c.listen;
+        EXPECT_EQ(r.settings->tcpPort, c.port) << c.listen;
     }
     EXPECT_FALSE(ParseRemoteSettings(std::nullopt, std::nullopt).settings);
     EXPECT_TRUE(ParseRemoteSettings(std::nullopt, std::nullopt).error.empty());  // off, and nothing to say

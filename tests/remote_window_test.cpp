@@ -25,7 +25,6 @@
 
 #include "remote_server/remote_server.h"
 #include "app/survey_window.h"
-#include "app/window_remote.h"
 #include "remote/rigctl_session.h"
 #include "sim/station_model.h"
 #include "window_fixture.h"
@@ -37,7 +36,7 @@ class RemoteWindowTest : public testing::WindowTest {
 protected:
     void SetUp() override {
         Start();
-        target = std::make_unique<WindowRemote>(*form);
+        target = &station->RemoteControl();
     }
     std::string Send(RigctlSession& session, const std::string& lines) {
         session.Receive(lines);
@@ -49,7 +48,7 @@ protected:
             return form->txCurFreq->text() == caption && (scroll < 0 || form->sbFreq->value() == scroll);
         }, 1000);
     }
-    std::unique_ptr<WindowRemote> target;
+    RemoteTarget* target = nullptr;
 };
 
 TEST_F(RemoteWindowTest, CommandsActThroughTheWindowsControls) {
@@ -134,7 +133,7 @@ TEST_F(RemoteWindowTest, ASurveyFromTheWindowAndFromAClient) {
     std::string otherAnswer;
     RigctlSession other(*target, "9.99");
     QTimer::singleShot(0, form.get(), [&] { otherAnswer = Send(other, "rastel_survey\nrastel_scan up\n"); });
-    const auto result = window.Run(0);
+    const auto result = station->RunSurvey(0);
     ASSERT_TRUE(result);
     EXPECT_EQ(otherAnswer, "RPRT -9\nRPRT -9\n");
     ASSERT_EQ(result->stations.size(), 2u);
@@ -170,7 +169,7 @@ class RemoteServerTest : public RemoteWindowTest {
 protected:
     std::unique_ptr<RemoteServer> Serve(RemoteSettings settings = {}) {
         if (settings.host.empty()) settings.host = "127.0.0.1";
-        auto server = std::make_unique<RemoteServer>(*target, settings, "9.99");
+        auto server = std::make_unique<RemoteServer>(*target, settings, "9.99", nullptr);
         EXPECT_TRUE(server->Listen());
         return server;
     }
@@ -238,8 +237,8 @@ TEST_F(RemoteServerTest, ATakenPortLeavesRemoteControlOff) {
     ASSERT_TRUE(holder.listen(QHostAddress::LocalHost));
     RemoteSettings settings;
     settings.host = "127.0.0.1";
-    settings.port = holder.serverPort();
-    RemoteServer server(*target, settings, "9.99");
+    settings.tcpPort = holder.serverPort();
+    RemoteServer server(*target, settings, "9.99", nullptr);
     EXPECT_FALSE(server.Listen());
 }
 

@@ -250,7 +250,7 @@ TEST_F(DeadTunerSearchTest, IdlePollWaitsOutThePauseToo) {
     clock.now += std::chrono::milliseconds(999);
     EXPECT_EQ(core.AppIdle(), std::chrono::milliseconds(1));
     EXPECT_EQ(Transfers(), after) << "no poll in the pause";
-    core.StepByTuningStep(+1);  // the user's own action transfers at once
+    core.StepOneTuningStep(+1);  // the user's own action transfers at once
     EXPECT_EQ(Transfers(), after + 2);
     clock.now += std::chrono::milliseconds(1000);
     readsFail = false;

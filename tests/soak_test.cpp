@@ -62,7 +62,8 @@ protected:
         env.Set("RASTEL_SIM_LOG", (folder / "sim.log").string());
         ASSERT_TRUE(bus.OpenI2CBus(RASTEL_SIM_PATH));
         language.CzechUI = false;
-        form = std::make_unique<TForm1>(bus, dialogs, poller, language, std::nullopt, nullptr, FastClock);
+        station = std::make_unique<Station>(bus, dialogs, StationSettings{}, FastClock);
+        form = std::make_unique<TForm1>(*station, poller, language, std::nullopt);
         ASSERT_TRUE(form->FormCreate()) << "the probe failed: choose another seed";
         // No polling of its own: a failed read's box would wait for a closer
         // that is not there yet.
@@ -73,6 +74,7 @@ protected:
     }
     void TearDown() override {
         form.reset();
+        station.reset();
         bus.CloseI2CBus();
         fs::remove_all(folder);
     }
@@ -115,6 +117,7 @@ protected:
     IdlePoller poller;
     QtDialogs dialogs{&poller};
     EngVer language;
+    std::unique_ptr<Station> station;
     std::unique_ptr<TForm1> form;
     QTimer closer;
     int boxes = 0;

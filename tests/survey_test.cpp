@@ -51,7 +51,7 @@ TEST_F(SurveyTest, FindsEveryTransmitterOnceOnItsCarrier) {
     for (const auto& c : cases) {
         Transmitters(c.carriers);
         core.TuneTo(300);
-        const BandSurvey::Result r = survey.Run(0);
+        const BandSurvey::Result r = survey.Sweep(0);
         ExpectFound(r, c.carriers, c.name);
         EXPECT_FALSE(r.stopped) << c.name;
         EXPECT_EQ(S().LastFreq, 300) << c.name << ": back where it was";
@@ -64,7 +64,7 @@ TEST_F(SurveyTest, OneBandOnly) {
     Transmitters({100.25, 175.25, 300.25, 471.25});
     for (const auto& [band, carriers] : std::vector<std::pair<int, std::vector<double>>>{
              {1, {100.25}}, {2, {175.25, 300.25}}, {3, {471.25}}}) {
-        const BandSurvey::Result r = survey.Run(band);
+        const BandSurvey::Result r = survey.Sweep(band);
         ExpectFound(r, carriers, ("band " + std::to_string(band)).c_str());
         for (const SurveySample& s : r.samples) {
             EXPECT_GE(s.mhz, kBands[band - 1].Low - 1) << band;
@@ -75,7 +75,7 @@ TEST_F(SurveyTest, OneBandOnly) {
 
 TEST_F(SurveyTest, StationsAreNamedByTheNearestChannel) {
     Transmitters({175.25, 471.5, 475.5});
-    const BandSurvey::Result r = survey.Run(0);
+    const BandSurvey::Result r = survey.Sweep(0);
     ASSERT_EQ(r.stations.size(), 3u) << SurveyLines(r.stations);
     EXPECT_EQ(r.stations[0].channel, "E5");
     EXPECT_EQ(r.stations[0].offsetKhz, 0);
@@ -97,7 +97,7 @@ TEST_F(SurveyTest, StopAndCloseEndItKeepingWhatWasFound) {
         view.onProcessEvents = [this, close] {
             if (S().LastFreq > 400) close ? core.RequestClose() : core.Stop();
         };
-        const BandSurvey::Result r = survey.Run(0);
+        const BandSurvey::Result r = survey.Sweep(0);
         view.onProcessEvents = nullptr;
         EXPECT_TRUE(r.stopped) << close;
         ExpectFound(r, {100.25, 300.25}, close ? "closed" : "stopped");
@@ -114,7 +114,7 @@ TEST_F(SurveyTest, AFailingTunerShowsItsBoxesAndTheSurveyGoesOn) {
     Transmitters({175.25, 471.25});
     int n = 0;
     bus.fails = [&n](const testing::Transfer&) { return ++n % 997 == 0; };
-    const BandSurvey::Result r = survey.Run(0);
+    const BandSurvey::Result r = survey.Sweep(0);
     EXPECT_FALSE(r.stopped);
     EXPECT_FALSE(dialogs.boxes.empty());
     EXPECT_EQ(dialogs.boxes.size(), core.FailedTransfers());
@@ -129,10 +129,10 @@ TEST_F(SurveyTest, ABandChangeDuringTheSurvey) {
     view.onProcessEvents = [&] {
         if (!moved && S().LastFreq > 300 && S().Band == 2) {
             moved = true;
-            core.ChooseBand(3);
+            core.PressBandButton(3);
         }
     };
-    const BandSurvey::Result r = survey.Run(0);
+    const BandSurvey::Result r = survey.Sweep(0);
     EXPECT_TRUE(moved);
     EXPECT_FALSE(r.stopped);
     ASSERT_FALSE(r.stations.empty());
@@ -151,7 +151,7 @@ TEST_F(SurveyTest, AFlatCentreIsSettledInTheMiddleOfItsStretch) {
         }
         return 0x00;  // noise
     };
-    const BandSurvey::Result r = survey.Run(0);
+    const BandSurvey::Result r = survey.Sweep(0);
     ExpectFound(r, {175.25, 471.25}, "flat centre");
 }
 

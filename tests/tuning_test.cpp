@@ -52,7 +52,7 @@ TEST_F(TuningTest, BandButtonsLandOnTheBandsLowerLimit) {
     };
     for (const Case& c : cases) {
         bus.Clear();
-        core.ChooseBand(c.band);
+        core.PressBandButton(c.band);
         EXPECT_EQ(S().Band, c.band);
         EXPECT_EQ(S().LastFreq, c.freq);
         EXPECT_EQ(view.band, c.band);
@@ -61,12 +61,12 @@ TEST_F(TuningTest, BandButtonsLandOnTheBandsLowerLimit) {
         EXPECT_EQ(bus.Messages(), std::vector<Bytes>{c.bytes}) << "divider first after a band change";
     }
     bus.Clear();
-    core.ChooseBand(2);  // the current band's button does nothing
+    core.PressBandButton(2);  // the current band's button does nothing
     EXPECT_TRUE(bus.transfers.empty());
 }
 
 TEST_F(TuningTest, BandEdgesAreClosedBelowAndOpenAbove) {
-    core.ChooseBand(1);
+    core.PressBandButton(1);
     bus.Clear();
     core.TuneTo(170);
     EXPECT_EQ(S().Band, 2);
@@ -84,21 +84,21 @@ TEST_F(TuningTest, BandEdgesAreClosedBelowAndOpenAbove) {
 }
 
 TEST_F(TuningTest, StepButtonsClampAtTheEndsOfTheTunersRange) {
-    core.ChooseBand(3);
+    core.PressBandButton(3);
     core.TuneTo(854);
-    core.StepBy(2.0);
+    core.StepMHz(2.0);
     EXPECT_EQ(S().LastFreq, 855.25);
     EXPECT_EQ(view.gauge, 10000);
     EXPECT_EQ(view.scroll, 10000);
     EXPECT_EQ(view.curFreq, "855.25 MHz");
 
-    core.ChooseBand(1);
+    core.PressBandButton(1);
     bus.Clear();
-    core.StepBy(-2.0);  // 46.25 lies in no band: clamped to 48.25, which is where we are
+    core.StepMHz(-2.0);  // 46.25 lies in no band: clamped to 48.25, which is where we are
     EXPECT_TRUE(bus.transfers.empty());
-    core.StepByTuningStep(+1);
+    core.StepOneTuningStep(+1);
     EXPECT_EQ(S().LastFreq, 48.3125);
-    core.StepByTuningStep(-1);
+    core.StepOneTuningStep(-1);
     EXPECT_EQ(S().LastFreq, 48.25);
 }
 
@@ -116,7 +116,7 @@ TEST_F(TuningTest, TuneToTheCurrentFrequencyRefreshesTheDisplayAndSendsNothing) 
 
 TEST_F(TuningTest, EveryScrollPositionComesBackAndShowsItsFrequencyExactly) {
     for (int band : {1, 2, 3}) {
-        core.ChooseBand(band);
+        core.PressBandButton(band);
         for (int p = 0; p < 10000; ++p) {
             core.TuneToScrollPosition(p);
             ASSERT_EQ(S().Band, band);
@@ -128,7 +128,7 @@ TEST_F(TuningTest, EveryScrollPositionComesBackAndShowsItsFrequencyExactly) {
 }
 
 TEST_F(TuningTest, ScrollBarArrowMovesOneUnitEvenInBand1) {
-    core.ChooseBand(1);
+    core.PressBandButton(1);
     bus.Clear();
     for (int p = 1; p <= 3; ++p) {
         core.TuneToScrollPosition(p);
@@ -166,7 +166,7 @@ TEST_F(TuningTest, PllSwitchNudgesAndEndsWhereItWas) {
 }
 
 TEST_F(TuningTest, PllSwitchAtTheTopOfBand3EndsOn855_24) {
-    core.ChooseBand(3);
+    core.PressBandButton(3);
     core.TuneTo(855.25);
     bus.Clear();
     core.SetPllDisabled(true);
@@ -260,7 +260,7 @@ TEST_F(TuneAcrossBands, TheTopOfBand3IsReachedThroughBand3) {
     ASSERT_TRUE(user.FindTuner());
     user.StartUp();
     userBus.Clear();
-    user.ChooseBand(3);
+    user.PressBandButton(3);
     user.TuneToScrollPosition(kFreqGaugeMax);
 
     bus.Clear();

@@ -18,7 +18,8 @@ class WindowTest : public ::testing::Test {
 protected:
     void Create(bool czech = false) {
         language.CzechUI = czech;
-        form = std::make_unique<TForm1>(bus, dialogs, poller, language, std::nullopt);
+        station = std::make_unique<Station>(bus, dialogs);
+        form = std::make_unique<TForm1>(*station, poller, language, std::nullopt);
     }
     void Start(bool czech = false) {
         Create(czech);
@@ -30,6 +31,7 @@ protected:
     }
     void TearDown() override {
         form.reset();
+        station.reset();
     }
     const TuningState& S() { return form->Core().State(); }
 
@@ -37,6 +39,7 @@ protected:
     RecordingDialogs dialogs;
     IdlePoller poller;
     EngVer language;
+    std::unique_ptr<Station> station;
     std::unique_ptr<TForm1> form;
 };
 

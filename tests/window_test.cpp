@@ -288,7 +288,8 @@ struct NoCompanion : FrequencyExport {
 TEST_F(WindowTest, EscInABoxClosesTheBoxAndTheProgramGoesOn) {
     QtDialogs boxes(&poller);
     NoCompanion companion;
-    form = std::make_unique<TForm1>(bus, boxes, poller, language, std::nullopt, &companion);
+    station = std::make_unique<Station>(bus, boxes);
+    form = std::make_unique<TForm1>(*station, poller, language, std::nullopt, &companion);
     ASSERT_TRUE(form->FormCreate());
     form->show();
     form->activateWindow();
@@ -339,7 +340,8 @@ TEST_F(WindowTest, ADeadTunerLetsTheWindowTakeInputBetweenItsBoxes) {
     // The boxes open inside the poll, so a timer plays the user: it closes
     // each box, and after the second one it presses Esc on the window.
     QtDialogs boxes(&poller);
-    form = std::make_unique<TForm1>(bus, boxes, poller, language, std::nullopt);
+    station = std::make_unique<Station>(bus, boxes);
+    form = std::make_unique<TForm1>(*station, poller, language, std::nullopt);
     ASSERT_TRUE(form->FormCreate());
     form->show();
     form->activateWindow();
@@ -374,7 +376,8 @@ TEST_F(WindowTest, ADeadTunerLetsTheWindowTakeInputBetweenItsBoxes) {
 
 TEST_F(WindowTest, ClipboardButtonCopiesTheFrequency) {
     QtExport out;
-    form = std::make_unique<TForm1>(bus, dialogs, poller, language, std::nullopt, &out);
+    station = std::make_unique<Station>(bus, dialogs);
+    form = std::make_unique<TForm1>(*station, poller, language, std::nullopt, &out);
     ASSERT_TRUE(form->FormCreate());
     QTest::mouseClick(form->cbClipboard, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "170");

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/config_file.h"
+#include "config/config_file.h"
 #include "shared/request_check.h"
 #include "sys/open_device.h"
 
@@ -19,10 +19,12 @@ namespace rastel::i2cdev {
 
 Settings LoadSettings() {
     Settings s;
-    if (auto path = FindAtiVideoIni()) {
-        if (auto device = ReadIniValue(*path, "I2CBusDriver", "Device"); device && !device->empty()) s.Device = *device;
-        if (auto adapter = ReadIniValue(*path, "I2CBusDriver", "Adapter")) s.Adapter = *adapter;
-    }
+    const auto path = FindAtiVideoIni();
+    if (!path) return s;
+    const IniLoad ini = LoadIniFile(*path);  // once, for both keys
+    if (!ini.file) return s;
+    if (auto device = ini.file->Value("I2CBusDriver", "Device"); device && !device->empty()) s.Device = *device;
+    if (auto adapter = ini.file->Value("I2CBusDriver", "Adapter")) s.Adapter = *adapter;
     return s;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "common/config_file.h"
+#include "config/config_file.h"
 
 namespace rastel::sim {
 
@@ -134,7 +134,7 @@ SimConfig ParseSimConfig(ValueSource lookup, void* context) {
 namespace {
 
 struct FileAndEnvironment {
-    std::optional<std::string> iniPath;
+    std::optional<IniFile> ini;  // read once, for every key
 };
 
 std::optional<std::string> FromFileThenEnvironment(const std::string& key, void* context) {
@@ -143,14 +143,15 @@ std::optional<std::string> FromFileThenEnvironment(const std::string& key, void*
                    [](unsigned char ch) { return std::toupper(ch); });
     if (const char* env = std::getenv(envName.c_str())) return std::string(env);
     const auto* source = static_cast<FileAndEnvironment*>(context);
-    if (source->iniPath) return ReadIniValue(*source->iniPath, "Simulator", key);
+    if (source->ini) return source->ini->Value("Simulator", key);
     return std::nullopt;
 }
 
 }  // namespace
 
 SimConfig LoadSimConfig() {
-    FileAndEnvironment source{FindAtiVideoIni()};
+    FileAndEnvironment source;
+    if (const auto path = FindAtiVideoIni()) source.ini = LoadIniFile(*path).file;
     return ParseSimConfig(FromFileThenEnvironment, &source);
 }
 

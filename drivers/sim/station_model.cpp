@@ -1,5 +1,7 @@
 #include "station_model.h"
 
+#include <rastel/tuner_status.h>
+
 #include <cmath>
 
 namespace rastel::sim {
@@ -30,7 +32,7 @@ std::uint8_t StationModel::StatusByte(double tunedMHz, bool tuned, bool pllDisab
     double o = 0;
     const bool locked = !pllDisabled && NearestOffset(tunedMHz, o) && std::fabs(o) < kLock;
     const int adc = 4 - AfcLevel(tunedMHz);
-    return static_cast<std::uint8_t>((locked ? 0x40 : 0x00) | adc);
+    return static_cast<std::uint8_t>((locked ? RASTEL_STATUS_LOCK : 0u) | adc);
 }
 
 }  // namespace rastel::sim

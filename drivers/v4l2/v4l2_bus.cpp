@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
+#include <rastel/tuner_status.h>
 
 #include <cerrno>
 #include <charconv>
@@ -9,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/config_file.h"
+#include "config/config_file.h"
 #include "shared/request_check.h"
 #include "shared/tuner_range.h"
 #include "sys/open_device.h"
@@ -19,8 +20,8 @@ namespace rastel::v4l2 {
 namespace {
 
 
-constexpr std::uint8_t kLockFlag = 0x40;
-constexpr std::uint8_t kCentreReading = 2;    // the AFC reading at the window's centre
+constexpr std::uint8_t kLockFlag = RASTEL_STATUS_LOCK;
+constexpr std::uint8_t kCentreReading = RASTEL_STATUS_ADC_CENTRE;
 constexpr std::uint8_t kLowEdgeReading = 4;   // level 0: the tuner stands below the carrier
 constexpr std::uint8_t kHighEdgeReading = 0;  // level 4: above it
 
@@ -58,8 +59,11 @@ Settings LoadSettings() {
     Settings s;
     const auto path = FindAtiVideoIni();
     if (!path) return s;
-    if (auto device = ReadIniValue(*path, "I2CBusDriver", "Device"); device && !device->empty()) s.Device = *device;
-    if (auto tuner = ReadIniValue(*path, "I2CBusDriver", "Tuner"); tuner && !tuner->empty()) {
+    const IniLoad ini = LoadIniFile(*path);  // once, for all three keys
+    if (!ini.file) return s;
+    const auto value = [&](const char* key) { return ini.file->Value("I2CBusDriver", key); };
+    if (auto device = value("Device"); device && !device->empty()) s.Device = *device;
+    if (auto tuner = value("Tuner"); tuner && !tuner->empty()) {
         std::uint32_t index = 0;
         if (ParseNumber(*tuner, index, 10)) {
             s.Tuner = index;
@@ -67,7 +71,7 @@ Settings LoadSettings() {
             SayBadSetting("Tuner", *tuner);
         }
     }
-    if (auto address = ReadIniValue(*path, "I2CBusDriver", "Address"); address && !address->empty()) {
+    if (auto address = value("Address"); address && !address->empty()) {
         unsigned byte = 0;
         if (ParseNumber(*address, byte, 16) && byte <= 0xFE && byte % 2 == 0) {
             s.Address = static_cast<std::uint8_t>(byte);

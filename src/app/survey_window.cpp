@@ -17,15 +17,13 @@
 #include <QVBoxLayout>
 
 #include "app/band_map.h"
-#include "app/idle_poller.h"
-#include "app/paced_display.h"
 #include "app/tform1.h"
 #include "common/format_freq.h"
 #include "survey/survey_files.h"
 
 namespace rastel {
 
-SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(form), survey_(form.Core()) {
+SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(form) {
     setObjectName("SurveyWindow");
     setWindowTitle(tr("Band survey"));
     band_ = new QComboBox(this);
@@ -87,8 +85,7 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     });
 }
 
-std::optional<BandSurvey::Result> SurveyWindow::Run(int band) {
-    if (survey_.Running() || form_.Core().Scanning()) return std::nullopt;
+void SurveyWindow::SurveyStarted(int band) {
     band_->setCurrentIndex(band);
     stations_.clear();
     picked_.reset();
@@ -96,30 +93,24 @@ std::optional<BandSurvey::Result> SurveyWindow::Run(int band) {
     ShowStations();
     start_->setEnabled(false);
     stop_->setEnabled(true);
-    std::optional<BandSurvey::Result> result;
-    {
-        // Like a search: no idle poll, the display at the frame rate.
-        IdlePoller::Suspension noPolling(&form_.Poller());
-        const PacedDisplay::Scope pacing(form_.Display());
-        form_.Guarded([&] { result = survey_.Run(band, this); });
-    }
-    form_.Display().Flush();
-    start_->setEnabled(true);
-    stop_->setEnabled(false);
-    if (result) {
-        stations_ = result->stations;
-        ShowStations();
-        progress_->setFormat(result->stopped ? tr("Stopped: %n station(s)", "", static_cast<int>(stations_.size()))
-                                             : tr("Done: %n station(s)", "", static_cast<int>(stations_.size())));
-        if (picked_ && !form_.Core().State().CloseRequested) form_.Guarded([&] { form_.Core().TuneAcrossBands(*picked_); });
-    }
-    return result;
 }
 
-void SurveyWindow::StartClicked() { (void)Run(band_->currentIndex()); }
+void SurveyWindow::SurveyFinished(const SurveyResult& result) {
+    start_->setEnabled(true);
+    stop_->setEnabled(false);
+    stations_ = result.stations;
+    ShowStations();
+    progress_->setFormat(result.stopped ? tr("Stopped: %n station(s)", "", static_cast<int>(stations_.size()))
+                                        : tr("Done: %n station(s)", "", static_cast<int>(stations_.size())));
+    // A station picked while the survey ran is where the user wants to be.
+    if (picked_ && !form_.Core().State().CloseRequested) form_.Tuner().TuneTo(*picked_);
+    picked_.reset();
+}
+
+void SurveyWindow::StartClicked() { (void)form_.Tuner().RunSurvey(band_->currentIndex()); }
 
 void SurveyWindow::StopSurvey() {
-    if (survey_.Running()) form_.Guarded([this] { form_.Core().Stop(); });
+    if (form_.Tuner().SurveyRunning()) form_.Tuner().Stop();
 }
 
 void SurveyWindow::SurveyProgress(double fraction, std::chrono::milliseconds left) {
@@ -168,8 +159,8 @@ void SurveyWindow::ShowStations() {
 // A station picked in the map or the table is tuned as a pick in the
 // channel list is, between two steps if a survey runs.
 void SurveyWindow::Pick(double mhz) {
-    if (survey_.Running()) picked_ = mhz;
-    form_.Guarded([&] { form_.Core().TuneAcrossBands(mhz); });
+    if (form_.Tuner().SurveyRunning()) picked_ = mhz;
+    form_.Tuner().TuneTo(mhz);
 }
 
 void SurveyWindow::Zoom(int index) {
@@ -230,7 +221,7 @@ void SurveyWindow::closeEvent(QCloseEvent* event) {
 
 void SurveyWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        if (survey_.Running()) {
+        if (form_.Tuner().SurveyRunning()) {
             StopSurvey();
         } else {
             close();

@@ -18,21 +18,20 @@ class TForm1;
 
 // The band survey's window: start (all bands or one), stop, progress with
 // the time left, the table of stations, the band map, and saving them for
-// other TV programs. The survey runs on the main window's core, as a search
-// does: the main window shows each step, and its controls act between steps.
+// other TV programs. The survey runs on the station, as a search does: the
+// main window shows each step, and its controls act between steps. It shows
+// every survey, its own and a remote client's alike.
 class SurveyWindow : public QWidget, public SurveyListener {
     Q_OBJECT
 public:
     explicit SurveyWindow(TForm1& form);
 
-    // Runs a survey of all bands (0) or one; returns when it ends. Nothing
-    // when a survey or a search runs already.
-    std::optional<BandSurvey::Result> Run(int band);
-    bool Running() const { return survey_.Running(); }
     void StopSurvey();
     const std::vector<SurveyStation>& Stations() const { return stations_; }
 
     // SurveyListener
+    void SurveyStarted(int band) override;
+    void SurveyFinished(const SurveyResult& result) override;
     void SurveyProgress(double fraction, std::chrono::milliseconds left) override;
     void SurveyStationFound(const SurveyStation& station, bool replacesLast) override;
     void SurveySampled(const SurveySample& sample) override;
@@ -51,7 +50,6 @@ private:
     QString TableText() const;
 
     TForm1& form_;
-    BandSurvey survey_;
     std::vector<SurveyStation> stations_;
     std::optional<double> picked_;  // a station the user tuned to during the survey
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QAbstractItemView>
+#include <cstdio>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -59,17 +60,16 @@ W* Place(W* widget, const layout::Placement& p) {
 
 }  // namespace
 
-TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& language,
-               std::optional<std::string> firstArgument, FrequencyExport* frequencyExport,
-               TransferPause::Clock clock, QWidget* parent)
+TForm1::TForm1(Station& station, IdlePoller& poller, const EngVer& language, std::optional<std::string> firstArgument,
+               FrequencyExport* frequencyExport, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs),
+      station_(station),
+      dialogs_(station.MessageBoxes()),
       poller_(poller),
       language_(language),
       firstArgument_(std::move(firstArgument)),
-      export_(frequencyExport),
-      core_(bus, *this, dialogs, std::move(clock)) {
+      export_(frequencyExport) {
     setObjectName("Form1");
     setWindowTitle("FI1216 tuner for ATI-TV  v" RASTEL_VERSION);
     setFixedSize(kClientWidth, kClientHeight);
@@ -89,16 +89,23 @@ TForm1::TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& lan
     qint64 frameMillis = 16;
     if (QScreen* s = screen(); s && s->refreshRate() > 1) frameMillis = qint64(1000.0 / s->refreshRate());
     display_ = std::make_unique<PacedDisplay>(PacedDisplay::Controls{txCurFreq, gFreq, sbFreq, lbChannel, gAFC},
-                                              [this] { return core_.Scanning(); }, frameMillis);
+                                              [this] { return Core().Scanning(); }, frameMillis);
+    station_.Attach(this, this);
 }
 
 TForm1::~TForm1() {
+    CommandsWaiting(false);
+    station_.SetSurveyListener(nullptr);
+    station_.Attach(nullptr, nullptr);
     survey_.reset();
     qApp->removeEventFilter(this);
 }
 
 SurveyWindow& TForm1::Survey() {
-    if (!survey_) survey_ = std::make_unique<SurveyWindow>(*this);
+    if (!survey_) {
+        survey_ = std::make_unique<SurveyWindow>(*this);
+        station_.SetSurveyListener(survey_.get());
+    }
     return *survey_;
 }
 
@@ -232,18 +239,18 @@ void TForm1::ConnectSignals() {
 }
 
 bool TForm1::FormCreate() {
-    if (!core_.FindTuner()) {
+    if (!Core().FindTuner()) {
         dialogs_.ShowMessage(text::kTunerNotFound, text::kTunerNotFoundCaption);
         return false;
     }
     if (firstArgument_ && *firstArgument_ == "/debug") {
-        dialogs_.ShowInformation(text::kDevicePortPrefix + ByteToHex(core_.DevicePort()));
+        dialogs_.ShowInformation(text::kDevicePortPrefix + ByteToHex(Core().DevicePort()));
     }
     poller_.Install([this] { return AppIdle(); });
     if (!language_.IsEnglish()) ApplyCzechCaptions();
     // Band 2 (its radio button, as a click would), the default precision and
     // the channel list.
-    Guarded([this] { core_.StartUp(); });
+    Guarded([this] { Core().StartUp(); });
     return true;
 }
 
@@ -255,48 +262,39 @@ void TForm1::ApplyCzechCaptions() {
     RetranslateUi();
 }
 
-void TForm1::rbLowClick() { Guarded([this] { core_.ChooseBand(1); }); }
-void TForm1::rbMidClick() { Guarded([this] { core_.ChooseBand(2); }); }
-void TForm1::rbHighClick() { Guarded([this] { core_.ChooseBand(3); }); }
-void TForm1::lbRatioChange(int index) { Guarded([this, index] { core_.SetPrecision(index); }); }
-void TForm1::cbxFastClick(bool checked) { Guarded([this, checked] { core_.SetFastTuning(checked); }); }
-void TForm1::cbxPLLdisableClick(bool checked) { Guarded([this, checked] { core_.SetPllDisabled(checked); }); }
-void TForm1::cbRevClick() { Guarded([this] { core_.StepBy(-2.0); }); }
-void TForm1::cbRev0Click() { Guarded([this] { core_.StepByTuningStep(-1); }); }
-void TForm1::cbFwd0Click() { Guarded([this] { core_.StepByTuningStep(+1); }); }
-void TForm1::cbFwdClick() { Guarded([this] { core_.StepBy(+2.0); }); }
-void TForm1::sbFreqChange(int position) { Guarded([this, position] { core_.TuneToScrollPosition(position); }); }
+void TForm1::rbLowClick() { station_.PressBandButton(1); }
+void TForm1::rbMidClick() { station_.PressBandButton(2); }
+void TForm1::rbHighClick() { station_.PressBandButton(3); }
+void TForm1::lbRatioChange(int index) { Guarded([this, index] { Core().SetPrecision(index); }); }
+void TForm1::cbxFastClick(bool checked) { Guarded([this, checked] { Core().SetFastTuning(checked); }); }
+void TForm1::cbxPLLdisableClick(bool checked) { Guarded([this, checked] { Core().SetPllDisabled(checked); }); }
+void TForm1::cbRevClick() { station_.Step(StepButton::Down2); }
+void TForm1::cbRev0Click() { station_.Step(StepButton::Down); }
+void TForm1::cbFwd0Click() { station_.Step(StepButton::Up); }
+void TForm1::cbFwdClick() { station_.Step(StepButton::Up2); }
+void TForm1::sbFreqChange(int position) { Guarded([this, position] { Core().TuneToScrollPosition(position); }); }
 void TForm1::lbChannelChange(int line) {
     display_->DropChannel();
-    Guarded([this, line] { core_.PickChannel(line); });
+    Guarded([this, line] { Core().PickChannel(line); });
 }
-void TForm1::cbSTOPClick() { Guarded([this] { core_.Stop(); }); }
+void TForm1::cbSTOPClick() { station_.Stop(); }
 
 std::chrono::milliseconds TForm1::AppIdle() {
     std::chrono::milliseconds wait{0};
-    Guarded([this, &wait] { wait = core_.AppIdle(); });
+    Guarded([this, &wait] { wait = Core().AppIdle(); });
     return wait;
 }
 
-void TForm1::cbScanUpClick() {
-    IdlePoller::Suspension noPolling(&poller_);
-    Guarded([this] { core_.SearchUp(); });
-    display_->Flush();
-}
-
-void TForm1::cbScanDownClick() {
-    IdlePoller::Suspension noPolling(&poller_);
-    Guarded([this] { core_.SearchDown(); });
-    display_->Flush();
-}
+void TForm1::cbScanUpClick() { station_.Search(+1); }
+void TForm1::cbScanDownClick() { station_.Search(-1); }
 
 void TForm1::cbClipboardClick() {
-    if (export_) Guarded([this] { CopyFrequency(*export_, core_.State().LastFreq); });
+    if (export_) Guarded([this] { CopyFrequency(*export_, Core().State().LastFreq); });
 }
 
 void TForm1::cbKanaloxPasteClick() {
     if (export_) {
-        Guarded([this] { PasteToKanalox(*export_, dialogs_, language_.IsEnglish(), core_.State().LastFreq); });
+        Guarded([this] { PasteToKanalox(*export_, dialogs_, language_.IsEnglish(), Core().State().LastFreq); });
     }
 }
 
@@ -330,7 +328,7 @@ void TForm1::FormKeyPress(int key) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     closing_ = true;
-    core_.RequestClose();
+    Core().RequestClose();
     if (survey_) survey_->close();
     poller_.Shutdown();
     event->accept();
@@ -407,6 +405,38 @@ void TForm1::WaitForEvents(std::chrono::milliseconds atMost) {
     wake.setSingleShot(true);
     wake.start(atMost);
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// --- the station's face ----------------------------------------------------
+
+void TForm1::Say(Severity, const std::string& text) { std::fprintf(stderr, "rastel: %s\n", text.c_str()); }
+
+bool TForm1::InputHeld() const { return QApplication::activeModalWidget() != nullptr; }
+
+void TForm1::CommandsWaiting(bool waiting) {
+    if (waiting == pollerHeldForCommands_) return;
+    pollerHeldForCommands_ = waiting;
+    if (waiting) {
+        poller_.Suspend();
+    } else {
+        poller_.Resume();
+    }
+}
+
+// A search or a survey: no idle poll, as its own loop reads the status; the
+// display at the frame rate, for a search and a remote command alike.
+void TForm1::WorkBegins(Work work) {
+    if (work == Work::Survey) Survey();  // its window follows every survey, whoever started it
+    if (work != Work::RemoteCommand) poller_.Suspend();
+    pacing_.push_back(std::make_unique<PacedDisplay::Scope>(*display_));
+}
+
+void TForm1::WorkEnds(Work work) {
+    if (!pacing_.empty()) pacing_.pop_back();
+    if (work != Work::RemoteCommand) {
+        poller_.Resume();
+        display_->Flush();
+    }
 }
 
 }  // namespace rastel

@@ -5,7 +5,11 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "app/paced_display.h"
 #include "lang/eng_ver.h"
+#include "station/station.h"
 #include "tuning/tuning_core.h"
 #include "tuning/view.h"
 
@@ -29,20 +33,21 @@ class FrequencyExport;
 class SurveyWindow;
 
 // The main window. It places the controls, turns their events into calls on
-// the tuning core and shows what the core tells it; it holds no tuning logic.
-class TForm1 : public QWidget, public TuningView {
+// the station and shows what the station's core tells it; it holds no tuning
+// logic. It is the station's face while it lives.
+class TForm1 : public QWidget, public TuningView, public StationFace {
     Q_OBJECT
 public:
-    TForm1(Bus& bus, Dialogs& dialogs, IdlePoller& poller, const EngVer& language,
-           std::optional<std::string> firstArgument, FrequencyExport* frequencyExport = nullptr,
-           TransferPause::Clock clock = std::chrono::steady_clock::now, QWidget* parent = nullptr);
+    TForm1(Station& station, IdlePoller& poller, const EngVer& language, std::optional<std::string> firstArgument,
+           FrequencyExport* frequencyExport = nullptr, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The creation sequence. False when no tuner answered: the program then
     // ends without showing the window.
     bool FormCreate();
 
-    TuningCore& Core() { return core_; }
+    Station& Tuner() { return station_; }
+    TuningCore& Core() { return station_.Core(); }
     PacedDisplay& Display() { return *display_; }
     IdlePoller& Poller() { return poller_; }
     Dialogs& MessageBoxes() { return dialogs_; }
@@ -53,13 +58,7 @@ public:
     // Runs a handler; an error escaping from it is shown, never thrown into Qt.
     template <typename F>
     void Guarded(F&& handler) {
-        try {
-            handler();
-        } catch (const std::exception& e) {
-            dialogs_.ShowError(e.what());
-        } catch (...) {
-            dialogs_.ShowError("unexpected error");
-        }
+        (void)station_.Attempt(std::forward<F>(handler));
     }
 
     // TuningView
@@ -77,6 +76,13 @@ public:
     void EnableStepping(bool enabled) override;
     void LetEventsRun() override;
     void WaitForEvents(std::chrono::milliseconds atMost) override;
+
+    // StationFace
+    void Say(Severity severity, const std::string& text) override;
+    bool InputHeld() const override;
+    void CommandsWaiting(bool waiting) override;
+    void WorkBegins(Work work) override;
+    void WorkEnds(Work work) override;
 
     // The controls, by their names in the layout.
     QGroupBox* GroupBox1;
@@ -144,17 +150,19 @@ private:
 
     void PlaceHighLabel();
 
+    Station& station_;
     Dialogs& dialogs_;
     IdlePoller& poller_;
     const EngVer& language_;
     std::optional<std::string> firstArgument_;
     FrequencyExport* export_;
-    TuningCore core_;
     QTranslator* translator_ = nullptr;
     bool closing_ = false;
     bool centred_ = false;
 
     std::unique_ptr<PacedDisplay> display_;
+    std::vector<std::unique_ptr<PacedDisplay::Scope>> pacing_;  // one for each piece of work that runs
+    bool pollerHeldForCommands_ = false;
     QAction* surveyAction_ = nullptr;
     std::unique_ptr<SurveyWindow> survey_;
 };

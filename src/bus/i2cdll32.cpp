@@ -4,22 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "common/config_file.h"
 
 namespace rastel {
-
-std::string ConfiguredDriverName() { return ConfiguredDriverName(FindAtiVideoIni()); }
-
-std::string ConfiguredDriverName(const std::optional<std::string>& iniPath) {
-    if (iniPath) {
-        if (auto name = ReadIniValue(*iniPath, "I2CBusDriver", "I2C")) return *name;
-    }
-    return kDefaultDriverName;
-}
 
 namespace {
 
@@ -41,17 +30,13 @@ std::string OwnDriverPath(const std::string& bareName) {
 
 I2cdll32::~I2cdll32() { CloseI2CBus(); }
 
-bool I2cdll32::OpenI2CBus() {
-    if (handle_) return false;
-    return OpenI2CBus(ConfiguredDriverName());
-}
-
 bool I2cdll32::OpenI2CBus(const std::string& libraryName) {
     if (handle_) return false;
+    openError_.clear();
     if (libraryName.size() >= kDriverNameBufferSize) {
         // Cutting the name would load some other library; refuse it instead.
-        std::fprintf(stderr, "rastel: bus driver name is %zu characters long, more than %zu; not loaded\n",
-                     libraryName.size(), kDriverNameBufferSize - 1);
+        openError_ = "bus driver name is " + std::to_string(libraryName.size()) + " characters long, more than " +
+                     std::to_string(kDriverNameBufferSize - 1) + "; not loaded";
         return false;
     }
     char name[kDriverNameBufferSize] = {};
@@ -65,15 +50,15 @@ bool I2cdll32::OpenI2CBus(const std::string& libraryName) {
     handle_ = ::dlopen(own.empty() ? name : own.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
         const char* why = ::dlerror();
-        std::fprintf(stderr, "rastel: cannot load bus driver %s: %s\n", name, why ? why : "unknown error");
+        openError_ = std::string("cannot load bus driver ") + name + ": " + (why ? why : "unknown error");
         return false;
     }
     ::dlerror();
     void* entry = ::dlsym(handle_, RASTEL_I2C_ENTRY_POINT);
     if (!entry) {
         const char* why = ::dlerror();
-        std::fprintf(stderr, "rastel: bus driver %s has no entry point %s: %s\n", name, RASTEL_I2C_ENTRY_POINT,
-                     why ? why : "symbol is null");
+        openError_ = std::string("bus driver ") + name + " has no entry point " + RASTEL_I2C_ENTRY_POINT + ": " +
+                     (why ? why : "symbol is null");
         return false;  // the library stays loaded; transfers then do nothing
     }
     access_ = reinterpret_cast<I2CAccessFunc>(entry);

@@ -11,12 +11,6 @@ namespace rastel {
 inline constexpr const char* kDefaultDriverName = "ATI_I2C.DLL";
 inline constexpr std::size_t kDriverNameBufferSize = 512;  // including the terminating zero
 
-// The name of the bus driver library: key "I2C" of section "I2CBusDriver" in
-// ativideo.ini, or "ATI_I2C.DLL" when the file or key is missing.
-std::string ConfiguredDriverName();
-// The same from a given ativideo.ini, or from none.
-std::string ConfiguredDriverName(const std::optional<std::string>& iniPath);
-
 // Loads the bus driver library and hands it one TI2CRequest per transfer.
 // Without a usable driver every transfer succeeds without effect.
 class I2cdll32 final : public Bus {
@@ -26,11 +20,11 @@ public:
     I2cdll32(const I2cdll32&) = delete;
     I2cdll32& operator=(const I2cdll32&) = delete;
 
-    // Loads the configured driver. True only when its entry point was found.
-    bool OpenI2CBus();
     // Loads the named driver (a bare name goes through the library search,
-    // a name with a slash is a path).
+    // a name with a slash is a path). True only when its entry point was
+    // found; otherwise OpenError() says why, for the face to show.
     bool OpenI2CBus(const std::string& libraryName);
+    const std::string& OpenError() const { return openError_; }
     void CloseI2CBus();
 
     [[nodiscard]] bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override;
@@ -44,6 +38,7 @@ private:
                   std::uint16_t count);
 
     void* handle_ = nullptr;
+    std::string openError_;
     I2CAccessFunc access_ = nullptr;
 };
 

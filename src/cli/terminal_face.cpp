@@ -45,15 +45,14 @@ void TerminalView::WaitForEvents(std::chrono::milliseconds atMost) {
     CheckInterrupt();
 }
 
-void TerminalDialogs::ShowError(const std::string& text) {
-    ++errors_;
-    std::fprintf(stderr, "rastelctl: %s\n", text.c_str());
-}
+void TerminalDialogs::ShowError(const std::string& text) { std::fprintf(stderr, "rastelctl: %s\n", text.c_str()); }
 
 void TerminalDialogs::ShowMessage(const std::string& text, const std::string&) {
     std::fprintf(stderr, "rastelctl: %s\n", text.c_str());
 }
 
 void TerminalDialogs::ShowInformation(const std::string& text) { std::fprintf(stderr, "rastelctl: %s\n", text.c_str()); }
+
+void TerminalFace::Say(Severity, const std::string& text) { std::fprintf(stderr, "rastelctl: %s\n", text.c_str()); }
 
 }  // namespace rastel::cli

@@ -1,15 +1,16 @@
 #pragma once
 #include <atomic>
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "common/dialogs.h"
+#include "station/station.h"
 #include "tuning/view.h"
 
 namespace rastel::cli {
 
-// Ctrl-C: set by the signal handler, read between two steps.
+// Ctrl-C or SIGTERM: set by the signal handler, read between two steps.
 extern std::atomic<bool> interrupted;
 void CatchInterrupts();
 
@@ -50,10 +51,12 @@ public:
     void ShowError(const std::string& text) override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
     void ShowInformation(const std::string& text) override;
-    unsigned Errors() const { return errors_; }
+};
 
-private:
-    unsigned errors_ = 0;
+// What the station has to say, on stderr under rastelctl's name.
+class TerminalFace : public StationFace {
+public:
+    void Say(Severity severity, const std::string& text) override;
 };
 
 }  // namespace rastel::cli

@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "common/config_file.h"
 
 namespace rastel {
 
@@ -131,7 +130,7 @@ RemoteSettingsResult ParseRemoteSettings(const std::optional<std::string>& liste
 
     RemoteSettings settings;
     settings.host = host;
-    settings.port = static_cast<std::uint16_t>(number);
+    settings.tcpPort = static_cast<std::uint16_t>(number);
     if (allowedHosts && !allowedHosts->empty()) {
         std::string bad;
         const auto list = AllowList::Parse(*allowedHosts, &bad);
@@ -155,11 +154,5 @@ RemoteSettingsResult ParseRemoteSettings(const std::optional<std::string>& liste
     return result;
 }
 
-RemoteSettingsResult ReadRemoteSettings(const std::optional<std::string>& iniPath) {
-    if (!iniPath) return {};
-    return ParseRemoteSettings(ReadIniValue(*iniPath, "RemoteControl", "Listen"),
-                               ReadIniValue(*iniPath, "RemoteControl", "AllowedHosts"),
-                               ReadIniValue(*iniPath, "RemoteControl", "IdleTimeout"));
-}
 
 }  // namespace rastel

@@ -31,7 +31,7 @@ private:
 // The [RemoteControl] section of ativideo.ini.
 struct RemoteSettings {
     std::string host;  // an IP address: "localhost" is given as 127.0.0.1
-    std::uint16_t port = 0;
+    std::uint16_t tcpPort = 0;  // not the tuner's DevicePort, an I2C address
     AllowList allowed = AllowList::Loopback();
     // A connection that sends nothing for this long is closed, so that silent
     // or dead clients cannot hold every place; zero: never.
@@ -49,8 +49,5 @@ struct RemoteSettingsResult {
 RemoteSettingsResult ParseRemoteSettings(const std::optional<std::string>& listen,
                                          const std::optional<std::string>& allowedHosts,
                                          const std::optional<std::string>& idleTimeout = std::nullopt);
-
-// The same from an ativideo.ini; no file: off.
-RemoteSettingsResult ReadRemoteSettings(const std::optional<std::string>& iniPath);
 
 }  // namespace rastel

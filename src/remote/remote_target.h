@@ -1,30 +1,32 @@
 #pragma once
 #include <string>
 
+#include "tuning/tuning_core.h"
 #include "tuning/tuning_state.h"
 
 namespace rastel {
 
 // What a remote client can do: the window's own controls, one call each, so
 // that a command changes the display and the bus exactly as the same action in
-// the window does. The window implements it; tests fake it.
+// the window does. The station implements it, once for both faces; tests fake it.
 class RemoteTarget {
 public:
     enum class Outcome {
         Done,
         Rejected,        // the control does nothing now (a button disabled during a search)
         TransferFailed,  // done, but a transfer to the tuner failed on the way
+        Invalid,         // no such band, entry, line or frequency
     };
-    enum class StepButton { Up, Down, Up2, Down2 };
+    using StepButton = rastel::StepButton;
 
     virtual ~RemoteTarget() = default;
     virtual const TuningState& State() const = 0;
 
     // A frequency within the tuner's range, MHz, in whichever band has it.
     virtual Outcome TuneTo(double mhz) = 0;
-    virtual Outcome ChooseBand(int band) = 0;        // 1, 2 or 3
+    virtual Outcome PressBandButton(int band) = 0;   // 1, 2 or 3
     virtual Outcome Step(StepButton button) = 0;
-    virtual Outcome ChoosePrecision(int index) = 0;  // an entry of the precision list
+    virtual Outcome ChoosePrecision(int index) = 0;  // an entry of the precision list, from 0
     virtual Outcome PickChannel(int line) = 0;       // a line of the channel list, from 1
     // Returns when the search has ended, however it ended.
     virtual Outcome Search(int direction) = 0;

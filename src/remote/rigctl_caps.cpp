@@ -1,16 +1,17 @@
 #include "remote/rigctl_caps.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "tuning/tuning_state.h"
 
 namespace rastel {
 
 namespace {
-std::string Range(const char* format) {
-    char text[128];
-    std::snprintf(text, sizeof text, format, kTunerLowest * 1e6, kTunerHighest * 1e6);
-    return text;
+// to_chars, never printf: under a locale with a decimal comma "%f" would
+// write "48250000,000000", which no Hamlib client reads.
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr);
 }
 }  // namespace
 
@@ -27,7 +28,7 @@ const std::string& DumpState() {
         "1\n"  // protocol version
         "2\n"  // model: Hamlib's NET rigctl
         "0\n"  // ITU region
-        + Range("%.6f %.6f 0x1 -1 -1 0x1 0x0\n") +
+        + Fixed(kTunerLowest * 1e6, 6) + " " + Fixed(kTunerHighest * 1e6, 6) + " 0x1 -1 -1 0x1 0x0\n" +
         "0 0 0 0 0 0 0\n"
         "0 0 0 0 0 0 0\n"
         "0x1 50000\n"
@@ -83,8 +84,8 @@ const std::string& DumpCaps() {
         "Mode list: AM \n"
         "VFO list: VFOA \n"
         "TX ranges #1 for Rastel:\n"
-        "RX ranges #1 for Rastel:\n"
-        + Range("\t%.0f Hz - %.0f Hz\n") +
+        "RX ranges #1 for Rastel:\n\t"
+        + (Fixed(kTunerLowest * 1e6, 0) + " Hz - " + Fixed(kTunerHighest * 1e6, 0) + " Hz\n") +
         "\t\tVFO list: VFOA \n"
         "\t\tMode list: AM \n"
         "Tuning steps:\n"

@@ -128,7 +128,7 @@ static const Command kCommands[] = {
      [](RigctlSession& s, const Args& a) {
          const std::optional<int> band = ParseSmallInt(a[0]);
          if (!band || *band < 1 || *band > 3) return Code(-rig::kInvalid);
-         return s.Report(s.target_.ChooseBand(*band));
+         return s.Report(s.target_.PressBandButton(*band));
      }},
     {"", "rastel_step", 1, true, false, nullptr, [](RigctlSession& s, const Args& a) { return s.Step(a[0]); }},
     {"", "rastel_precision", 1, true, false, nullptr,
@@ -258,11 +258,11 @@ void RigctlSession::HandleLine(std::string_view line) {
         std::vector<std::string_view> args(words.begin() + static_cast<std::ptrdiff_t>(i),
                                            words.begin() + static_cast<std::ptrdiff_t>(i + std::min<std::size_t>(available, wanted)));
         i += args.size();
-        Run(*command, separator, args);
+        RunCommand(*command, separator, args);
     }
 }
 
-void RigctlSession::Run(const Command& command, char separator, const std::vector<std::string_view>& args) {
+void RigctlSession::RunCommand(const Command& command, char separator, const std::vector<std::string_view>& args) {
     Reply reply;
     const bool listing = command.list && !args.empty() && args[0] == "?";
     if (static_cast<int>(args.size()) < (listing ? 1 : std::max(command.args, 0))) {
@@ -300,6 +300,7 @@ RigctlSession::Reply RigctlSession::Report(RemoteTarget::Outcome outcome) const 
         case RemoteTarget::Outcome::Done: return Code(rig::kOk);
         case RemoteTarget::Outcome::Rejected: return Code(-rig::kRejected);
         case RemoteTarget::Outcome::TransferFailed: return Code(-rig::kIoError);
+        case RemoteTarget::Outcome::Invalid: return Code(-rig::kInvalid);
     }
     return Code(-rig::kInvalid);
 }
@@ -351,14 +352,9 @@ RigctlSession::Reply RigctlSession::PickChannel(std::string_view name) {
     return line ? Report(target_.PickChannel(line)) : Code(-rig::kInvalid);
 }
 
-RigctlSession::Reply RigctlSession::Step(std::string_view button) {
-    using Button = RemoteTarget::StepButton;
-    static constexpr std::pair<std::string_view, Button> kButtons[] = {
-        {"up", Button::Up}, {"down", Button::Down}, {"up2", Button::Up2}, {"down2", Button::Down2}};
-    for (const auto& [name, b] : kButtons) {
-        if (button == name) return Report(target_.Step(b));
-    }
-    return Code(-rig::kInvalid);
+RigctlSession::Reply RigctlSession::Step(std::string_view name) {
+    const std::optional<StepButton> button = StepButtonNamed(name);
+    return button ? Report(target_.Step(*button)) : Code(-rig::kInvalid);
 }
 
 RigctlSession::Reply RigctlSession::Search(std::string_view direction) {

@@ -49,7 +49,7 @@ public:
 private:
     static const Command* Find(std::string_view word);
     void HandleLine(std::string_view line);
-    void Run(const Command& command, char separator, const std::vector<std::string_view>& args);
+    void RunCommand(const Command& command, char separator, const std::vector<std::string_view>& args);
 
     Reply SetFrequency(std::string_view hz);
     Reply GetLevel(std::string_view name);
@@ -58,7 +58,7 @@ private:
     Reply VfoInfo(std::string_view vfo);
     Reply Status();
     Reply PickChannel(std::string_view name);
-    Reply Step(std::string_view button);
+    Reply Step(std::string_view name);
     Reply Search(std::string_view direction);
     Reply Frequency() const;
     Reply Report(RemoteTarget::Outcome outcome) const;

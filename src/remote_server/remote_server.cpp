@@ -23,7 +23,10 @@ constexpr std::size_t kReadChunk = 4096;
 // so that closing does not reset the connection under our last answer.
 constexpr int kDrainMillis = 1000;
 
-void Say(const std::string& text) { std::fprintf(stderr, "rastel: remote control: %s\n", text.c_str()); }
+std::string HostPort(const std::string& host, std::uint16_t port) {
+    return host.find(':') != std::string::npos ? "[" + host + "]:" + std::to_string(port)
+                                               : host + ":" + std::to_string(port);
+}
 
 std::string PeerAddress(const sockaddr_storage& address, socklen_t length) {
     char host[NI_MAXHOST] = "";
@@ -51,11 +54,16 @@ struct RemoteServer::Client {
     bool eof = false;        // the client has sent all it will send
     bool serving = false;    // one of its commands runs, and lets events run inside it
     bool draining = false;   // answered and shut down for writing: reading what is left
-    bool closed = false;     // its socket is closed: dropped once its command is done
+    bool socketClosed = false;  // gone from the list once its command is done
 };
 
-RemoteServer::RemoteServer(RemoteTarget& target, RemoteSettings settings, std::string version, QObject* parent)
-    : QObject(parent), target_(target), settings_(std::move(settings)), version_(std::move(version)) {
+RemoteServer::RemoteServer(RemoteTarget& target, RemoteSettings settings, std::string version, Reporter report,
+                           QObject* parent)
+    : QObject(parent),
+      target_(target),
+      settings_(std::move(settings)),
+      version_(std::move(version)),
+      report_(std::move(report)) {
     work_.setSingleShot(true);
     work_.setInterval(0);
     connect(&work_, &QTimer::timeout, this, &RemoteServer::Work);
@@ -63,39 +71,42 @@ RemoteServer::RemoteServer(RemoteTarget& target, RemoteSettings settings, std::s
 
 RemoteServer::~RemoteServer() {
     for (auto& client : clients_) {
-        if (!client->closed) ::close(client->fd);
+        if (!client->socketClosed) ::close(client->fd);
     }
     if (listenFd_ >= 0) ::close(listenFd_);
     target_.CommandsWaiting(false);
 }
 
 std::size_t RemoteServer::Clients() const {
-    return static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(), [](auto& c) { return !c->closed && !c->draining; }));
+    return static_cast<std::size_t>(std::count_if(clients_.begin(), clients_.end(), [](auto& c) { return !c->socketClosed && !c->draining; }));
+}
+
+void RemoteServer::Say(Severity severity, const std::string& text) const {
+    if (report_) report_(severity, "remote control: " + text);
 }
 
 bool RemoteServer::Listen() {
-    const std::string where = settings_.host.find(':') != std::string::npos
-                                  ? "[" + settings_.host + "]:" + std::to_string(settings_.port)
-                                  : settings_.host + ":" + std::to_string(settings_.port);
+    if (listenFd_ >= 0) return false;
+    const std::string where = HostPort(settings_.host, settings_.tcpPort);
     sockaddr_storage address{};
     socklen_t length = 0;
     auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
     if (inet_pton(AF_INET, settings_.host.c_str(), &v4->sin_addr) == 1) {
         v4->sin_family = AF_INET;
-        v4->sin_port = htons(settings_.port);
+        v4->sin_port = htons(settings_.tcpPort);
         length = sizeof *v4;
     } else if (inet_pton(AF_INET6, settings_.host.c_str(), &v6->sin6_addr) == 1) {
         v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(settings_.port);
+        v6->sin6_port = htons(settings_.tcpPort);
         length = sizeof *v6;
     } else {
-        Say("cannot listen on " + where + ": not an IP address; running without it");
+        listenError_ = "cannot listen on " + where + ": not an IP address";
         return false;
     }
     const int fd = ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        Say("cannot listen on " + where + ": " + std::strerror(errno) + "; running without it");
+        listenError_ = "cannot listen on " + where + ": " + std::strerror(errno);
         return false;
     }
     SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
@@ -104,23 +115,44 @@ bool RemoteServer::Listen() {
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0) {
         const int err = errno;
         ::close(fd);
-        Say("cannot listen on " + where + ": " + std::strerror(err) + "; running without it");
+        listenError_ = "cannot listen on " + where + ": " + std::strerror(err);
         return false;
     }
+    Serve(fd);
+    return true;
+}
+
+bool RemoteServer::Adopt(int fd) {
+    if (listenFd_ >= 0) return false;
+    int type = 0, listening = 0;
+    socklen_t length = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return false;
+    length = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening) return false;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    Serve(fd);
+    return true;
+}
+
+void RemoteServer::Serve(int fd) {
     sockaddr_storage bound{};
     socklen_t boundLength = sizeof bound;
+    std::string host = settings_.host;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0) {
         port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                                   : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+        char text[INET6_ADDRSTRLEN] = "";
+        const void* address = bound.ss_family == AF_INET6
+                                  ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(&bound)->sin6_addr)
+                                  : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(&bound)->sin_addr);
+        if (inet_ntop(bound.ss_family, address, text, sizeof text)) host = text;
     }
     listenFd_ = fd;
     accept_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     connect(accept_.get(), &QSocketNotifier::activated, this, &RemoteServer::Accept);
-    const std::string shown = settings_.host.find(':') != std::string::npos
-                                  ? "[" + settings_.host + "]:" + std::to_string(port_)
-                                  : settings_.host + ":" + std::to_string(port_);
-    Say("listening on " + shown);
-    return true;
+    Say(Severity::Notice, "listening on " + HostPort(host, port_));
 }
 
 void RemoteServer::Accept() {
@@ -140,7 +172,7 @@ void RemoteServer::Accept() {
             refusal = std::to_string(kMaxClients) + " clients are connected already";
         }
         if (!refusal.empty()) {
-            Say("refused a connection from " + peer + ": " + refusal);
+            Say(Severity::Warning, "refused a connection from " + peer + ": " + refusal);
             ::close(fd);
             continue;
         }
@@ -163,12 +195,12 @@ void RemoteServer::Accept() {
         connect(&client.idle, &QTimer::timeout, this, [this, &client] {
             if (client.draining || client.serving) {
                 if (client.serving) client.idle.start();
-                if (client.draining) Drop(client);
+                if (client.draining) Disconnect(client);
                 return;
             }
-            Say("closed the connection from " + client.peer + ": silent for " +
+            Say(Severity::Notice, "closed the connection from " + client.peer + ": silent for " +
                 std::to_string(settings_.idleTimeout.count() / 1000) + " s");
-            Drop(client);
+            Disconnect(client);
         });
         if (settings_.idleTimeout.count() > 0) client.idle.start(settings_.idleTimeout);
     }
@@ -191,13 +223,13 @@ void RemoteServer::Read(Client& client) {
             client.eof = true;  // reset: nothing more will come, and nothing can be sent
             client.unsent.clear();
             client.session.TakeOutput();
-            Drop(client);
+            Disconnect(client);
             return;
         }
         break;
     }
     if (client.draining) {
-        if (client.eof) Drop(client);
+        if (client.eof) Disconnect(client);
         return;
     }
     if (settings_.idleTimeout.count() > 0 && !client.serving) client.idle.start(settings_.idleTimeout);
@@ -218,7 +250,7 @@ void RemoteServer::Write(Client& client) {
         } else {
             client.unsent.clear();  // the client is gone: nothing more can reach it
             client.eof = true;
-            Drop(client);
+            Disconnect(client);
             return;
         }
     }
@@ -229,7 +261,7 @@ void RemoteServer::Write(Client& client) {
 
 // A client whose command can run now.
 bool RemoteServer::Ready(const Client& client) const {
-    return !client.closed && !client.draining && !client.serving && client.unsent.size() < kMaxUnsent &&
+    return !client.socketClosed && !client.draining && !client.serving && client.unsent.size() < kMaxUnsent &&
            client.session.HasWork();
 }
 
@@ -246,7 +278,7 @@ void RemoteServer::Work() {
         client.serving = true;
         client.session.HandleNext();
         client.serving = false;
-        if (client.closed) {
+        if (client.socketClosed) {
             Sweep();
         } else {
             client.unsent += client.session.TakeOutput();
@@ -261,10 +293,10 @@ void RemoteServer::Work() {
 // Reading on or off, the next command scheduled, or the connection ended once
 // all its answers are out.
 void RemoteServer::Update(Client& client) {
-    if (client.closed || client.draining) return;
+    if (client.socketClosed || client.draining) return;
     const bool finished = client.session.Closing() || (client.eof && !client.session.HasWork());
     if (finished && client.unsent.empty() && !client.serving) {
-        Close(client);
+        HangUpWhenAnswered(client);
         return;
     }
     client.readable->setEnabled(!client.eof && !client.session.Closing() &&
@@ -276,10 +308,10 @@ void RemoteServer::Update(Client& client) {
 // read and thrown away until it closes too, for a moment at most, since
 // closing with unread input would reset the connection and could lose the
 // last answers on their way.
-void RemoteServer::Close(Client& client) {
+void RemoteServer::HangUpWhenAnswered(Client& client) {
     ::shutdown(client.fd, SHUT_WR);
     if (client.eof) {
-        Drop(client);
+        Disconnect(client);
         return;
     }
     client.draining = true;
@@ -290,9 +322,9 @@ void RemoteServer::Close(Client& client) {
 
 // Closes the socket now; the client itself goes once the event loop is back,
 // since the notifier or timer that called this may be its own.
-void RemoteServer::Drop(Client& client) {
-    if (client.closed) return;
-    client.closed = true;
+void RemoteServer::Disconnect(Client& client) {
+    if (client.socketClosed) return;
+    client.socketClosed = true;
     client.readable->setEnabled(false);
     client.writable->setEnabled(false);
     client.idle.stop();
@@ -301,7 +333,7 @@ void RemoteServer::Drop(Client& client) {
 }
 
 void RemoteServer::Sweep() {
-    clients_.remove_if([](const std::unique_ptr<Client>& c) { return c->closed && !c->serving; });
+    clients_.remove_if([](const std::unique_ptr<Client>& c) { return c->socketClosed && !c->serving; });
 }
 
 }  // namespace rastel

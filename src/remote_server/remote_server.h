@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/report.h"
 #include "remote/remote_settings.h"
 #include "remote/rigctl_session.h"
 
@@ -27,11 +28,19 @@ public:
     static constexpr std::size_t kMaxUnread = 64 * 1024;
     static constexpr std::size_t kMaxUnsent = 64 * 1024;
 
-    RemoteServer(RemoteTarget& target, RemoteSettings settings, std::string version, QObject* parent = nullptr);
+    // What it has to say (listening, refusals, closings) goes to report.
+    RemoteServer(RemoteTarget& target, RemoteSettings settings, std::string version, Reporter report,
+                 QObject* parent = nullptr);
     ~RemoteServer() override;
 
-    // False, said in one line on stderr, when the address cannot be had.
+    // Binds and listens on the settings' address; false when the address
+    // cannot be had, and ListenError() says why.
     bool Listen();
+    const std::string& ListenError() const { return listenError_; }
+    // Serves a socket that listens already, handed over by whoever started
+    // the program (socket activation); the server owns it from now on. False
+    // when it is no listening stream socket.
+    bool Adopt(int listeningFd);
     std::uint16_t Port() const { return port_; }
     // The connections open now, not counting those on their way out.
     std::size_t Clients() const;
@@ -43,14 +52,18 @@ private:
     void Write(Client& client);
     void Work();
     void Update(Client& client);
-    void Close(Client& client);
-    void Drop(Client& client);
+    void HangUpWhenAnswered(Client& client);
+    void Disconnect(Client& client);
     void Sweep();
+    void Serve(int fd);
+    void Say(Severity severity, const std::string& text) const;
     bool Ready(const Client& client) const;
 
     RemoteTarget& target_;
     RemoteSettings settings_;
     std::string version_;
+    Reporter report_;
+    std::string listenError_;
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
     std::unique_ptr<QSocketNotifier> accept_;

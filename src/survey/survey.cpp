@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 #include "common/format_freq.h"
 #include "tuner/tuner.h"
@@ -19,9 +19,10 @@ int Distance(int level) { return std::abs(level - kAfcCentre); }
 
 std::string SurveyStation::Name() const {
     if (!channel.empty() && std::abs(offsetKhz) <= 500) return channel;
+    // to_chars, not printf: the C library's locale would write a decimal comma.
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f MHz", mhz);
-    return text;
+    const auto end = std::to_chars(text, text + sizeof text, mhz, std::chars_format::fixed, 2).ptr;
+    return std::string(text, end) + " MHz";
 }
 
 void NearestChannel(const TuningState& state, double mhz, std::string& channel, int& offsetKhz) {
@@ -38,7 +39,7 @@ void NearestChannel(const TuningState& state, double mhz, std::string& channel, 
     offsetKhz = static_cast<int>(std::lround(best * 1000));
 }
 
-BandSurvey::Result BandSurvey::Run(int band, SurveyListener* listener) {
+BandSurvey::Result BandSurvey::Sweep(int band, SurveyListener* listener) {
     Result result;
     if (running_ || band < 0 || band > 3) return result;
     running_ = true;
@@ -50,6 +51,7 @@ BandSurvey::Result BandSurvey::Run(int band, SurveyListener* listener) {
     const int first = band == 0 ? 1 : band, last = band == 0 ? 3 : band;
     lowest_ = kBands[first - 1].Low;
     highest_ = kBands[last - 1].High;
+    if (listener_) listener_->SurveyStarted(band);
 
     core_.ObserveStatus([this, &result](double mhz, std::uint8_t status) {
         result.samples.push_back({mhz, status});
@@ -76,8 +78,10 @@ BandSurvey::Result BandSurvey::Run(int band, SurveyListener* listener) {
     core_.ObserveStatus(nullptr);
     if (!s.CloseRequested && before >= kTunerLowest && before <= kTunerHighest) core_.TuneAcrossBands(before);
     if (listener_) listener_->SurveyProgress(1.0, std::chrono::milliseconds(0));
+    SurveyListener* const told = listener_;
     listener_ = nullptr;
     running_ = false;
+    if (told) told->SurveyFinished(result);
     return result;
 }
 

@@ -28,10 +28,21 @@ struct SurveySample {
     std::uint8_t status;
 };
 
+// What a survey found.
+struct SurveyResult {
+    std::vector<SurveyStation> stations;
+    std::vector<SurveySample> samples;
+    bool stopped = false;  // STOP or the closing window ended it
+};
+
 // What the survey tells while it runs; the window draws it, a terminal prints it.
 class SurveyListener {
 public:
     virtual ~SurveyListener() = default;
+    // Before the first step: all bands (0) or one.
+    virtual void SurveyStarted(int /*band*/) {}
+    // After the last, with the tuner back where it was.
+    virtual void SurveyFinished(const SurveyResult& /*result*/) {}
     // The part of the range covered, 0..1, and a guess of the time left.
     virtual void SurveyProgress(double fraction, std::chrono::milliseconds left) = 0;
     virtual void SurveyStationFound(const SurveyStation& station, bool replacesLast) = 0;
@@ -48,14 +59,10 @@ class BandSurvey {
 public:
     explicit BandSurvey(TuningCore& core) : core_(core) {}
 
-    struct Result {
-        std::vector<SurveyStation> stations;
-        std::vector<SurveySample> samples;
-        bool stopped = false;  // STOP or the closing window ended it
-    };
-    // band 0: all three; 1, 2 or 3: that band. Returns when the survey ends;
+    using Result = SurveyResult;
+    // Sweeps band 0 (all three) or 1, 2 or 3. Returns when the survey ends;
     // the tuner is back where it was unless the window is closing.
-    Result Run(int band, SurveyListener* listener = nullptr);
+    Result Sweep(int band, SurveyListener* listener = nullptr);
     bool Running() const { return running_; }
 
 private:

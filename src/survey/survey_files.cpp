@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/format_freq.h"
+#include "common/json_string.h"
 
 namespace rastel {
 
@@ -31,16 +32,6 @@ std::string Xml(const std::string& text) {
         }
     }
     return out;
-}
-
-std::string Json(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) continue;
-        out += c;
-    }
-    return out + "\"";
 }
 
 std::string Hz(double mhz) { return std::to_string(std::llround(mhz * 1e6)); }
@@ -84,8 +75,8 @@ std::string JsonList(const std::vector<SurveyStation>& stations) {
     for (std::size_t i = 0; i < stations.size(); ++i) {
         const SurveyStation& s = stations[i];
         out += std::string(i ? ",\n  " : "\n  ") + "{\"frequency_mhz\": " + FormatFreq(s.mhz) +
-               ", \"frequency_hz\": " + Hz(s.mhz) + ", \"name\": " + Json(s.Name()) + ", \"channel\": " +
-               Json(s.channel) + ", \"offset_khz\": " + std::to_string(s.offsetKhz) +
+               ", \"frequency_hz\": " + Hz(s.mhz) + ", \"name\": " + JsonString(s.Name()) + ", \"channel\": " +
+               JsonString(s.channel) + ", \"offset_khz\": " + std::to_string(s.offsetKhz) +
                ", \"lock\": " + (s.locked ? "true" : "false") + ", \"afc\": " + std::to_string(s.afcLevel) +
                ", \"status\": " + std::to_string(s.status) + "}";
     }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include <rastel/tuner_status.h>
+
 #include "bus/bus.h"
 #include "common/dialogs.h"
 
@@ -12,15 +14,13 @@ namespace rastel {
 inline constexpr std::array<std::uint8_t, 4> kProbeOrder = {0xC0, 0xC6, 0xC4, 0xC2};
 inline constexpr std::uint8_t kDefaultDevicePort = 0xC0;
 
-// The status byte: bit 6 is the PLL's lock flag, bits 2..0 the AFC window's
-// ADC reading.
-inline constexpr std::uint8_t kLockFlag = 0x40;
-inline constexpr std::uint8_t kAdcMask = 0x07;
+inline constexpr std::uint8_t kLockFlag = RASTEL_STATUS_LOCK;
+inline constexpr std::uint8_t kAdcMask = RASTEL_STATUS_ADC_MASK;
 inline bool IsLocked(std::uint8_t status) { return (status & kLockFlag) != 0; }
 // 4 - ADC, signed: 2 is the centre of the AFC window, 0 and 4 its edges.
 // ADC 5 to 7 lie outside the window's scale and give -1 to -3.
 inline int AfcLevel(std::uint8_t status) { return 4 - (status & kAdcMask); }
-inline constexpr int kAfcCentre = 2;
+inline constexpr int kAfcCentre = 4 - RASTEL_STATUS_ADC_CENTRE;
 
 // What the programming message is built from.
 struct TuneSettings {
@@ -60,9 +60,11 @@ public:
     [[nodiscard]] bool SendProgramming(double mhz, double lastFreq, const TuneSettings& settings);
 
     // One status byte from DevicePort + 1; on failure the error box has been
-    // shown and nothing is returned.
+    // shown and nothing is returned. TuningCore::ReadStatus is the status
+    // display's read on top of this one, 0 on failure.
     std::optional<std::uint8_t> ReadStatusByte();
 
+    // The tuner's I2C write address (DEVICE_PORT), not a TCP port.
     std::uint8_t DevicePort = kDefaultDevicePort;
 
 private:

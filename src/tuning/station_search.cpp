@@ -98,6 +98,14 @@ void TuningCore::CorrectWithAfc(double& f, double d) {
     }
 }
 
+void TuningCore::Report(const std::string& text) noexcept {
+    try {
+        if (report_) report_(Severity::Error, text);
+    } catch (...) {
+        // nowhere left to say it
+    }
+}
+
 void TuningCore::EndScan() noexcept {
     scanning_ = false;
     state_.StopRequested = false;
@@ -105,9 +113,9 @@ void TuningCore::EndScan() noexcept {
         view_.EnableStop(false);
         view_.EnableStepping(true);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "rastel: cannot give the search buttons back: %s\n", e.what());
+        Report(std::string("cannot give the search buttons back: ") + e.what());
     } catch (...) {
-        std::fprintf(stderr, "rastel: cannot give the search buttons back\n");
+        Report("cannot give the search buttons back");
     }
 }
 

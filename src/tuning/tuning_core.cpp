@@ -17,6 +17,15 @@ int FreqGaugeValue(double x, double low, double high) {
     return static_cast<int>(scaled);
 }
 
+std::optional<StepButton> StepButtonNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, StepButton> kNames[] = {
+        {"down2", StepButton::Down2}, {"down", StepButton::Down}, {"up", StepButton::Up}, {"up2", StepButton::Up2}};
+    for (const auto& [n, button] : kNames) {
+        if (n == name) return button;
+    }
+    return std::nullopt;
+}
+
 TuningCore::TuningCore(Bus& bus, TuningView& view, Dialogs& dialogs, TransferPause::Clock clock)
     : tuner_(bus, dialogs), pause_(std::move(clock)), view_(view) {}
 
@@ -31,7 +40,7 @@ bool TuningCore::FindTuner() {
 }
 
 void TuningCore::StartUp() {
-    ChooseBand(kStartBand);
+    PressBandButton(kStartBand);
     view_.ShowPrecision(kDefaultPrecision);
     SetPrecision(kDefaultPrecision);
     FillChannelList();
@@ -169,7 +178,7 @@ void TuningCore::NudgePll() {
     TuneTo(state_.LastFreq - 0.01);
 }
 
-void TuningCore::ChooseBand(int band) {
+void TuningCore::PressBandButton(int band) {
     if (band >= 1 && band <= static_cast<int>(kBands.size())) SelectBand(kBands[band - 1].ClickFreq);
 }
 
@@ -186,10 +195,19 @@ void TuningCore::SetPllDisabled(bool disabled) {
     NudgePll();
 }
 
-void TuningCore::StepBy(double mhz) { TuneTo(state_.LastFreq + mhz); }
+void TuningCore::StepMHz(double mhz) { TuneTo(state_.LastFreq + mhz); }
 
-void TuningCore::StepByTuningStep(int direction) {
+void TuningCore::StepOneTuningStep(int direction) {
     TuneTo(direction < 0 ? state_.LastFreq - state_.TuningStep : state_.LastFreq + state_.TuningStep);
+}
+
+void TuningCore::PressStepButton(StepButton button) {
+    switch (button) {
+        case StepButton::Down2: StepMHz(-2.0); break;
+        case StepButton::Down: StepOneTuningStep(-1); break;
+        case StepButton::Up: StepOneTuningStep(+1); break;
+        case StepButton::Up2: StepMHz(+2.0); break;
+    }
 }
 
 void TuningCore::TuneToScrollPosition(int position) {

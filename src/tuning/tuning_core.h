@@ -1,9 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "bus/bus.h"
 #include "common/dialogs.h"
+#include "common/report.h"
 #include "tuner/tuner.h"
 #include "tuning/transfer_pause.h"
 #include "tuning/tuning_state.h"
@@ -14,6 +18,11 @@ namespace rastel {
 // The gauge and scroll position (0..10000) that frequency x has in the band
 // [low, high].
 int FreqGaugeValue(double x, double low, double high);
+
+// The four step buttons: one tuning step or 2 MHz, down or up.
+enum class StepButton { Down2, Down, Up, Up2 };
+// "down2", "down", "up", "up2", as the remote control and rastelctl name them.
+std::optional<StepButton> StepButtonNamed(std::string_view name);
 
 // Every tuning action: bands and settings, the tune itself, the status
 // display, the channel list and the station search. The window turns each of
@@ -33,6 +42,8 @@ public:
     // Called with every status byte read, and the frequency it was read at.
     using StatusObserver = std::function<void(double mhz, std::uint8_t status)>;
     void ObserveStatus(StatusObserver observer) { observer_ = std::move(observer); }
+    // Where the core's own troubles go (it never prints); nothing: dropped.
+    void SetReporter(Reporter reporter) { report_ = std::move(reporter); }
 
     // Start-up, in two steps around the window's own: the probe (false when
     // no address answered), then band 2, the default precision and the
@@ -40,9 +51,9 @@ public:
     bool FindTuner();
     void StartUp();
 
-    // Switches to the band that holds f, if it is not the current one; a
-    // band button's click (ChooseBand below) asks it for the button's own
-    // frequency.
+    // Switches to the band that holds f, if it is not the current one. Not
+    // PressBandButton below, which is a band button's click and asks this
+    // for the button's own frequency.
     void SelectBand(double f);
     void TuneTo(double x);
     // A tune to any frequency of the tuner's range, the band chosen as the
@@ -60,6 +71,8 @@ public:
     void AssumeSettings(int precision, bool fastTuning, bool pllDisabled);
     // The channel table and the list, without a tune.
     void LoadChannelTable() { FillChannelList(); }
+    // The status byte, 0 when the read failed (its box shown). Beside it,
+    // Tuner::ReadStatusByte is the bare read, with nothing on failure.
     std::uint8_t ReadStatus();
     // One idle poll of the status (the window's idle handler calls it).
     // Returns how long the poller should wait before the next: zero, or what
@@ -67,12 +80,14 @@ public:
     std::chrono::milliseconds AppIdle();
 
     // What the user does.
-    void ChooseBand(int band);  // 1, 2 or 3, as its radio button: tunes to the band's lower limit
+    // 1, 2 or 3, as its radio button; not SelectBand above, which it calls.
+    void PressBandButton(int band);
     void SetPrecision(int index);  // an entry of the precision list; -1: none
     void SetFastTuning(bool on);
     void SetPllDisabled(bool disabled);
-    void StepBy(double mhz);  // from the frequency last programmed
-    void StepByTuningStep(int direction);
+    void StepMHz(double mhz);  // from the frequency last programmed
+    void StepOneTuningStep(int direction);
+    void PressStepButton(StepButton button);
     void TuneToScrollPosition(int position);
     void PickChannel(int line);
     void SearchUp();
@@ -93,6 +108,7 @@ private:
     void RunScanPhases(double& f, double d);
     void CorrectWithAfc(double& f, double d);
     void EndScan() noexcept;
+    void Report(const std::string& text) noexcept;
     bool SitOutPause();
     void TransferFailed();
     TuneSettings Settings() const;
@@ -106,6 +122,7 @@ private:
     unsigned failedTransfers_ = 0;
     double tuned_ = 0;  // the frequency of the last message sent
     StatusObserver observer_;
+    Reporter report_;
 };
 
 }  // namespace rastel

@@ -1,0 +1,40 @@
+// channels: the channel table, with no tuner needed.
+#include <QJsonArray>
+#include <QJsonObject>
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "common/format_freq.h"
+#include "tuning/channel_table.h"
+
+namespace rastel::cli {
+
+namespace {
+
+bool Check(Invocation& in, std::string& why) {
+    if (!in.words.empty()) return why = "channels takes no arguments", false;
+    return true;
+}
+
+int Run(const Invocation& in) {
+    TuningState state;
+    BuildChannelTable(state);
+    if (in.quiet) return kDone;
+    QJsonArray list;
+    for (std::int32_t i = 1; i <= state.ChannelCount; ++i) {
+        const std::string name(ChannelName(state.Channels[i].Name));
+        if (in.json) {
+            list.append(QJsonObject{{"name", QString::fromStdString(name)}, {"frequency_mhz", JsonMHz(state.Channels[i].Freq)}});
+        } else {
+            std::printf("%-4s %s\n", name.c_str(), FormatFreq(state.Channels[i].Freq).c_str());
+        }
+    }
+    if (in.json) PrintJson(QJsonObject{{"channels", list}});
+    return kDone;
+}
+
+}  // namespace
+
+extern const Command kChannels{"channels", "", "the channel table", {}, Check, Run};
+
+}  // namespace rastel::cli

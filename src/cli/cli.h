@@ -1,0 +1,122 @@
+#pragma once
+// What every rastelctl command shares: the parsed invocation, the table of
+// commands, the exit codes, and opening the station.
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/terminal_face.h"
+#include "station/station.h"
+#include "survey/survey_files.h"
+
+namespace rastel::cli {
+
+// Exit codes, as the manual page has them.
+inline constexpr int kDone = 0;
+inline constexpr int kUsage = 1;
+inline constexpr int kNoTuner = 2;
+inline constexpr int kTransferFailed = 3;
+inline constexpr int kCannotListen = 4;
+inline constexpr int kInterrupted = 130;
+
+struct Command;
+
+// The command line, parsed and checked. The options as given, then what the
+// command's check made of its words and options; nothing has touched the
+// tuner yet.
+struct Invocation {
+    // for every command
+    std::optional<std::string> config, driver;
+    bool json = false, quiet = false, fast = false, pllOff = false;
+    int precision = kDefaultPrecision;
+    const Command* command = nullptr;
+    std::vector<std::string> words;  // the command's own words, after its name
+
+    // the commands' own options
+    std::optional<std::string> from, format, output, listen;
+    bool watch = false;
+    int intervalMs = 100;
+
+    // what the check made of them
+    std::optional<double> fromMHz;        // --from
+    std::optional<double> tuneMHz;        // tune: a frequency
+    int tuneLine = 0;                     // tune: a channel's line
+    StepButton button = StepButton::Up;   // step
+    int direction = 0;                    // search: +1 or -1
+    int band = 0;                         // survey: 0 (all) or 1..3
+    std::optional<SurveyFormat> surveyFormat;
+};
+
+struct CommandOption {
+    std::string_view name;   // the long name, without "--" ("o" stands alone as -o)
+    std::string_view value;  // its value's name; empty: a switch
+    std::string_view help;
+};
+
+struct Command {
+    std::string_view name;
+    std::string_view synopsis;  // the words and options after the name
+    std::string_view summary;
+    std::vector<CommandOption> options;
+    // Checks the words and options and fills in what they mean; false with
+    // the reason. Touches nothing.
+    bool (*check)(Invocation& in, std::string& why);
+    int (*run)(const Invocation& in);
+};
+
+// Every command, in the order the help lists them.
+std::span<const Command* const> Commands();
+const Command* FindCommand(std::string_view name);
+
+// What the command line asks: a command to run, or an answer to print.
+struct Parsed {
+    Invocation invocation;
+    enum class Action { Run, Help, Version, Usage } action = Action::Run;
+    std::string text;  // the help, the version or the reason for the usage line
+};
+Parsed ParseCommandLine(const std::vector<std::string>& arguments);  // without the program's name
+
+extern const char kUsageLine[];
+std::string GeneralHelp();
+std::string CommandHelp(const Command& command);
+std::string VersionText();
+int Usage(const std::string& why);  // the reason and the usage line on stderr; kUsage
+
+// A number as C reads it, whatever the locale; nothing unless all of text is one.
+std::optional<double> Number(std::string_view text);
+bool InTunerRange(double mhz);
+
+// The station for a command: settings read once, the face attached, the bus
+// open and the tuner found. Nothing, said on stderr, with exit points that the
+// manual gives (2: no bus or no tuner; 1: settings that a usage error makes).
+class Opened {
+public:
+    // Reads the settings, opens the bus and probes; the options' settings
+    // (precision, fast, PLL off) are taken as set, sending nothing. Serving,
+    // the remote control's settings count too (--listen, or 127.0.0.1:4532).
+    static std::unique_ptr<Opened> Open(const Invocation& in, int& exitCode, bool serving = false);
+
+    Station& station() { return *station_; }
+    TuningCore& core() { return station_->Core(); }
+    TerminalView& view() { return view_; }
+    // The exit code for a command that ran to its end: interrupted, failed
+    // transfers, or done.
+    int Finish() const;
+
+private:
+    TerminalView view_;
+    TerminalDialogs dialogs_;
+    TerminalFace face_;
+    std::unique_ptr<Station> station_;
+};
+
+// Output: plain lines, or one JSON object a line.
+void PrintTuned(const Invocation& in, const TuningState& s);
+void PrintJson(const class QJsonObject& object);
+// A frequency as JSON numbers have it: FormatFreq's digits, read back.
+double JsonMHz(double mhz);
+
+}  // namespace rastel::cli

@@ -1,0 +1,230 @@
+// The command line: one parser for every command's options, the help texts,
+// and the checks that go before anything reaches the tuner.
+#include <QCommandLineParser>
+#include <QStringList>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "cli/cli.h"
+#include "rastel/version.h"
+
+namespace rastel::cli {
+
+const char kUsageLine[] =
+    "Usage: rastelctl [--config FILE] [--driver NAME] [--json] [-q] [--precision 50|31.25|62.5] [--fast] [--pll-off]\n"
+    "                 COMMAND [ARGUMENTS]\n";
+
+namespace {
+
+struct GlobalOption {
+    const char* names[2];
+    const char* value;
+    const char* help;
+};
+constexpr GlobalOption kGlobal[] = {
+    {{"config", nullptr}, "FILE", "read this ativideo.ini instead of searching for one"},
+    {{"driver", nullptr}, "NAME", "the bus driver, as I2C= in ativideo.ini"},
+    {{"json", nullptr}, nullptr, "machine-readable output"},
+    {{"q", "quiet"}, nullptr, "no output but errors"},
+    {{"precision", nullptr}, "P", "the tuning step in kHz (default 62.5)"},
+    {{"fast", nullptr}, nullptr, "fast tuning (low quality)"},
+    {{"pll-off", nullptr}, nullptr, "the PLL switched off"},
+    {{"h", "help"}, nullptr, "this text, or a command's own with the command"},
+    {{"version", nullptr}, nullptr, "the version"},
+};
+
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+std::string Dashed(std::string_view name) { return (name.size() == 1 ? "-" : "--") + std::string(name); }
+
+// "tune, step and search"
+std::string Owners(std::string_view option) {
+    std::vector<std::string_view> owners;
+    for (const Command* c : Commands()) {
+        for (const CommandOption& o : c->options) {
+            if (o.name == option) owners.push_back(c->name);
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < owners.size(); ++i) {
+        if (i) text += i + 1 == owners.size() ? " and " : ", ";
+        text += owners[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<double> Number(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+bool InTunerRange(double mhz) { return mhz >= kTunerLowest && mhz <= kTunerHighest; }
+
+const Command* FindCommand(std::string_view name) {
+    for (const Command* c : Commands()) {
+        if (c->name == name) return c;
+    }
+    return nullptr;
+}
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr, "rastelctl: %s\n%s", why.c_str(), kUsageLine);
+    return kUsage;
+}
+
+std::string GeneralHelp() {
+    std::string text = std::string(kUsageLine) + "Tunes an FI1216-class PAL TV tuner over the I2C bus, from a terminal.\n\nCommands:\n";
+    for (const Command* c : Commands()) {
+        std::string head = "  ";
+        head += c->name;
+        if (!c->synopsis.empty()) (head += ' ') += c->synopsis;
+        // The summary in a column of its own, on the next line after a long synopsis.
+        constexpr std::size_t kColumn = 34;
+        text += head;
+        if (head.size() >= kColumn) {
+            (text += '\n').append(kColumn, ' ');
+        } else {
+            text.append(kColumn - head.size(), ' ');
+        }
+        (text += c->summary) += "\n";
+    }
+    text += "\nOptions:\n";
+    for (const GlobalOption& o : kGlobal) {
+        std::string head = "  " + Dashed(o.names[0]);
+        if (o.names[1]) head += ", " + Dashed(o.names[1]);
+        if (o.value) head += std::string(" ") + o.value;
+        if (head.size() < 18) head.resize(18, ' ');
+        text += head + o.help + "\n";
+    }
+    text +=
+        "\n'rastelctl COMMAND --help' tells more of each command.\n"
+        "\n"
+        "Exit status: 0 done, 1 usage, 2 no tuner or no bus, 3 a transfer failed,\n"
+        "4 the remote control cannot listen, 130 stopped by Ctrl-C or SIGTERM. The\n"
+        "tuner keeps its last programming after the program ends. See rastelctl(1).\n";
+    return text;
+}
+
+std::string CommandHelp(const Command& c) {
+    std::string text = "Usage: rastelctl [OPTIONS] ";
+    text += c.name;
+    if (!c.synopsis.empty()) (text += ' ') += c.synopsis;
+    ((text += "\n") += c.summary) += "\n";
+    if (!c.options.empty()) {
+        ((text += "\nOptions of ") += c.name) += ":\n";
+        for (const CommandOption& o : c.options) {
+            std::string head = "  " + Dashed(o.name);
+            if (!o.value.empty()) (head += ' ') += o.value;
+            if (head.size() < 18) head.resize(18, ' ');
+            ((text += head) += o.help) += "\n";
+        }
+    }
+    text += "\nThe options of every command: rastelctl --help.\n";
+    return text;
+}
+
+std::string VersionText() {
+    return "rastelctl " RASTEL_VERSION "\n"
+           "Copyright (C) 2026 The Rastel developers\n"
+           "License GPL-2.0-or-later <https://www.gnu.org/licenses/old-licenses/gpl-2.0.html>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+Parsed ParseCommandLine(const std::vector<std::string>& arguments) {
+    Parsed parsed;
+    Invocation& in = parsed.invocation;
+    const auto usage = [&](std::string why) {
+        parsed.action = Parsed::Action::Usage;
+        parsed.text = std::move(why);
+        return parsed;
+    };
+
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    for (const GlobalOption& o : kGlobal) {
+        QStringList names{o.names[0]};
+        if (o.names[1]) names << o.names[1];
+        parser.addOption(o.value ? QCommandLineOption(names, o.help, o.value) : QCommandLineOption(names, o.help));
+    }
+    std::set<std::string_view> added;
+    for (const Command* c : Commands()) {
+        for (const CommandOption& o : c->options) {
+            if (!added.insert(o.name).second) continue;
+            parser.addOption(o.value.empty() ? QCommandLineOption(Q(o.name), Q(o.help))
+                                             : QCommandLineOption(Q(o.name), Q(o.help), Q(o.value)));
+        }
+    }
+    QStringList args{"rastelctl"};
+    for (const std::string& a : arguments) args << QString::fromLocal8Bit(a.data(), static_cast<qsizetype>(a.size()));
+    if (!parser.parse(args)) return usage(parser.errorText().toStdString());
+
+    const QStringList positional = parser.positionalArguments();
+    in.command = positional.isEmpty() ? nullptr : FindCommand(positional.first().toStdString());
+    if (parser.isSet("version")) {
+        parsed.action = Parsed::Action::Version;
+        parsed.text = VersionText();
+        return parsed;
+    }
+    if (parser.isSet("help")) {
+        parsed.action = Parsed::Action::Help;
+        parsed.text = in.command ? CommandHelp(*in.command) : GeneralHelp();
+        return parsed;
+    }
+    if (positional.isEmpty()) return usage("no command");
+    if (!in.command) return usage("unknown command " + positional.first().toStdString());
+    for (qsizetype i = 1; i < positional.size(); ++i) in.words.push_back(positional[i].toStdString());
+
+    // Every option given belongs to every command or to this one.
+    for (const std::string_view name : added) {
+        if (!parser.isSet(Q(name))) continue;
+        bool own = false;
+        for (const CommandOption& o : in.command->options) own = own || o.name == name;
+        if (!own) return usage(Dashed(name) + " goes with " + Owners(name));
+    }
+    const auto text = [&](const char* name) {
+        return parser.isSet(name) ? std::optional<std::string>(parser.value(name).toStdString()) : std::nullopt;
+    };
+    in.config = text("config");
+    in.driver = text("driver");
+    in.json = parser.isSet("json");
+    in.quiet = parser.isSet("q");
+    in.fast = parser.isSet("fast");
+    in.pllOff = parser.isSet("pll-off");
+    if (const auto p = text("precision")) {
+        static constexpr const char* kSteps[] = {"50", "31.25", "62.5"};  // the precision list's entries, in order
+        in.precision = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (*p == kSteps[i]) in.precision = i;
+        }
+        if (in.precision < 0) return usage("--precision takes 50, 31.25 or 62.5");
+    }
+    if (in.config && in.config->empty()) return usage("--config needs a file name");
+    if (in.driver && in.driver->empty()) return usage("--driver needs a driver name");
+    in.from = text("from");
+    in.format = text("format");
+    in.output = text("o");
+    in.listen = text("listen");
+    in.watch = parser.isSet("watch");
+    if (const auto ms = text("interval")) {
+        const auto n = Number(*ms);
+        if (!n || *n < 1 || *n > 60000 || *n != std::floor(*n)) return usage("--interval takes 1 to 60000 ms");
+        in.intervalMs = static_cast<int>(*n);
+    }
+    if (in.from) {
+        in.fromMHz = Number(*in.from);
+        if (!in.fromMHz || !InTunerRange(*in.fromMHz)) {
+            return usage("--from takes a frequency of 48.25 to 855.25 MHz, not " + *in.from);
+        }
+    }
+    std::string why;
+    if (!in.command->check(in, why)) return usage(why);
+    return parsed;
+}
+
+}  // namespace rastel::cli

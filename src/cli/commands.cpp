@@ -1,0 +1,13 @@
+// The table of commands: each is defined in a file of its own.
+#include "cli/cli.h"
+
+namespace rastel::cli {
+
+extern const Command kProbe, kTune, kStatus, kStep, kSearch, kSurvey, kChannels, kServe;
+
+std::span<const Command* const> Commands() {
+    static const Command* const kTable[] = {&kProbe, &kTune, &kStatus, &kStep, &kSearch, &kSurvey, &kChannels, &kServe};
+    return kTable;
+}
+
+}  // namespace rastel::cli

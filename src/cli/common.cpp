@@ -1,0 +1,97 @@
+// Opening the station for a command, and the output every command shares.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "common/format_freq.h"
+#include "tuner/tuner.h"
+#include "tuning/channel_table.h"
+
+namespace rastel::cli {
+
+std::unique_ptr<Opened> Opened::Open(const Invocation& in, int& exitCode, bool serving) {
+    SettingsRequest request;
+    request.configPath = in.config;
+    request.driver = in.driver;
+    if (serving) {
+        request.listen = in.listen;
+        request.defaultListen = "127.0.0.1:4532";
+    }
+    const SettingsLoad load = LoadStationSettings(request);
+    if (!load.settings) {
+        std::fprintf(stderr, "rastelctl: %s\n", load.error.c_str());
+        exitCode = kNoTuner;
+        return nullptr;
+    }
+    if (serving && !load.settings->remote) {
+        exitCode = Usage(load.settings->remoteError.empty() ? "serve needs --listen HOST:PORT" : load.settings->remoteError);
+        return nullptr;
+    }
+
+    auto opened = std::make_unique<Opened>();
+    opened->station_ = std::make_unique<Station>(opened->dialogs_, *load.settings);
+    Station& station = *opened->station_;
+    station.Attach(&opened->view_, &opened->face_);
+    if (!station.OpenBus()) {
+        std::fprintf(stderr, "rastelctl: cannot use the bus driver %s; set I2C= in ativideo.ini or give --driver\n",
+                     station.Settings().driver.c_str());
+        exitCode = kNoTuner;
+        return nullptr;
+    }
+    if (!station.FindTuner()) {
+        std::fprintf(stderr, "rastelctl: no tuner answered at %s; is the card's bus the configured one?\n",
+                     Station::ProbeAddresses().c_str());
+        exitCode = kNoTuner;
+        return nullptr;
+    }
+    TuningCore& core = station.Core();
+    opened->view_.OnInterrupt([&core] { core.RequestClose(); });
+    CatchInterrupts();
+    core.AssumeSettings(in.precision, in.fast, in.pllOff);
+    core.LoadChannelTable();
+    return opened;
+}
+
+int Opened::Finish() const {
+    if (interrupted) return kInterrupted;
+    return station_->FailedTransfers() > 0 ? kTransferFailed : kDone;
+}
+
+double JsonMHz(double mhz) {
+    const std::string text = FormatFreq(mhz);
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+void PrintJson(const QJsonObject& object) {
+    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+void PrintTuned(const Invocation& in, const TuningState& s) {
+    if (in.quiet) return;
+    const int line = s.ShownChannel;
+    const std::string channel = line > 0 && line <= s.ChannelCount ? std::string(ChannelName(s.Channels[line].Name)) : "";
+    const bool locked = IsLocked(s.Status);
+    const int afc = AfcLevel(s.Status);
+    if (in.json) {
+        PrintJson(QJsonObject{
+            {"frequency_mhz", JsonMHz(s.LastFreq)},
+            {"frequency_hz", static_cast<qint64>(std::llround(s.LastFreq * 1e6))},
+            {"band", s.Band},
+            {"channel", QString::fromStdString(channel)},
+            {"lock", locked},
+            {"afc", afc},
+            {"status", s.Status},
+        });
+    } else {
+        std::printf("frequency: %s MHz\nchannel: %s\nlock: %s\nafc: %d\n", FormatFreq(s.LastFreq).c_str(),
+                    channel.empty() ? "-" : channel.c_str(), locked ? "yes" : "no", afc);
+    }
+}
+
+}  // namespace rastel::cli

@@ -1,0 +1,36 @@
+// probe: where the tuner answers.
+#include <QJsonObject>
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "common/sys.h"
+
+namespace rastel::cli {
+
+namespace {
+
+bool Check(Invocation& in, std::string& why) {
+    if (!in.words.empty()) return why = "probe takes no arguments", false;
+    return true;
+}
+
+int Run(const Invocation& in) {
+    int exitCode = kDone;
+    auto opened = Opened::Open(in, exitCode);
+    if (!opened) return exitCode;
+    if (!in.quiet) {
+        const std::string address = "0x" + ByteToHex(opened->core().DevicePort());
+        if (in.json) {
+            PrintJson(QJsonObject{{"address", QString::fromStdString(address)}});
+        } else {
+            std::printf("%s\n", address.c_str());
+        }
+    }
+    return kDone;
+}
+
+}  // namespace
+
+extern const Command kProbe{"probe", "", "find the tuner; prints its address (0xC0)", {}, Check, Run};
+
+}  // namespace rastel::cli

@@ -1,0 +1,224 @@
+#include "station/station.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+
+#include "bus/i2cdll32.h"
+#include "common/sys.h"
+#include "rastel/version.h"
+#include "remote_server/remote_server.h"
+#include "survey/survey_files.h"
+#include "tuner/tuner.h"
+
+namespace rastel {
+
+// The core is made with the station, before any face is attached: it shows
+// through this, which passes everything on to the face's view once there is one.
+class Station::RelayView final : public TuningView {
+public:
+    TuningView* to = nullptr;
+    void ShowFrequency(const std::string& text) override { if (to) to->ShowFrequency(text); }
+    void ShowBandLimits(const std::string& low, const std::string& high) override {
+        if (to) to->ShowBandLimits(low, high);
+    }
+    void ShowFrequencyBar(int value) override { if (to) to->ShowFrequencyBar(value); }
+    void ShowScrollPosition(int position) override { if (to) to->ShowScrollPosition(position); }
+    void ShowChannelList(const std::vector<std::string>& lines) override { if (to) to->ShowChannelList(lines); }
+    void ShowChannel(int line) override { if (to) to->ShowChannel(line); }
+    void ShowBand(int band) override { if (to) to->ShowBand(band); }
+    void ShowPrecision(int index) override { if (to) to->ShowPrecision(index); }
+    void ShowAfcNeedle(int value) override { if (to) to->ShowAfcNeedle(value); }
+    void ShowAfcColor(AfcColor color) override { if (to) to->ShowAfcColor(color); }
+    void EnableStop(bool enabled) override { if (to) to->EnableStop(enabled); }
+    void EnableStepping(bool enabled) override { if (to) to->EnableStepping(enabled); }
+    void LetEventsRun() override { if (to) to->LetEventsRun(); }
+    void WaitForEvents(std::chrono::milliseconds atMost) override { if (to) to->WaitForEvents(atMost); }
+};
+
+// What a remote client reaches: the station's own actions, each as a piece
+// of the face's RemoteCommand work, so the window paces its display for it.
+class Station::RemoteSide final : public RemoteTarget {
+public:
+    explicit RemoteSide(Station& station) : s_(station) {}
+    const TuningState& State() const override { return s_.State(); }
+    Outcome TuneTo(double mhz) override { return Within([&] { return s_.TuneTo(mhz); }); }
+    Outcome PressBandButton(int band) override { return Within([&] { return s_.PressBandButton(band); }); }
+    Outcome Step(StepButton button) override { return Within([&] { return s_.Step(button); }); }
+    Outcome ChoosePrecision(int index) override { return Within([&] { return s_.ChoosePrecision(index); }); }
+    Outcome PickChannel(int line) override { return Within([&] { return s_.PickChannel(line); }); }
+    Outcome Search(int direction) override { return Within([&] { return s_.Search(direction); }); }
+    void Stop() override { s_.Stop(); }
+    Outcome Survey(int band, std::string& lines) override { return Within([&] { return s_.Survey(band, lines); }); }
+    bool InputHeld() const override { return s_.InputHeld(); }
+    void CommandsWaiting(bool waiting) override { s_.CommandsWaiting(waiting); }
+
+private:
+    template <typename F>
+    Outcome Within(F&& action) {
+        StationFace* const face = s_.face_;
+        if (face) face->WorkBegins(StationFace::Work::RemoteCommand);
+        const Outcome outcome = action();
+        if (face) face->WorkEnds(StationFace::Work::RemoteCommand);
+        return outcome;
+    }
+    Station& s_;
+};
+
+Station::Station(Dialogs& dialogs, StationSettings settings, Clock clock)
+    : Station(std::make_unique<I2cdll32>(), nullptr, dialogs, std::move(settings), std::move(clock)) {}
+
+Station::Station(Bus& bus, Dialogs& dialogs, StationSettings settings, Clock clock)
+    : Station(nullptr, &bus, dialogs, std::move(settings), std::move(clock)) {}
+
+Station::Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, StationSettings settings, Clock clock)
+    : settings_(std::move(settings)),
+      dialogs_(dialogs),
+      ownBus_(std::move(ownBus)),
+      view_(std::make_unique<RelayView>()),
+      core_(bus ? *bus : *ownBus_, *view_, dialogs, std::move(clock)),
+      survey_(core_),
+      remoteSide_(std::make_unique<RemoteSide>(*this)) {
+    core_.SetReporter([this](Severity severity, const std::string& text) { Say(severity, text); });
+}
+
+Station::~Station() {
+    remote_.reset();  // its destructor still tells the target that nothing waits
+    if (ownBus_) ownBus_->CloseI2CBus();
+}
+
+void Station::Attach(TuningView* view, StationFace* face) {
+    view_->to = view;
+    face_ = face;
+}
+
+void Station::Say(Severity severity, const std::string& text) const {
+    if (face_) face_->Say(severity, text);
+}
+
+bool Station::OpenBus() {
+    if (!ownBus_) return true;
+    // The drivers read their own keys from the same file.
+    if (settings_.configPath) ::setenv("RASTEL_CONFIG", settings_.configPath->c_str(), 1);
+    if (ownBus_->OpenI2CBus(settings_.driver)) return true;
+    Say(Severity::Error, ownBus_->OpenError());
+    return false;
+}
+
+bool Station::FindTuner() { return core_.FindTuner(); }
+
+std::string Station::ProbeAddresses() {
+    std::string text;
+    for (std::size_t i = 0; i < kProbeOrder.size(); ++i) {
+        if (i) text += i + 1 == kProbeOrder.size() ? " or " : ", ";
+        text += "0x" + ByteToHex(kProbeOrder[i]);
+    }
+    return text;
+}
+
+void Station::SaySettingsWarnings() const {
+    for (const std::string& warning : settings_.warnings) Say(Severity::Warning, warning);
+}
+
+Station::RemoteStart Station::StartRemote(const std::string& consequence) {
+    const std::string after = consequence.empty() ? "" : "; " + consequence;
+    if (!settings_.remoteError.empty()) {
+        Say(Severity::Error, "remote control: " + settings_.remoteError + after);
+        return RemoteStart::Failed;
+    }
+    if (!settings_.remote) return RemoteStart::Off;
+    remote_ = std::make_unique<RemoteServer>(*remoteSide_, *settings_.remote, RASTEL_VERSION,
+                                             [this](Severity severity, const std::string& text) { Say(severity, text); });
+    if (remote_->Listen()) return RemoteStart::Listening;
+    Say(Severity::Error, "remote control: " + remote_->ListenError() + after);
+    remote_.reset();
+    return RemoteStart::Failed;
+}
+
+bool Station::AdoptRemoteSocket(int fd) {
+    RemoteSettings settings = settings_.remote.value_or(RemoteSettings{});
+    auto server = std::make_unique<RemoteServer>(*remoteSide_, settings, RASTEL_VERSION,
+                                                 [this](Severity severity, const std::string& text) { Say(severity, text); });
+    if (!server->Adopt(fd)) return false;
+    remote_ = std::move(server);
+    return true;
+}
+
+std::uint16_t Station::RemotePort() const { return remote_ ? remote_->Port() : 0; }
+
+RemoteTarget& Station::RemoteControl() { return *remoteSide_; }
+
+RemoteTarget::Outcome Station::TuneTo(double mhz) {
+    if (!(mhz >= kTunerLowest && mhz <= kTunerHighest)) return Outcome::Invalid;  // NaN fails here too
+    return Attempt([&] { core_.TuneAcrossBands(mhz); });
+}
+
+RemoteTarget::Outcome Station::PressBandButton(int band) {
+    if (band < 1 || band > static_cast<int>(kBands.size())) return Outcome::Invalid;
+    return Attempt([&] { core_.PressBandButton(band); });
+}
+
+RemoteTarget::Outcome Station::Step(StepButton button) {
+    if (Busy()) return Outcome::Rejected;  // the step buttons are disabled during a search
+    return Attempt([&] { core_.PressStepButton(button); });
+}
+
+RemoteTarget::Outcome Station::ChoosePrecision(int index) {
+    if (index < 0 || index >= static_cast<int>(kTuningSteps.size())) return Outcome::Invalid;
+    return Attempt([&] {
+        view_->ShowPrecision(index);  // the list shows the entry, as the user's pick leaves it
+        core_.SetPrecision(index);
+    });
+}
+
+RemoteTarget::Outcome Station::PickChannel(int line) {
+    if (line < 1 || line > core_.State().ChannelCount) return Outcome::Invalid;
+    return Attempt([&] {
+        core_.PickChannel(line);
+        view_->ShowChannel(line);  // the list keeps the line picked, not the first on that carrier
+    });
+}
+
+RemoteTarget::Outcome Station::Search(int direction) {
+    if (Busy()) return Outcome::Rejected;
+    if (face_) face_->WorkBegins(StationFace::Work::Search);
+    const Outcome outcome = Attempt([&] {
+        if (direction > 0) {
+            core_.SearchUp();
+        } else {
+            core_.SearchDown();
+        }
+    });
+    if (face_) face_->WorkEnds(StationFace::Work::Search);
+    return outcome;
+}
+
+void Station::Stop() {
+    if (Busy()) Attempt([&] { core_.Stop(); });
+}
+
+std::optional<SurveyResult> Station::RunSurvey(int band) {
+    if (Busy() || band < 0 || band > static_cast<int>(kBands.size())) return std::nullopt;
+    if (face_) face_->WorkBegins(StationFace::Work::Survey);
+    SurveyResult result;
+    Attempt([&] { result = survey_.Sweep(band, surveyListener_); });
+    if (face_) face_->WorkEnds(StationFace::Work::Survey);
+    return result;
+}
+
+RemoteTarget::Outcome Station::Survey(int band, std::string& stationLines) {
+    if (band < 0 || band > static_cast<int>(kBands.size())) return Outcome::Invalid;
+    const unsigned failedBefore = core_.FailedTransfers();
+    const std::optional<SurveyResult> result = RunSurvey(band);
+    if (!result) return Outcome::Rejected;
+    stationLines = SurveyLines(result->stations);
+    return core_.FailedTransfers() != failedBefore ? Outcome::TransferFailed : Outcome::Done;
+}
+
+bool Station::InputHeld() const { return face_ && face_->InputHeld(); }
+
+void Station::CommandsWaiting(bool waiting) {
+    if (face_) face_->CommandsWaiting(waiting);
+}
+
+}  // namespace rastel

@@ -1,0 +1,146 @@
+#pragma once
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/dialogs.h"
+#include "common/report.h"
+#include "remote/remote_target.h"
+#include "station/station_settings.h"
+#include "survey/survey.h"
+#include "tuning/tuning_core.h"
+#include "tuning/view.h"
+
+namespace rastel {
+
+class Bus;
+class I2cdll32;
+class RemoteServer;
+
+// What the station asks of the face it serves, beyond the view and the boxes.
+class StationFace {
+public:
+    virtual ~StationFace() = default;
+    // A line for the user, which the face prints under its own name.
+    virtual void Say(Severity severity, const std::string& text) = 0;
+    // A message box waits for the user: remote commands that act are refused.
+    virtual bool InputHeld() const { return false; }
+    // Remote commands wait to run, back to back (the window need not poll).
+    virtual void CommandsWaiting(bool /*waiting*/) {}
+
+    // Work that lasts, so the face can hold its idle poll and pace its display.
+    enum class Work { RemoteCommand, Search, Survey };
+    virtual void WorkBegins(Work /*work*/) {}
+    virtual void WorkEnds(Work /*work*/) {}
+};
+
+// One Rastel for a face: its settings, the bus, the tuning core, the band
+// survey and the remote control, for as long as the face lives. Both faces
+// act through it, so one set of rules holds for both: a step, a search or a
+// survey is refused while a search or survey runs; a remote command that acts
+// is refused while a box waits for the user; a band, entry, line or frequency
+// that is not there is invalid.
+class Station final : public RemoteTarget {
+public:
+    using Clock = TransferPause::Clock;
+
+    // On the driver the settings name, loaded by OpenBus.
+    Station(Dialogs& dialogs, StationSettings settings, Clock clock = std::chrono::steady_clock::now);
+    // On a bus of the caller's (tests, benchmarks).
+    Station(Bus& bus, Dialogs& dialogs, StationSettings settings = {}, Clock clock = std::chrono::steady_clock::now);
+    ~Station() override;
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
+
+    // The face's view and hooks; nullptr detaches. The core shows through the
+    // view from then on.
+    void Attach(TuningView* view, StationFace* face);
+
+    const StationSettings& Settings() const { return settings_; }
+    Dialogs& MessageBoxes() { return dialogs_; }
+    TuningCore& Core() { return core_; }
+    const TuningCore& Core() const { return core_; }
+    unsigned FailedTransfers() const { return core_.FailedTransfers(); }
+    bool SurveyRunning() const { return survey_.Running(); }
+    // A search or a survey runs.
+    bool Busy() const { return core_.Scanning() || survey_.Running(); }
+
+    // Loads the driver the settings name (a station on a borrowed bus has
+    // nothing to load). False, said to the face, when it cannot be used.
+    bool OpenBus();
+    // The probe; false when no address answered.
+    bool FindTuner();
+    // "0xC0, 0xC6, 0xC4 or 0xC2": where the probe looks, for messages.
+    static std::string ProbeAddresses();
+
+    // The remote control from the settings (Listen= or --listen). Off when
+    // they ask for none; Failed, said to the face, when the address cannot
+    // be had (or the settings are wrong), with what follows for the face
+    // ("running without it") at the end of that line.
+    enum class RemoteStart { Off, Listening, Failed };
+    RemoteStart StartRemote(const std::string& consequence = {});
+    // The settings' warnings, each said once to the face.
+    void SaySettingsWarnings() const;
+    // Serves a listening socket handed to the program instead.
+    bool AdoptRemoteSocket(int fd);
+    // The port listened on, 0 when none.
+    std::uint16_t RemotePort() const;
+    // The remote control's own target: the station, each command inside the
+    // face's RemoteCommand work.
+    RemoteTarget& RemoteControl();
+
+    // Runs an action of the face's on the core: an error escaping from it is
+    // shown in a box, never thrown into the face's event loop. TransferFailed
+    // when a transfer failed on the way.
+    template <typename F>
+    Outcome Attempt(F&& action) {
+        const unsigned failedBefore = core_.FailedTransfers();
+        try {
+            action();
+        } catch (const std::exception& e) {
+            dialogs_.ShowError(e.what());
+        } catch (...) {
+            dialogs_.ShowError("unexpected error");
+        }
+        return core_.FailedTransfers() != failedBefore ? Outcome::TransferFailed : Outcome::Done;
+    }
+
+    // The survey's listener while one runs (the survey window, a progress bar).
+    void SetSurveyListener(SurveyListener* listener) { surveyListener_ = listener; }
+    // A survey of all bands (0) or one; nothing when it is refused.
+    std::optional<SurveyResult> RunSurvey(int band);
+
+    // RemoteTarget: the actions, under the rules above.
+    const TuningState& State() const override { return core_.State(); }
+    Outcome TuneTo(double mhz) override;
+    Outcome PressBandButton(int band) override;
+    Outcome Step(StepButton button) override;
+    Outcome ChoosePrecision(int index) override;
+    Outcome PickChannel(int line) override;
+    Outcome Search(int direction) override;
+    void Stop() override;
+    Outcome Survey(int band, std::string& stationLines) override;
+    bool InputHeld() const override;
+    void CommandsWaiting(bool waiting) override;
+
+private:
+    class RelayView;
+    class RemoteSide;
+    Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, StationSettings settings, Clock clock);
+    void Say(Severity severity, const std::string& text) const;
+
+    StationSettings settings_;
+    Dialogs& dialogs_;
+    std::unique_ptr<I2cdll32> ownBus_;
+    std::unique_ptr<RelayView> view_;
+    StationFace* face_ = nullptr;
+    TuningCore core_;
+    BandSurvey survey_;
+    SurveyListener* surveyListener_ = nullptr;
+    std::unique_ptr<RemoteSide> remoteSide_;
+    std::unique_ptr<RemoteServer> remote_;
+};
+
+}  // namespace rastel

@@ -1,0 +1,44 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "remote/remote_settings.h"
+
+namespace rastel {
+
+class IniFile;
+
+// What a face's command line says before the file does.
+struct SettingsRequest {
+    std::optional<std::string> configPath;     // this file instead of the search (rastelctl --config)
+    std::optional<std::string> driver;         // instead of I2C= (rastelctl --driver)
+    std::optional<std::string> listen;         // instead of Listen= (rastelctl serve --listen)
+    std::optional<std::string> defaultListen;  // when neither gives one: a face that exists to serve
+};
+
+// How the window polls the tuner's status when nothing else happens.
+enum class IdlePoll { Continuous, Frame };
+
+// ativideo.ini as the program reads it, once, into types. The drivers read
+// their own keys themselves.
+struct StationSettings {
+    std::optional<std::string> configPath;  // the file read; nothing: none found
+    std::string driver = "ATI_I2C.DLL";     // [I2CBusDriver] I2C
+    IdlePoll idlePoll = IdlePoll::Continuous;  // [Display] IdlePoll
+    std::optional<RemoteSettings> remote;   // [RemoteControl]; nothing: off
+    std::string remoteError;                // why it is off where it was asked for
+    std::vector<std::string> warnings;      // values that were set aside, each said once
+};
+
+struct SettingsLoad {
+    std::optional<StationSettings> settings;
+    std::string error;  // the file named or found cannot be read; names it
+};
+
+// Finds (or takes) ativideo.ini, reads it and types its values.
+SettingsLoad LoadStationSettings(const SettingsRequest& request);
+// The same from a file already read (or none).
+StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request);
+
+}  // namespace rastel

@@ -1,0 +1,107 @@
+// rastelctl's command line, without a process: what each argument vector
+// makes the program do, before anything reaches the tuner.
+#include <gtest/gtest.h>
+
+#include "cli/cli.h"
+
+namespace rastel::cli {
+namespace {
+
+using Action = Parsed::Action;
+
+TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
+    const struct {
+        std::vector<std::string> args;
+        Action action;
+        const char* said;  // in the help, the version or the reason for the usage line
+        std::function<void(const Invocation&)> check;
+    } cases[] = {
+        {{}, Action::Usage, "no command", nullptr},
+        {{"bogus"}, Action::Usage, "unknown command bogus", nullptr},
+        {{"--frobnicate", "probe"}, Action::Usage, "frobnicate", nullptr},
+        {{"--help"}, Action::Help, "Commands:", nullptr},
+        {{"-h"}, Action::Help, "Commands:", nullptr},
+        {{"tune", "--help"}, Action::Help, "Options of tune:", nullptr},
+        {{"-h", "survey", "4"}, Action::Help, "Usage: rastelctl [OPTIONS] survey", nullptr},
+        {{"probe", "--version"}, Action::Version, "rastelctl ", nullptr},
+        {{"--config=/a b.ini", "probe"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.config, "/a b.ini"); }},
+        {{"probe", "--config", "/x.ini"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.config, "/x.ini"); }},
+        {{"--config"}, Action::Usage, "--config", nullptr},
+        {{"--config=", "probe"}, Action::Usage, "--config needs a file name", nullptr},
+        {{"--driver", "", "probe"}, Action::Usage, "--driver needs a driver name", nullptr},
+        {{"probe", "extra"}, Action::Usage, "probe takes no arguments", nullptr},
+        {{"tune", "E5"}, Action::Run, "", [](auto& in) {
+             EXPECT_GT(in.tuneLine, 0);
+             EXPECT_FALSE(in.tuneMHz);
+         }},
+        {{"tune", "175.25", "--from=170"}, Action::Run, "", [](auto& in) {
+             EXPECT_EQ(in.tuneMHz, 175.25);
+             EXPECT_EQ(in.fromMHz, 170);
+         }},
+        {{"tune"}, Action::Usage, "tune takes one frequency or channel", nullptr},
+        {{"tune", "E99"}, Action::Usage, "no such channel: E99", nullptr},
+        {{"tune", "900"}, Action::Usage, "outside the tuner's range", nullptr},
+        {{"tune", "nan"}, Action::Usage, "no such channel: nan", nullptr},
+        {{"tune", "E5", "--from", "900"}, Action::Usage, "--from takes a frequency of 48.25 to 855.25 MHz, not 900", nullptr},
+        {{"--watch", "tune", "E5"}, Action::Usage, "--watch goes with status", nullptr},
+        {{"--from", "170", "probe"}, Action::Usage, "--from goes with tune, step and search", nullptr},
+        {{"-o", "x", "tune", "E5"}, Action::Usage, "-o goes with survey", nullptr},
+        {{"--listen", "127.0.0.1:1", "tune", "E5"}, Action::Usage, "--listen goes with serve", nullptr},
+        {{"step", "down2", "--from", "175.25"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.button, StepButton::Down2); }},
+        {{"step", "up"}, Action::Usage, "step needs --from FREQ", nullptr},
+        {{"step", "sideways", "--from", "170"}, Action::Usage, "step takes up, down, up2 or down2", nullptr},
+        {{"search", "down", "--from", "500"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.direction, -1); }},
+        {{"search", "left", "--from", "170"}, Action::Usage, "search takes up or down", nullptr},
+        {{"status", "--watch", "--interval=50"}, Action::Run, "", [](auto& in) {
+             EXPECT_TRUE(in.watch);
+             EXPECT_EQ(in.intervalMs, 50);
+         }},
+        {{"status", "--interval", "0"}, Action::Usage, "--interval takes 1 to 60000 ms", nullptr},
+        {{"--precision", "31.25", "-q", "--fast", "tune", "E5"}, Action::Run, "", [](auto& in) {
+             EXPECT_EQ(in.precision, 1);
+             EXPECT_TRUE(in.quiet);
+             EXPECT_TRUE(in.fast);
+             EXPECT_FALSE(in.pllOff);
+         }},
+        {{"--precision", "40", "tune", "E5"}, Action::Usage, "--precision takes 50, 31.25 or 62.5", nullptr},
+        {{"survey", "3", "-o", "x.csv"}, Action::Run, "", [](auto& in) {
+             EXPECT_EQ(in.band, 3);
+             EXPECT_EQ(in.surveyFormat, SurveyFormat::Csv);
+         }},
+        {{"--json", "survey"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Json); }},
+        {{"survey", "--format=xawtv", "--json"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Xawtv); }},
+        {{"survey", "1", "2"}, Action::Usage, "survey takes a band", nullptr},
+        {{"survey", "--format", "html"}, Action::Usage, "--format takes tvtime, xawtv, csv or json", nullptr},
+        {{"serve", "--listen=127.0.0.1:1"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.listen, "127.0.0.1:1"); }},
+        {{"channels", "--json"}, Action::Run, "", [](auto& in) { EXPECT_TRUE(in.json); }},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += " " + a;
+        const Parsed p = ParseCommandLine(c.args);
+        EXPECT_EQ(p.action, c.action) << shown << ": " << p.text;
+        EXPECT_NE(p.text.find(c.said), std::string::npos) << shown << ": " << p.text;
+        if (c.check && p.action == Action::Run) {
+            SCOPED_TRACE(shown);
+            c.check(p.invocation);
+        }
+    }
+}
+
+// Each command is in the table once, with its help, and every option it
+// takes is one the parser knows.
+TEST(CommandLine, TheTableOfCommands) {
+    std::vector<std::string> names;
+    for (const Command* c : Commands()) {
+        names.emplace_back(c->name);
+        EXPECT_EQ(FindCommand(c->name), c);
+        const Parsed p = ParseCommandLine({std::string(c->name), "--help"});
+        EXPECT_EQ(p.action, Action::Help) << c->name;
+        for (const CommandOption& o : c->options) EXPECT_NE(p.text.find(std::string(o.name)), std::string::npos) << c->name;
+        EXPECT_NE(GeneralHelp().find("  " + std::string(c->name)), std::string::npos) << c->name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"probe", "tune", "status", "step", "search", "survey", "channels", "serve"}));
+}
+
+}  // namespace
+}  // namespace rastel::cli

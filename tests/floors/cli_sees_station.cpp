@@ -1,0 +1,2 @@
+// Builds: the control, a face sees the station it stands on.
+#include "station/station.h"

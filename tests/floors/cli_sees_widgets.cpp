@@ -1,0 +1,2 @@
+// Must not build: rastelctl links no Qt Widgets.
+#include <QWidget>

@@ -1,0 +1,2 @@
+// Must not build: a face loads no driver; the station does.
+#include "bus/i2cdll32.h"
