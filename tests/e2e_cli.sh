@@ -140,6 +140,11 @@ for _ in $(seq 100); do grep -q "listening on" "$work/serve.out" && break; sleep
 label="rigctl F then f" check [ "$(timeout 10 rigctl -m 2 -r "127.0.0.1:$port" F 175250000 f 2>/dev/null)" = "175250000" ]
 label="the message on the bus" check grep -q '^W C0 \[0D 62 8E 91\] ok$' "$work/serve.log"
 label="a refused frequency" check grep -q "Invalid parameter" <<<"$(timeout 10 rigctl -m 2 -r "127.0.0.1:$port" F 900000000 2>&1)"
+env -u DISPLAY "$ctl" --config "$work/serve/ativideo.ini" serve --listen "127.0.0.1:$port" >"$work/taken.out" 2>&1
+rc=$?
+label="serve on a taken port: exit 4 ($rc), not 'no tuner'" check [ "$rc" -eq 4 ]
+label="serve on a taken port: said once, under rastelctl's name" check \
+    [ "$(grep -c "^rastelctl: remote control: cannot listen on 127.0.0.1:$port: Address already in use$" "$work/taken.out")" -eq 1 ]
 kill -INT $serve_pid; wait $serve_pid; rc=$?
 serve_pid=
 label="Ctrl-C ends serve with 130 ($rc)" check [ "$rc" -eq 130 ]

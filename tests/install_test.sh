@@ -19,7 +19,7 @@ rastel="$root/usr/bin/rastel"
 drivers=$(dirname "$(find "$root/usr/lib" -name librastel-sim.so)")
 for f in usr/bin/rastel usr/share/applications/rastel.desktop usr/share/icons/hicolor/scalable/apps/rastel.svg \
          usr/share/icons/hicolor/48x48/apps/rastel.png usr/share/icons/hicolor/256x256/apps/rastel.png \
-         usr/share/man/man1/rastel.1 usr/share/man/man5/ativideo.ini.5 usr/include/rastel/i2c_request.h; do
+         usr/share/man/man1/rastel.1 usr/share/man/man5/ativideo.ini.5 usr/include/rastel/i2c_request.h usr/include/rastel/tuner_status.h; do
     [ -e "$root/$f" ] || fail "not installed: $f"
 done
 for d in librastel-i2cdev.so librastel-v4l2.so; do [ -e "$drivers/$d" ] || fail "$d is not beside the simulator"; done

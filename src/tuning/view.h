@@ -7,7 +7,8 @@ namespace rastel {
 
 enum class AfcColor { White, Green, Red, Black };
 
-// What the tuning core shows. The window implements it; tests record it.
+// What the tuning core shows: each face implements it (the window its
+// controls, rastelctl nothing but the event loop), tests record it.
 class TuningView {
 public:
     virtual ~TuningView() = default;
