@@ -51,10 +51,9 @@ if [ -n "$install" ]; then
     home=$(mktemp -d)
     mkdir -p "$home/.config"
     printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nLog=%s/sim.log\n' "$home" >"$home/.config/ativideo.ini"
-    display=:$((150 + RANDOM % 50))
-    Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    xvfb=$!
-    HOME="$home" XDG_CONFIG_HOME= DISPLAY="$display" $exec_line >"$home/out" 2>&1 &
+    . scripts/xvfb.sh
+    start_xvfb 1024x768x24 || fail "no X server"
+    HOME="$home" XDG_CONFIG_HOME= $exec_line >"$home/out" 2>&1 &
     app=$!
     ok=""
     for _ in $(seq 100); do
@@ -62,7 +61,7 @@ if [ -n "$install" ]; then
         sleep 0.1
     done
     kill $app 2>/dev/null; wait $app 2>/dev/null || true
-    kill $xvfb 2>/dev/null || true
+    stop_xvfb
     [ -n "$ok" ] || { cat "$home/out"; fail "the installed rastel did not start on the simulator"; }
     rastel --version | head -n 1
 fi

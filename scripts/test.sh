@@ -15,22 +15,23 @@ cd "$(dirname "$0")/.."
 quick=""
 if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
 scripts/install-deps.sh
+# The locales of users whose decimal point is a comma: numbers that leave the
+# program are checked under them.
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+for l in cs_CZ de_DE; do
+    if ! locale -a 2>/dev/null | grep -qx "$l.utf8"; then
+        $sudo sed -i "s/^# *\($l.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+        grep -qx "$l.UTF-8 UTF-8" /etc/locale.gen || echo "$l.UTF-8 UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+        generate=1
+    fi
+done
+[ -z "${generate:-}" ] || $sudo locale-gen >/dev/null
 scripts/build.sh
 
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-# -noreset: without it the server resets whenever its last client leaves, and a
-# test that connects in that moment fails.
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-up=""
-for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && { up=1; break; }; sleep 0.1; done
-[ -n "$up" ] || { echo "Xvfb did not start on $display"; exit 1; }
-export DISPLAY="$display"
+. scripts/xvfb.sh
+start_xvfb
+trap stop_xvfb EXIT
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 
 echo "== plain build"

@@ -44,7 +44,7 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"tune", "nan"}, Action::Usage, "no such channel: nan", nullptr},
         {{"tune", "E5", "--from", "900"}, Action::Usage, "--from takes a frequency of 48.25 to 855.25 MHz, not 900", nullptr},
         {{"--watch", "tune", "E5"}, Action::Usage, "--watch goes with status", nullptr},
-        {{"--from", "170", "probe"}, Action::Usage, "--from goes with tune, step and search", nullptr},
+        {{"--from", "170", "probe"}, Action::Usage, "--from goes with tune, step, search and survey", nullptr},
         {{"-o", "x", "tune", "E5"}, Action::Usage, "-o goes with survey", nullptr},
         {{"--listen", "127.0.0.1:1", "tune", "E5"}, Action::Usage, "--listen goes with serve", nullptr},
         {{"step", "down2", "--from", "175.25"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.button, StepButton::Down2); }},

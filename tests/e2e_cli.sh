@@ -122,7 +122,8 @@ echo "== the same actions through rastelctl and the window (offscreen): the same
     : >"$work/cli.msgs"
     for action in "tune E5 --from 170" "search up --from 175.25" \
             "step up --from $(awk -v h="$settled" 'BEGIN { printf "%.4f", h / 1e6 }')"; do
-        run cli -q $action  # each run writes its own log
+        rm -f "$work/cli.log"  # the simulator appends: each run's log of its own
+        run cli -q $action
         grep '^W C0 \[.. .. .. ..\]' "$work/cli.log" >>"$work/cli.msgs"
     done
     grep '^W C0 \[.. .. .. ..\]' "$work/window.log" | tail -n +2 >"$work/window.msgs"  # after the window's own 170 MHz

@@ -265,24 +265,37 @@ TEST(RigctlSession, ChannelWidthFollowsTheBand) {
     EXPECT_EQ(session.TakeOutput(), "AM\n8000000\n");
 }
 
-TEST(RigctlSession, OutcomesOfTheWindowBecomeHamlibCodes) {
-    const std::pair<Outcome, const char*> cases[] = {
-        {Outcome::Done, "RPRT 0\n"},
-        {Outcome::Rejected, "RPRT -9\n"},
-        {Outcome::TransferFailed, "RPRT -6\n"},
+// What each outcome of the station's is to a client, for a set, a search and
+// a survey: a search and a survey say what they found, then whether that is
+// all of it.
+TEST(RigctlSession, OutcomesOfTheStationBecomeHamlibCodes) {
+    const struct {
+        Outcome outcome;
+        const char* command;
+        const char* answer;
+    } cases[] = {
+        {Outcome::Done, "F 175250000\n", "RPRT 0\n"},
+        {Outcome::Rejected, "F 175250000\n", "RPRT -9\n"},
+        {Outcome::TransferFailed, "F 175250000\n", "RPRT -6\n"},
+        {Outcome::Invalid, "F 175250000\n", "RPRT -1\n"},
+        {Outcome::Done, "rastel_scan up\n", "175250000\n"},
+        {Outcome::Rejected, "rastel_scan up\n", "RPRT -9\n"},  // a search already runs
+        {Outcome::TransferFailed, "rastel_scan up\n", "175250000\nRPRT -6\n"},
+        {Outcome::Stopped, "rastel_scan up\n", "175250000\nRPRT -10\n"},
+        {Outcome::Stopped, "+\\rastel_scan down\n", "rastel_scan: down\nFrequency: 175250000\nRPRT -10\n"},
+        {Outcome::Done, "rastel_survey\n", "175250000 E5 0 1 2\n471500000 21 250 1 2\nRPRT 0\n"},
+        {Outcome::Rejected, "rastel_survey\n", "RPRT -9\n"},
+        {Outcome::TransferFailed, "rastel_survey\n", "175250000 E5 0 1 2\n471500000 21 250 1 2\nRPRT -6\n"},
+        {Outcome::Stopped, "rastel_survey\n", "175250000 E5 0 1 2\n471500000 21 250 1 2\nRPRT -10\n"},
+        {Outcome::Stopped, "rastel_survey 2\n", "RPRT -10\n"},  // stopped before the first station
     };
-    for (const auto& [outcome, answer] : cases) {
+    for (const auto& c : cases) {
         FakeTarget target;
-        target.outcome = outcome;
+        target.outcome = c.outcome;
         RigctlSession session(target, "9.99");
-        session.Receive("F 175250000\n");
-        EXPECT_EQ(session.TakeOutput(), answer);
+        session.Receive(c.command);
+        EXPECT_EQ(session.TakeOutput(), c.answer) << c.command << " with outcome " << static_cast<int>(c.outcome);
     }
-    FakeTarget target;
-    target.outcome = Outcome::Rejected;  // a search already runs
-    RigctlSession session(target, "9.99");
-    session.Receive("rastel_scan up\n");
-    EXPECT_EQ(session.TakeOutput(), "RPRT -9\n");
 }
 
 TEST(RigctlSession, LinesMayArriveInPieces) {

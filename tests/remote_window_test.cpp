@@ -202,7 +202,9 @@ TEST_F(RemoteServerTest, AnswersAndClosesOnQ) {
     EXPECT_EQ(S().LastFreq, 175.25);
 }
 
-TEST_F(RemoteServerTest, TheNinthClientIsClosedAtOnceAndTheEightGoOn) {
+// Every place taken: the next client is served, and the one that has gone
+// longest without a complete command makes room for it.
+TEST_F(RemoteServerTest, WhenEveryPlaceIsTakenTheLongestIdleGoes) {
     auto server = Serve();
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (std::size_t i = 0; i < RemoteServer::kMaxClients; ++i) {
@@ -210,16 +212,52 @@ TEST_F(RemoteServerTest, TheNinthClientIsClosedAtOnceAndTheEightGoOn) {
         clients.back()->write("v\n");  // answered: the server has taken this one
         EXPECT_EQ(Answer(*clients.back(), 1), "VFOA\n") << i;
     }
-    auto ninth = Connect(*server);
-    EXPECT_TRUE(Closed(*ninth));
-    clients.front()->write("f\n");
+    clients.front()->write("f\n");  // the first is no longer the longest idle: the second is
     EXPECT_EQ(Answer(*clients.front(), 1), "170000000\n");
+    auto next = Connect(*server);
+    next->write("f\n");
+    EXPECT_EQ(Answer(*next, 1), "170000000\n");
+    EXPECT_TRUE(Closed(*clients[1]));
+    EXPECT_EQ(clients.front()->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(clients.back()->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(server->Clients(), RemoteServer::kMaxClients);
+}
 
-    clients.back()->write("q\n");  // one leaves: there is room again
-    EXPECT_TRUE(Closed(*clients.back()));
-    auto another = Connect(*server);
-    another->write("f\n");
-    EXPECT_EQ(Answer(*another, 1), "170000000\n");
+// Hundreds of idle connections and slow clients that trickle a byte at a
+// time: a fresh client is still answered within a second, every time.
+TEST_F(RemoteServerTest, NoCrowdOfIdleOrSlowClientsShutsANewOneOut) {
+    auto server = Serve();
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < 200; ++i) {
+        crowd.push_back(std::make_unique<QTcpSocket>());
+        crowd.back()->connectToHost("127.0.0.1", server->Port());
+    }
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < 8; ++i) slow.push_back(Connect(*server));
+    QTimer trickle;
+    trickle.callOnTimeout([&] {
+        for (auto& s : slow) s->write("f");  // never a whole line
+    });
+    trickle.start(100);
+    int answered = 0;
+    qint64 slowest = 0;
+    for (int i = 0; i < 50; ++i) {
+        QElapsedTimer took;
+        took.start();
+        auto fresh = std::make_unique<QTcpSocket>();
+        fresh->connectToHost("127.0.0.1", server->Port());
+        fresh->write("f\n");
+        QByteArray got;
+        WaitFor([&] {
+            got += fresh->readAll();
+            return got.endsWith('\n') || took.elapsed() > 1000;
+        }, 1500);
+        if (got == "170000000\n" && took.elapsed() <= 1000) ++answered;
+        slowest = std::max(slowest, took.elapsed());
+    }
+    EXPECT_EQ(answered, 50) << "the slowest answer took " << slowest << " ms";
+    std::printf("[ figure ] 50 fresh clients beside 200 idle and 8 slow ones: %d answered within 1 s, the slowest in %lld ms\n",
+                answered, static_cast<long long>(slowest));
 }
 
 TEST_F(RemoteServerTest, AClientNotAllowedIsClosedAtOnce) {
@@ -421,21 +459,28 @@ TEST_F(RemoteServerTest, ABatchFromOneClientLetsAnotherBeServedBetweenItsCommand
               kBatch);
 }
 
-// Eight clients that send nothing hold every place only until they have been
-// silent for IdleTimeout: then they are closed and a ninth is served.
-TEST_F(RemoteServerTest, SilentClientsAreClosedAfterTheIdleTimeout) {
+// Clients that send nothing, or only blank lines, are closed once they have
+// gone IdleTimeout without a command; one whose commands come is kept.
+TEST_F(RemoteServerTest, ClientsWithoutCommandsAreClosedAfterTheIdleTimeout) {
     RemoteSettings settings;
     settings.idleTimeout = std::chrono::milliseconds(500);
     auto server = Serve(settings);
-    std::vector<std::unique_ptr<QTcpSocket>> silent;
-    for (std::size_t i = 0; i < RemoteServer::kMaxClients; ++i) silent.push_back(Connect(*server));
-    ASSERT_TRUE(WaitFor([&] { return server->Clients() == RemoteServer::kMaxClients; }, 5000));
-    auto refused = Connect(*server);
-    EXPECT_TRUE(Closed(*refused));
-    for (auto& s : silent) EXPECT_TRUE(Closed(*s));
-    auto ninth = Connect(*server);
-    ninth->write("f\n");
-    EXPECT_EQ(Answer(*ninth, 1), "170000000\n");
+    auto silent = Connect(*server);
+    auto blanks = Connect(*server);
+    auto busy = Connect(*server);
+    QTimer beat;
+    beat.callOnTimeout([&] {
+        blanks->write("\n");
+        busy->write("v\n");
+    });
+    beat.start(100);
+    EXPECT_TRUE(Closed(*silent));
+    EXPECT_TRUE(Closed(*blanks)) << "a blank line is no command";
+    EXPECT_EQ(busy->state(), QAbstractSocket::ConnectedState);
+    busy->readAll();
+    beat.stop();
+    busy->write("f\n");
+    EXPECT_EQ(Answer(*busy, 1).right(10), "170000000\n");
 }
 
 }  // namespace

@@ -194,6 +194,8 @@ TEST_F(LongRun, MonkeyOfRandomClicksKeysAndWheels) {
     done.exec();
     EXPECT_TRUE(form->isVisible());
     std::printf("%d events, %d searches started, invariants checked %d times\n", events, searches, checks);
+    // A run whose window never came to rest checked nothing, and proves nothing.
+    EXPECT_GT(checks, events / 10) << "the invariants were checked " << checks << " times in " << events << " events";
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ TEST_F(StationTest, DuringASearchOnlyWhatActsBetweenStepsIsTaken) {
         if (!answers.empty() || !station.Core().Scanning()) return;
         answers = Send("rastel_step up\nrastel_scan down\nrastel_survey\nrastel_band 2\nrastel_stop\n");
     };
-    EXPECT_EQ(station.Search(+1), Outcome::Done);
+    EXPECT_EQ(station.Search(+1), Outcome::Stopped) << "rastel_stop ended it";
     EXPECT_EQ(answers, "RPRT -9\nRPRT -9\nRPRT -9\nRPRT 0\nRPRT 0\n");
     EXPECT_FALSE(station.Core().Scanning());
 }

@@ -34,8 +34,9 @@ public:
         for (const std::string& p : config_.Problems) {
             std::fprintf(stderr, "rastel-sim: ignoring unreadable setting %s\n", p.c_str());
         }
-        if (!config_.Log.empty() && !log_.Open(config_.Log)) {
-            std::fprintf(stderr, "rastel-sim: cannot write log %s\n", config_.Log.c_str());
+        std::string why;
+        if (!config_.Log.empty() && !log_.Open(config_.Log, why)) {
+            std::fprintf(stderr, "rastel-sim: cannot write log %s: %s; logging nothing\n", config_.Log.c_str(), why.c_str());
         }
     }
 

@@ -1,6 +1,7 @@
 #include "sim_config.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
@@ -21,9 +22,11 @@ std::string Trim(std::string s) {
 bool ParseDouble(const std::string& text, double& out) {
     const std::string t = Trim(text);
     if (t.empty()) return false;
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (*end != '\0') return false;
+    // from_chars, not strtod: inside a program whose locale has a decimal
+    // comma, strtod would stop at the point of "175.25".
+    double v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size()) return false;
     out = v;
     return true;
 }

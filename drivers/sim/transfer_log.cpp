@@ -1,10 +1,37 @@
 #include "transfer_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace rastel::sim {
 
-bool TransferLog::Open(const std::string& path) {
-    file_.reset(std::fopen(path.c_str(), "w"));
-    return file_ != nullptr;
+bool TransferLog::Open(const std::string& path, std::string& why) {
+    // Appended to, never truncated, and only a regular file or a new one: a
+    // Log= that names a device, a FIFO or a symbolic link (planted in a shared
+    // folder, say) is refused rather than written through.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
+    file_.reset(::fdopen(fd, "a"));
+    if (!file_) {
+        why = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 void TransferLog::Record(const TI2CRequest& r) {

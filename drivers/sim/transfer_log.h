@@ -12,8 +12,9 @@ namespace rastel::sim {
 // program runs.
 class TransferLog {
 public:
-    // False when the file cannot be written.
-    bool Open(const std::string& path);
+    // Appends to path; false, with the reason, when it cannot be written
+    // or is not a regular file.
+    bool Open(const std::string& path, std::string& why);
     void Record(const TI2CRequest& r);
 
 private:

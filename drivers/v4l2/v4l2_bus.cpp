@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "config/config_file.h"
+#include "shared/number_text.h"
 #include "shared/request_check.h"
 #include "shared/tuner_range.h"
 #include "sys/open_device.h"
@@ -152,10 +153,10 @@ bool V4l2Bus::EnsureOpen() {
     const double unitMHz = lowUnits_ ? 62.5e-6 : 0.0625;
     const double low = tuner.rangelow * unitMHz, high = tuner.rangehigh * unitMHz;
     if (low > driver::kTunerLowestMHz || high < driver::kTunerHighestMHz) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s covers %.2f to %.2f MHz, not all of %.2f to %.2f; tunes beyond fail",
-                      tunerName.c_str(), low, high, driver::kTunerLowestMHz, driver::kTunerHighestMHz);
-        say_("range", text);
+        using driver::Fixed;
+        say_("range", tunerName + " covers " + Fixed(low, 2) + " to " + Fixed(high, 2) + " MHz, not all of " +
+                          Fixed(driver::kTunerLowestMHz, 2) + " to " + Fixed(driver::kTunerHighestMHz, 2) +
+                          "; tunes beyond fail");
     }
     usable_ = true;
     return true;
@@ -192,9 +193,7 @@ std::uint16_t V4l2Bus::Program(const std::uint8_t* data, std::size_t count) {
     f.type = V4L2_TUNER_ANALOG_TV;
     f.frequency = static_cast<std::uint32_t>(units);
     if (sys_.ioctl(fd_, VIDIOC_S_FREQUENCY, &f) != 0) {
-        char text[160];
-        std::snprintf(text, sizeof text, "the kernel refused %.4f MHz: %s", mhz, std::strerror(errno));
-        say_("refused", text);
+        say_("refused", "the kernel refused " + driver::Fixed(mhz, 4) + " MHz: " + std::strerror(errno));
         return kRefused;
     }
     return 0;

@@ -26,7 +26,9 @@ int Run(const Invocation& in) {
         if (in.json) {
             list.append(QJsonObject{{"name", QString::fromStdString(name)}, {"frequency_mhz", JsonMHz(state.Channels[i].Freq)}});
         } else {
-            std::printf("%-4s %s\n", name.c_str(), FormatFreq(state.Channels[i].Freq).c_str());
+            std::string line = name;
+            if (line.size() < 4) line.resize(4, ' ');
+            Emit(line + " " + FormatFreq(state.Channels[i].Freq) + "\n");
         }
     }
     if (in.json) PrintJson(QJsonObject{{"channels", list}});

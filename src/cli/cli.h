@@ -20,7 +20,6 @@ inline constexpr int kUsage = 1;
 inline constexpr int kNoTuner = 2;
 inline constexpr int kTransferFailed = 3;
 inline constexpr int kCannotListen = 4;
-inline constexpr int kInterrupted = 130;
 
 struct Command;
 
@@ -113,7 +112,12 @@ private:
     std::unique_ptr<Station> station_;
 };
 
-// Output: plain lines, or one JSON object a line.
+// Output: plain lines, or one JSON object a line, all through Emit, so that
+// a standard output that cannot be written is found (exit 3).
+void Emit(std::string_view text);
+// Flushes; false with the reason when anything written to standard output
+// was lost.
+bool OutputWritten(std::string& why);
 void PrintTuned(const Invocation& in, const TuningState& s);
 void PrintJson(const class QJsonObject& object);
 // A frequency as JSON numbers have it: FormatFreq's digits, read back.

@@ -3,7 +3,9 @@
 #include <QJsonObject>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/cli.h"
 #include "common/format_freq.h"
@@ -56,8 +58,28 @@ std::unique_ptr<Opened> Opened::Open(const Invocation& in, int& exitCode, bool s
 }
 
 int Opened::Finish() const {
-    if (interrupted) return kInterrupted;
+    if (interrupted) return InterruptedExit();
     return station_->FailedTransfers() > 0 ? kTransferFailed : kDone;
+}
+
+namespace {
+int firstOutputError = 0;  // errno of the first write to standard output that failed
+}  // namespace
+
+// Line by line, flushed, so that status --watch is seen as it comes and a
+// pipe that is closed or a full disk is found at the line it hit.
+void Emit(std::string_view text) {
+    if (firstOutputError) return;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        firstOutputError = errno ? errno : EIO;
+    }
+}
+
+bool OutputWritten(std::string& why) {
+    if (!firstOutputError && std::fflush(stdout) != 0) firstOutputError = errno ? errno : EIO;
+    if (!firstOutputError) return true;
+    why = std::string("cannot write to standard output: ") + std::strerror(firstOutputError);
+    return false;
 }
 
 double JsonMHz(double mhz) {
@@ -68,8 +90,8 @@ double JsonMHz(double mhz) {
 }
 
 void PrintJson(const QJsonObject& object) {
-    std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
-    std::fflush(stdout);
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact).append('\n');
+    Emit(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 void PrintTuned(const Invocation& in, const TuningState& s) {
@@ -89,8 +111,8 @@ void PrintTuned(const Invocation& in, const TuningState& s) {
             {"status", s.Status},
         });
     } else {
-        std::printf("frequency: %s MHz\nchannel: %s\nlock: %s\nafc: %d\n", FormatFreq(s.LastFreq).c_str(),
-                    channel.empty() ? "-" : channel.c_str(), locked ? "yes" : "no", afc);
+        Emit("frequency: " + FormatFreq(s.LastFreq) + " MHz\nchannel: " + (channel.empty() ? "-" : channel) +
+             "\nlock: " + (locked ? "yes" : "no") + "\nafc: " + std::to_string(afc) + "\n");
     }
 }
 

@@ -10,12 +10,18 @@
 
 int main(int argc, char** argv) {
     const rastel::cli::Parsed parsed = rastel::cli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    int status = rastel::cli::kDone;
     switch (parsed.action) {
         case rastel::cli::Parsed::Action::Help:
-        case rastel::cli::Parsed::Action::Version:
-            return std::fputs(parsed.text.c_str(), stdout) < 0 ? rastel::cli::kTransferFailed : rastel::cli::kDone;
+        case rastel::cli::Parsed::Action::Version: rastel::cli::Emit(parsed.text); break;
         case rastel::cli::Parsed::Action::Usage: return rastel::cli::Usage(parsed.text);
-        case rastel::cli::Parsed::Action::Run: break;
+        case rastel::cli::Parsed::Action::Run: status = parsed.invocation.command->run(parsed.invocation); break;
     }
-    return parsed.invocation.command->run(parsed.invocation);
+    // Output that was lost is a failure whatever the command did ("channels > /dev/full").
+    std::string why;
+    if (!rastel::cli::OutputWritten(why)) {
+        std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
+        if (status == rastel::cli::kDone) status = rastel::cli::kTransferFailed;
+    }
+    return status;
 }

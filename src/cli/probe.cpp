@@ -23,7 +23,7 @@ int Run(const Invocation& in) {
         if (in.json) {
             PrintJson(QJsonObject{{"address", QString::fromStdString(address)}});
         } else {
-            std::printf("%s\n", address.c_str());
+            Emit(address + "\n");
         }
     }
     return kDone;

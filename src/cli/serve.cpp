@@ -31,7 +31,7 @@ int Run(const Invocation& in) {
     });
     watch.start(100);
     QCoreApplication::exec();
-    return interrupted ? kInterrupted : kDone;
+    return interrupted ? InterruptedExit() : kDone;
 }
 
 }  // namespace

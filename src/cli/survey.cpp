@@ -1,13 +1,17 @@
 // survey: every station of the range or of a band, printed or written for
 // other TV programs.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 
 #include "cli/cli.h"
+#include "common/format_freq.h"
 
 namespace rastel::cli {
 
@@ -44,17 +48,66 @@ private:
     std::size_t stations_ = 0;
 };
 
-bool WriteFile(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".rastelctl-new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!(out << text) || !out.flush()) {
-            std::remove(temporary.c_str());
+// Where -o sends the stations. Opened before the survey, so that a folder
+// that is not there or cannot be written is found before thousands of
+// transfers. A file, or a name that is not there yet, is written through
+// QSaveFile: a temporary file of its own making (O_EXCL, a random name) in the
+// same folder, renamed over the old one only once it is whole, with the old
+// one's mode. Anything else (a device, a FIFO, /dev/stdout) is written in
+// place: renaming over it would replace the node itself.
+class SurveyOutput {
+public:
+    ~SurveyOutput() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Open(const std::string& path, std::string& why) {
+        path_ = path;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            if (S_ISDIR(st.st_mode)) return why = path + " is a folder", false;
+            fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (fd_ < 0) return why = "cannot write " + path + ": " + std::strerror(errno), false;
+            return true;
+        }
+        file_ = std::make_unique<QSaveFile>(QString::fromLocal8Bit(path.c_str()));
+        if (!file_->open(QIODevice::WriteOnly)) {
+            why = "cannot write " + path + ": " + file_->errorString().toStdString();
+            file_.reset();
             return false;
         }
+        return true;
     }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
+    bool Commit(const std::string& text, std::string& why) {
+        if (fd_ >= 0) {
+            for (std::size_t done = 0; done < text.size();) {
+                const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return why = "cannot write " + path_ + ": " + std::strerror(n < 0 ? errno : EIO), false;
+                done += static_cast<std::size_t>(n);
+            }
+            return true;
+        }
+        if (file_->write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+            !file_->commit()) {
+            why = "cannot write " + path_ + ": " + file_->errorString().toStdString();
+            return false;
+        }
+        return true;
+    }
+    // The survey did not finish: the file stays as it was, and no temporary
+    // file is left.
+    void Abandon() {
+        if (file_) file_->cancelWriting();
+        file_.reset();
+    }
+
+private:
+    std::string path_;
+    std::unique_ptr<QSaveFile> file_;
+    int fd_ = -1;
+};
+
+std::string Stations(std::size_t n) { return std::to_string(n) + (n == 1 ? " station" : " stations"); }
 
 bool Check(Invocation& in, std::string& why) {
     if (in.words.size() > 1 || (in.words.size() == 1 && in.words[0] != "1" && in.words[0] != "2" && in.words[0] != "3")) {
@@ -72,10 +125,18 @@ bool Check(Invocation& in, std::string& why) {
 }
 
 int Run(const Invocation& in) {
+    SurveyOutput output;
+    std::string why;
+    if (in.output && !output.Open(*in.output, why)) {
+        std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
+        return kTransferFailed;
+    }
     int exitCode = kDone;
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
     Station& station = opened->station();
+    // With --from the survey puts the tuner back there, as the window does.
+    if (in.fromMHz) station.Core().AssumeTuned(*in.fromMHz, *in.fromMHz);
     SurveyResult result;
     {
         ProgressBar progress;
@@ -84,16 +145,24 @@ int Run(const Invocation& in) {
         station.SetSurveyListener(nullptr);
     }
     const std::string text = in.surveyFormat ? WriteSurvey(*in.surveyFormat, result.stations) : SurveyLines(result.stations);
-    if (in.output) {
-        if (!WriteFile(*in.output, text)) {
-            std::fprintf(stderr, "rastelctl: cannot write %s: %s\n", in.output->c_str(), std::strerror(errno));
+    if (in.output && result.stopped) {
+        // Part of a survey must not replace a whole one.
+        output.Abandon();
+        Emit(text);
+        std::fprintf(stderr, "rastelctl: the survey was stopped: %s is left as it was; the %s found so far are on standard output\n",
+                     in.output->c_str(), Stations(result.stations.size()).c_str());
+    } else if (in.output) {
+        if (!output.Commit(text, why)) {
+            std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
             return kTransferFailed;
         }
+        if (!in.quiet) std::fprintf(stderr, "rastelctl: %s written to %s\n", Stations(result.stations.size()).c_str(), in.output->c_str());
     } else if (!in.quiet) {
-        std::fputs(text.c_str(), stdout);
+        Emit(text);
     }
-    if (!in.quiet && in.output) {
-        std::fprintf(stderr, "rastelctl: %zu stations written to %s\n", result.stations.size(), in.output->c_str());
+    if (!in.fromMHz && !result.stopped && !in.quiet) {
+        std::fprintf(stderr, "rastelctl: the tuner was left at %s MHz (--from FREQ puts it back there)\n",
+                     FormatFreq(station.State().LastFreq).c_str());
     }
     return opened->Finish();
 }
@@ -101,10 +170,11 @@ int Run(const Invocation& in) {
 }  // namespace
 
 extern const Command kSurvey{"survey",
-                             "[1|2|3] [--format tvtime|xawtv|csv|json] [-o FILE]",
+                             "[1|2|3] [--format tvtime|xawtv|csv|json] [-o FILE] [--from F]",
                              "every station of the range or a band",
                              {{"format", "F", "tvtime, xawtv, csv or json (default: by the file's name, else lines)"},
-                              {"o", "FILE", "write the stations to FILE instead of the terminal"}},
+                              {"o", "FILE", "write the stations to FILE instead of the terminal"},
+                              {"from", "FREQ", "where the tuner stands now, MHz: it is put back there at the end"}},
                              Check,
                              Run};
 

@@ -2,17 +2,23 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <thread>
 
 namespace rastel::cli {
 
-std::atomic<bool> interrupted{false};
+std::atomic<int> interrupted{0};
 
 namespace {
-void OnSignal(int) { interrupted = true; }
+void OnSignal(int signal) {
+    int none = 0;
+    interrupted.compare_exchange_strong(none, signal);  // the first one counts
+}
 }  // namespace
+
+int InterruptedExit() { return 128 + interrupted.load(); }
 
 void CatchInterrupts() {
     struct sigaction action {};
@@ -33,8 +39,12 @@ void TerminalView::LetEventsRun() {
 
 void TerminalView::WaitForEvents(std::chrono::milliseconds atMost) {
     if (eventLoop_) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
-                                        static_cast<int>(atMost.count()));
+        // processEvents with a time returns at once when nothing is pending
+        // and would spin the pause away; a timer's event ends the wait instead.
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.start(atMost);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     } else {
         // The pause after an error: in small naps, so Ctrl-C ends it at once.
         const auto until = std::chrono::steady_clock::now() + atMost;

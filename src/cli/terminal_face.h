@@ -10,9 +10,12 @@
 
 namespace rastel::cli {
 
-// Ctrl-C or SIGTERM: set by the signal handler, read between two steps.
-extern std::atomic<bool> interrupted;
+// The signal that asks the program to end (SIGINT for Ctrl-C, SIGTERM), 0
+// before one came: set by the signal handler, read between two steps.
+extern std::atomic<int> interrupted;
 void CatchInterrupts();
+// The exit status for it, as shells report a process a signal ended: 130, 143.
+int InterruptedExit();
 
 // The core's view for a terminal: nothing to show while it tunes. Between
 // two steps of a search it lets the event loop run (for the remote control's

@@ -16,6 +16,7 @@ public:
         Rejected,        // the control does nothing now (a button disabled during a search)
         TransferFailed,  // done, but a transfer to the tuner failed on the way
         Invalid,         // no such band, entry, line or frequency
+        Stopped,         // a search or survey that STOP, Ctrl-C or the closing window ended
     };
     using StepButton = rastel::StepButton;
 

@@ -17,6 +17,11 @@ inline constexpr int kOk = 0;
 inline constexpr int kInvalid = 1;       // RIG_EINVAL
 inline constexpr int kIoError = 6;       // RIG_EIO
 inline constexpr int kRejected = 9;      // RIG_ERJCTED
+// "Command performed, but ... result not guaranteed": a search or survey
+// that STOP, Ctrl-C or the closing window cut short. Hamlib has no code of
+// its own for an interrupted command; this is the one its clients read as
+// done, but not wholly.
+inline constexpr int kCutShort = 10;     // RIG_ETRUNC
 inline constexpr int kNotAvailable = 11; // RIG_ENAVAIL
 }  // namespace rig
 

@@ -145,8 +145,12 @@ static const Command kCommands[] = {
          if (!band || *band < 0 || *band > 3) return Code(-rig::kInvalid);
          std::string lines;
          const RemoteTarget::Outcome outcome = s.target_.Survey(*band, lines);
-         if (outcome == RemoteTarget::Outcome::Rejected) return s.Report(outcome);
-         Reply reply{{}, rig::kOk, true};
+         if (outcome == RemoteTarget::Outcome::Rejected || outcome == RemoteTarget::Outcome::Invalid) {
+             return s.Report(outcome);
+         }
+         // What was found, then whether it is all: RPRT 0, or -6 after a
+         // failed transfer, -10 when it was stopped.
+         Reply reply{{}, s.Report(outcome).code, true};
          if (!lines.empty()) reply.values.push_back({"", lines});
          return reply;
      }},
@@ -263,6 +267,7 @@ void RigctlSession::HandleLine(std::string_view line) {
 }
 
 void RigctlSession::RunCommand(const Command& command, char separator, const std::vector<std::string_view>& args) {
+    ++commandsRun_;
     Reply reply;
     const bool listing = command.list && !args.empty() && args[0] == "?";
     if (static_cast<int>(args.size()) < (listing ? 1 : std::max(command.args, 0))) {
@@ -301,6 +306,7 @@ RigctlSession::Reply RigctlSession::Report(RemoteTarget::Outcome outcome) const 
         case RemoteTarget::Outcome::Rejected: return Code(-rig::kRejected);
         case RemoteTarget::Outcome::TransferFailed: return Code(-rig::kIoError);
         case RemoteTarget::Outcome::Invalid: return Code(-rig::kInvalid);
+        case RemoteTarget::Outcome::Stopped: return Code(-rig::kCutShort);
     }
     return Code(-rig::kInvalid);
 }
@@ -360,8 +366,12 @@ RigctlSession::Reply RigctlSession::Step(std::string_view name) {
 RigctlSession::Reply RigctlSession::Search(std::string_view direction) {
     if (direction != "up" && direction != "down") return Code(-rig::kInvalid);
     const RemoteTarget::Outcome outcome = target_.Search(direction == "up" ? +1 : -1);
-    if (outcome == RemoteTarget::Outcome::Rejected) return Report(outcome);
-    return Frequency();
+    if (outcome == RemoteTarget::Outcome::Rejected || outcome == RemoteTarget::Outcome::Invalid) return Report(outcome);
+    // Where it settled (or stopped); after a failed transfer or a stop the
+    // answer goes on with its RPRT line, as a get's does when it fails.
+    Reply reply = Frequency();
+    reply.code = Report(outcome).code;
+    return reply;
 }
 
 }  // namespace rastel

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     // pending, then close. Nothing more is read.
     bool Closing() const { return closing_; }
     bool Busy() const { return busy_; }
+    // Commands run so far: a line of blanks, or half a line, is none.
+    std::uint64_t CommandsRun() const { return commandsRun_; }
 
     struct Reply;
     struct Command;
@@ -70,6 +73,7 @@ private:
     std::string output_;
     bool busy_ = false;
     bool closing_ = false;
+    std::uint64_t commandsRun_ = 0;
 };
 
 }  // namespace rastel

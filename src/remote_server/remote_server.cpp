@@ -10,6 +10,7 @@
 
 #include <QSocketNotifier>
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +52,7 @@ struct RemoteServer::Client {
     QTimer idle;
     std::string unsent;
     std::uint64_t turn = 0;  // when its last command ran: the longest waiting goes first
+    std::chrono::steady_clock::time_point lastCommand = std::chrono::steady_clock::now();  // or its connection
     bool eof = false;        // the client has sent all it will send
     bool serving = false;    // one of its commands runs, and lets events run inside it
     bool draining = false;   // answered and shut down for writing: reading what is left
@@ -112,7 +114,10 @@ bool RemoteServer::Listen() {
     SetOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
     // "[::]" is every interface, IPv4 ones too.
     if (address.ss_family == AF_INET6) SetOption(fd, IPPROTO_IPV6, IPV6_V6ONLY, IN6_IS_ADDR_UNSPECIFIED(&v6->sin6_addr) ? 0 : 1);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0) {
+    // A long queue: with a short one, a crowd of connections fills it faster
+    // than the event loop takes them, and the next client's SYN is dropped
+    // and tried again only a second later.
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         const int err = errno;
         ::close(fd);
         listenError_ = "cannot listen on " + where + ": " + std::strerror(err);
@@ -165,17 +170,12 @@ void RemoteServer::Accept() {
             return;  // EAGAIN: all taken; anything else (EMFILE) is tried again at the next connection
         }
         const std::string peer = PeerAddress(address, length);
-        std::string refusal;
         if (!settings_.allowed.Allows(peer)) {
-            refusal = "not in AllowedHosts";
-        } else if (Clients() >= kMaxClients) {
-            refusal = std::to_string(kMaxClients) + " clients are connected already";
-        }
-        if (!refusal.empty()) {
-            Say(Severity::Warning, "refused a connection from " + peer + ": " + refusal);
+            Say(Severity::Warning, "refused a connection from " + peer + ": not in AllowedHosts");
             ::close(fd);
             continue;
         }
+        if (Clients() >= kMaxClients) MakeRoom();
         // A client that vanishes without closing (a cable pulled, a laptop
         // asleep) is found out by the kernel and frees its place.
         SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
@@ -198,7 +198,7 @@ void RemoteServer::Accept() {
                 if (client.draining) Disconnect(client);
                 return;
             }
-            Say(Severity::Notice, "closed the connection from " + client.peer + ": silent for " +
+            Say(Severity::Notice, "closed the connection from " + client.peer + ": no command for " +
                 std::to_string(settings_.idleTimeout.count() / 1000) + " s");
             Disconnect(client);
         });
@@ -232,8 +232,22 @@ void RemoteServer::Read(Client& client) {
         if (client.eof) Disconnect(client);
         return;
     }
-    if (settings_.idleTimeout.count() > 0 && !client.serving) client.idle.start(settings_.idleTimeout);
     Update(client);
+}
+
+// Every place is taken: the connection that has gone longest without a
+// complete command goes (one that a command of its own is running for stays).
+void RemoteServer::MakeRoom() {
+    Client* idlest = nullptr;
+    for (auto& client : clients_) {
+        if (client->socketClosed || client->draining || client->serving) continue;
+        if (!idlest || client->lastCommand < idlest->lastCommand) idlest = client.get();
+    }
+    if (!idlest) return;
+    const auto idle = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - idlest->lastCommand);
+    Say(Severity::Notice, "closed the connection from " + idlest->peer + " to make room: no command for " +
+                              std::to_string(idle.count()) + " s, the longest of " + std::to_string(kMaxClients));
+    Disconnect(*idlest);
 }
 
 void RemoteServer::Write(Client& client) {
@@ -276,8 +290,15 @@ void RemoteServer::Work() {
         Client& client = *next;
         client.turn = ++turns_;
         client.serving = true;
+        const std::uint64_t before = client.session.CommandsRun();
         client.session.HandleNext();
         client.serving = false;
+        // Only a complete command counts as a sign of life: a blank line
+        // every few seconds, or a byte at a time, keeps no place.
+        if (client.session.CommandsRun() != before && !client.socketClosed) {
+            client.lastCommand = std::chrono::steady_clock::now();
+            if (settings_.idleTimeout.count() > 0 && !client.draining) client.idle.start(settings_.idleTimeout);
+        }
         if (client.socketClosed) {
             Sweep();
         } else {

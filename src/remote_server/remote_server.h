@@ -15,7 +15,10 @@ class QSocketNotifier;
 namespace rastel {
 
 // The remote control's TCP side, on the application's event loop: accepts the
-// allowed clients, at most kMaxClients at a time, and runs their commands
+// allowed clients, kMaxClients at a time (when every place is taken, the
+// connection that has gone longest without a complete command is closed to
+// make room, so that no idle or slow client can shut the others out), and
+// runs their commands
 // through a session each, one command at a time and in turn, so that between
 // two commands the window and the other clients are served. A client that
 // sends faster than its commands run, or reads slower than they answer, is
@@ -24,7 +27,7 @@ namespace rastel {
 class RemoteServer : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::size_t kMaxClients = 8;
+    static constexpr std::size_t kMaxClients = 64;
     static constexpr std::size_t kMaxUnread = 64 * 1024;
     static constexpr std::size_t kMaxUnsent = 64 * 1024;
 
@@ -58,6 +61,7 @@ private:
     void Serve(int fd);
     void Say(Severity severity, const std::string& text) const;
     bool Ready(const Client& client) const;
+    void MakeRoom();
 
     RemoteTarget& target_;
     RemoteSettings settings_;

@@ -13,6 +13,10 @@
 
 namespace rastel {
 
+namespace {
+constexpr const char* kAtiVideoIniName = "ativideo.ini";
+}  // namespace
+
 // The core is made with the station, before any face is attached: it shows
 // through this, which passes everything on to the face's view once there is one.
 class Station::RelayView final : public TuningView {
@@ -101,7 +105,17 @@ bool Station::OpenBus() {
     // The drivers read their own keys from the same file.
     if (settings_.configPath) ::setenv("RASTEL_CONFIG", settings_.configPath->c_str(), 1);
     if (ownBus_->OpenI2CBus(settings_.driver)) return true;
-    Say(Severity::Error, ownBus_->OpenError());
+    // Which file the name came from, so that a user with several knows which to mend.
+    std::string from;
+    switch (settings_.driverFrom) {
+        case StationSettings::DriverFrom::CommandLine: from = "given on the command line"; break;
+        case StationSettings::DriverFrom::File: from = "I2C= in " + settings_.configPath.value_or(kAtiVideoIniName); break;
+        case StationSettings::DriverFrom::Default:
+            from = settings_.configPath ? "the default: " + *settings_.configPath + " sets no I2C="
+                                        : "the default: no ativideo.ini was found";
+            break;
+    }
+    Say(Severity::Error, ownBus_->OpenError() + " (" + from + ")");
     return false;
 }
 
@@ -127,6 +141,14 @@ Station::RemoteStart Station::StartRemote(const std::string& consequence) {
         return RemoteStart::Failed;
     }
     if (!settings_.remote) return RemoteStart::Off;
+    const std::string& host = settings_.remote->host;
+    if (host != "127.0.0.1" && host != "::1" && host.rfind("127.", 0) != 0) {
+        // As rigctld's own manual warns of itself.
+        Say(Severity::Warning, "remote control: " + host +
+                                   " is reachable from other machines, and the remote control has no authentication: "
+                                   "AllowedHosts is its only guard. From another machine, use an SSH tunnel to "
+                                   "127.0.0.1 instead (see rastelctl(1))");
+    }
     remote_ = std::make_unique<RemoteServer>(*remoteSide_, *settings_.remote, RASTEL_VERSION,
                                              [this](Severity severity, const std::string& text) { Say(severity, text); });
     if (remote_->Listen()) return RemoteStart::Listening;
@@ -182,7 +204,7 @@ RemoteTarget::Outcome Station::PickChannel(int line) {
 RemoteTarget::Outcome Station::Search(int direction) {
     if (Busy()) return Outcome::Rejected;
     if (face_) face_->WorkBegins(StationFace::Work::Search);
-    const Outcome outcome = Attempt([&] {
+    Outcome outcome = Attempt([&] {
         if (direction > 0) {
             core_.SearchUp();
         } else {
@@ -190,6 +212,7 @@ RemoteTarget::Outcome Station::Search(int direction) {
         }
     });
     if (face_) face_->WorkEnds(StationFace::Work::Search);
+    if (outcome == Outcome::Done && core_.LastSearchStopped()) outcome = Outcome::Stopped;
     return outcome;
 }
 
@@ -212,7 +235,8 @@ RemoteTarget::Outcome Station::Survey(int band, std::string& stationLines) {
     const std::optional<SurveyResult> result = RunSurvey(band);
     if (!result) return Outcome::Rejected;
     stationLines = SurveyLines(result->stations);
-    return core_.FailedTransfers() != failedBefore ? Outcome::TransferFailed : Outcome::Done;
+    if (core_.FailedTransfers() != failedBefore) return Outcome::TransferFailed;
+    return result->stopped ? Outcome::Stopped : Outcome::Done;
 }
 
 bool Station::InputHeld() const { return face_ && face_->InputHeld(); }

@@ -11,8 +11,10 @@ StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request)
     };
     if (request.driver) {
         s.driver = *request.driver;
+        s.driverFrom = StationSettings::DriverFrom::CommandLine;
     } else if (auto name = value("I2CBusDriver", "I2C")) {
         s.driver = *name;
+        s.driverFrom = StationSettings::DriverFrom::File;
     }
 
     if (const auto poll = value("Display", "IdlePoll"); poll && !poll->empty() && *poll != "continuous") {

@@ -25,6 +25,7 @@ enum class IdlePoll { Continuous, Frame };
 struct StationSettings {
     std::optional<std::string> configPath;  // the file read; nothing: none found
     std::string driver = "ATI_I2C.DLL";     // [I2CBusDriver] I2C
+    enum class DriverFrom { Default, File, CommandLine } driverFrom = DriverFrom::Default;
     IdlePoll idlePoll = IdlePoll::Continuous;  // [Display] IdlePoll
     std::optional<RemoteSettings> remote;   // [RemoteControl]; nothing: off
     std::string remoteError;                // why it is off where it was asked for

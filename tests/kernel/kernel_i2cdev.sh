@@ -65,9 +65,22 @@ label="missing: said once" check [ "$(grep -c 'i2c-9 does not exist; is the i2c-
 label="missing: every transfer fails" check [ "$(grep -c ' fail$' <<<"$out")" -eq 3 ]
 chmod 600 "/dev/$bus"
 config denied "Device=/dev/$bus"
-out=$(XDG_CONFIG_HOME="$TMPDIR/denied" XDG_CONFIG_DIRS="$TMPDIR/none" \
-    setpriv --reuid=65534 --regid=65534 --clear-groups "$tool" "$driver" w C2 00 w C2 00 r C3 1 2>&1)
+# The unprivileged run needs the tool and its driver where nobody can read
+# them: the build tree may not be (a clone under /root). A copy of the two, in
+# the same shape (the driver beside the tool as the build has it), in a
+# folder of its own that everyone may read.
+drivers=$(dirname "$(find "$(dirname "$tool")/.." -name "$driver" | head -n 1)")
+readable=$(mktemp -d /tmp/rastel-unprivileged.XXXXXX)
+relative=$(realpath --relative-to="$(dirname "$tool")" "$drivers")
+mkdir -p "$readable/bin/$relative"
+cp "$tool" "$readable/bin/"
+cp "$drivers/$driver" "$readable/bin/$relative/"
+cp -r "$TMPDIR/denied" "$readable/denied"
+chmod -R a+rX "$readable"
+out=$(XDG_CONFIG_HOME="$readable/denied" XDG_CONFIG_DIRS="$readable/none" \
+    setpriv --reuid=65534 --regid=65534 --clear-groups "$readable/bin/$(basename "$tool")" "$driver" w C2 00 w C2 00 r C3 1 2>&1)
 label="denied: said once" check [ "$(grep -c "permission denied on /dev/$bus" <<<"$out")" -eq 1 ]
 label="denied: every transfer fails" check [ "$(grep -c ' fail$' <<<"$out")" -eq 3 ]
 echo "$out" | sed 's/^/  /'
+rm -rf "$readable"
 summary
