@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# rastelctl against what acceptance threw at it: hostile configurations,
+# output targets that are no plain file, failures that must not pass for
+# success, signals, and the user's locale.
+# Usage: e2e_faults.sh RASTELCTL NO-ENTRY-DRIVER
+set -u
+ctl=$(realpath "$1")
+noentry=$(realpath "$2")
+work=$(mktemp -d)
+trap 'cd /; [ -n "${E2E_KEEP:-}" ] || rm -rf "$work"; [ -n "${serve_pid:-}" ] && kill "$serve_pid" 2>/dev/null' EXIT
+failures=0 passed=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() { if "$@"; then passed=$((passed + 1)); else fail "${label:-check}"; fi; }
+command -v jq >/dev/null || { echo "needs jq"; exit 1; }
+
+config() {  # config NAME EXTRA-SIMULATOR-LINES
+    mkdir -p "$work/$1"
+    printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 182.25, 471.25\nLog=%s\n%s\n' \
+        "$work/$1.log" "${2:-}" >"$work/$1/ativideo.ini"
+    rm -f "$work/$1.log"
+}
+run() {  # run CONFIG-FILE ARGS...: sets out, err, rc
+    local file=$1; shift
+    out=$(cd "$work" && timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$ctl" --config "$file" "$@" 2>"$work/err")
+    rc=$?
+    err=$(cat "$work/err")
+}
+transfers() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+
+echo "== hostile configurations: refused by name, at once, nothing loaded"
+mkdir -p "$work/hostile/folder.ini"
+mkfifo "$work/hostile/fifo.ini"
+printf '[I2CBusDriver]\nI2C=librastel-sim.so\0/tmp/evil.so\n' >"$work/hostile/nul.ini"
+printf '[Simulator]\nBusClock=1\0000000\n[I2CBusDriver]\nI2C=librastel-sim.so\n' >"$work/hostile/nulclock.ini"
+head -c 4096 /dev/urandom | tr -d '\0' >"$work/hostile/junk.ini"
+printf '[I2CBusDriver]\nI2C=./x.so\n' >"$work/hostile/relative.ini"
+printf '[I2CBusDriver]\nI2C=../../evil.so\n' >"$work/hostile/up.ini"
+while IFS='|' read -r file code said; do
+    run "$file" probe
+    label="--config $file: exit $code ($rc)" check [ "$rc" -eq "$code" ]
+    label="--config $file: says '$said'" check grep -qF -- "$said" <<<"$err"
+done <<CASES
+$work/hostile/missing.ini|2|$work/hostile/missing.ini: No such file or directory
+$work/hostile/folder.ini|2|$work/hostile/folder.ini: is a folder, not a file
+/dev/zero|2|/dev/zero: is not a regular file
+$work/hostile/fifo.ini|2|$work/hostile/fifo.ini: is not a regular file
+$work/hostile/nul.ini|2|$work/hostile/nul.ini: line 2 holds a NUL byte
+$work/hostile/nulclock.ini|2|line 2 holds a NUL byte
+$work/hostile/junk.ini|2|(the default: $work/hostile/junk.ini sets no I2C=)
+$work/hostile/relative.ini|2|./x.so is a relative path: a path must be absolute
+$work/hostile/up.ini|2|../../evil.so is a relative path
+|1|--config needs a file name
+CASES
+out=$(env -u DISPLAY "$ctl" --driver "" probe 2>&1); rc=$?
+label="--driver '': usage ($rc)" check [ "$rc" -eq 1 ]
+# The card maker's driver name with an empty entry in LD_LIBRARY_PATH: one
+# planted in the current folder is not loaded.
+cp "$noentry" "$work/ATI_I2C.DLL"
+printf '[Simulator]\n' >"$work/hostile/default.ini"
+out=$(cd "$work" && LD_LIBRARY_PATH=":/nonexistent" env -u DISPLAY "$ctl" --config "$work/hostile/default.ini" probe 2>&1); rc=$?
+label="ATI_I2C.DLL in the current folder is not loaded ($rc)" check grep -q "are not searched" <<<"$out"
+label="... and nothing of it ran" check [ -z "$(grep 'no entry point' <<<"$out")" ]
+
+echo "== output targets: never a lost survey, never a replaced node"
+config out
+ini="$work/out/ativideo.ini"
+mkdir -p "$work/targets"
+printf 'old\n' >"$work/targets/kept.csv"; chmod 640 "$work/targets/kept.csv"
+run "$ini" survey 2 -o "$work/targets/kept.csv"
+label="an existing file replaced whole ($rc)" check [ "$rc" -eq 0 ] && grep -q '^175.25,E5' "$work/targets/kept.csv"
+label="... with its mode, 640 ($(stat -c %a "$work/targets/kept.csv"))" check [ "$(stat -c %a "$work/targets/kept.csv")" = 640 ]
+label="'2 stations written'" check grep -q "2 stations written to" <<<"$err"
+run "$ini" survey 2 -o /dev/full
+label="/dev/full: exit 3 ($rc) with the real cause" check [ "$rc" -eq 3 ] && grep -q "No space left on device" <<<"$err"
+label="/dev/full is still a device" check [ -c /dev/full ]
+rm -f "$work/out.log"
+run "$ini" survey 2 -o "$work/nodir/x.csv"
+label="a folder that is not there: exit 3 ($rc), before any transfer" check [ "$rc" -eq 3 ] && [ "$(transfers "$work/out.log")" -eq 0 ]
+label="... and says why" check grep -q "nodir/x.csv" <<<"$err"
+mkdir -p "$work/targets/d.csv"
+run "$ini" survey 2 -o "$work/targets/d.csv"
+label="a folder as FILE: exit 3 ($rc), nothing left beside it" check [ "$rc" -eq 3 ] && [ -z "$(ls "$work/targets" | grep -v '^kept.csv$\|^d.csv$')" ]
+printf 'secret\n' >"$work/targets/victim"; chmod 600 "$work/targets/victim"
+ln -s "$work/targets/victim" "$work/targets/s.csv.rastelctl-new"
+run "$ini" survey 2 -o "$work/targets/s.csv"
+label="a planted link beside FILE is not followed" check [ "$(cat "$work/targets/victim")" = secret ]
+mkfifo "$work/targets/fifo"
+cat "$work/targets/fifo" >"$work/targets/fifo.out" &
+run "$ini" survey 2 --format csv -o "$work/targets/fifo"
+wait
+label="a FIFO is written in place ($rc)" check [ "$rc" -eq 0 ] && [ -p "$work/targets/fifo" ] && grep -q '^175.25,E5' "$work/targets/fifo.out"
+(cd "$work" && env -u DISPLAY "$ctl" --config "$ini" channels >/dev/full 2>"$work/err"); rc=$?
+label="channels > /dev/full: exit 3 ($rc)" check [ "$rc" -eq 3 ] && grep -q "cannot write to standard output: No space left on device" "$work/err"
+(cd "$work" && env -u DISPLAY "$ctl" --config "$ini" --json tune E5 >/dev/full 2>"$work/err"); rc=$?
+label="tune --json > /dev/full: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+
+echo "== a survey stopped by a signal leaves a whole one as it was"
+for sig in INT TERM; do
+    config slow "BusClock=2000"
+    printf 'frequency_mhz\nwhole\n' >"$work/targets/whole.csv"
+    env -u DISPLAY "$ctl" --config "$work/slow/ativideo.ini" survey -o "$work/targets/whole.csv" >"$work/slow.out" 2>"$work/slow.err" &
+    pid=$!
+    for _ in $(seq 200); do [ "$(transfers "$work/slow.log")" -ge 20 ] && break; sleep 0.05; done
+    kill -$sig $pid
+    wait $pid; rc=$?
+    expected=$([ $sig = INT ] && echo 130 || echo 143)
+    label="SIG$sig: exit $expected ($rc)" check [ "$rc" -eq "$expected" ]
+    label="SIG$sig: the whole survey kept" check [ "$(cat "$work/targets/whole.csv")" = $'frequency_mhz\nwhole' ]
+    label="SIG$sig: said so" check grep -q "the survey was stopped: .*whole.csv is left as it was" "$work/slow.err"
+    label="SIG$sig: no temporary file left" check [ -z "$(ls -a "$work/targets" | grep -i 'whole.csv.')" ]
+done
+
+echo "== the simulator's Log= appends, and writes through no link"
+printf 'secret\n' >"$work/targets/logvictim"
+ln -sf "$work/targets/logvictim" "$work/targets/log.link"
+mkdir -p "$work/linked"
+printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nLog=%s\n' "$work/targets/log.link" >"$work/linked/ativideo.ini"
+run "$work/linked/ativideo.ini" probe
+label="a link as Log= is refused ($rc)" check [ "$rc" -eq 0 ] && grep -q "cannot write log .*log.link: it is a symbolic link" <<<"$err"
+label="... and its target is untouched" check [ "$(cat "$work/targets/logvictim")" = secret ]
+printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nLog=%s\n' "$work/targets/appended.log" >"$work/linked/ativideo.ini"
+printf 'earlier\n' >"$work/targets/appended.log"
+run "$work/linked/ativideo.ini" probe
+label="a log is appended to" check [ "$(head -n 1 "$work/targets/appended.log")" = earlier ] && grep -q '^W C0 \[00\] ok$' "$work/targets/appended.log"
+
+echo "== failures are not success"
+config badread "FailRead=1"
+run "$work/badread/ativideo.ini" --json status
+label="status --json after a failed read: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+label="... says error, and no status" check jq -e 'has("error") and (has("status") | not)' <<<"$out" >/dev/null
+config ok
+run "$work/ok/ativideo.ini" --json survey 2
+label="a whole survey says where it left the tuner" check grep -q "the tuner was left at .* MHz" <<<"$err"
+rm -f "$work/ok.log"
+run "$work/ok/ativideo.ini" --json survey 2 --from 300
+# 300 MHz from above, control and band first: 8E 91, then the divider 152E.
+label="with --from it is back there" check [ "$(grep '^W C0 \[.. .. .. ..\]' "$work/ok.log" | tail -n 1)" = "W C0 [8E 91 15 2E] ok" ]
+
+echo "== serve: a paused search leaves the processor alone"
+config paused "FailReadsFrom=3"
+port=$((20000 + RANDOM % 40000))
+env -u DISPLAY "$ctl" --config "$work/paused/ativideo.ini" serve --listen "127.0.0.1:$port" >"$work/paused.out" 2>&1 &
+serve_pid=$!
+for _ in $(seq 100); do grep -q "listening on" "$work/paused.out" && break; sleep 0.05; done
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'rastel_scan up\n' >&3
+for _ in $(seq 100); do grep -q "error reading" "$work/paused.out" && break; sleep 0.02; done
+ticks() { awk '{ print $14 + $15 }' "/proc/$serve_pid/stat"; }
+before=$(ticks); sleep 0.8; after=$(ticks)
+hz=$(getconf CLK_TCK)
+echo "  figure: a paused serve used $((after - before)) clock ticks of $((hz * 8 / 10)) in 0.8 s"
+label="a paused serve: $((after - before)) of $((hz * 8 / 10)) ticks in 0.8 s, under 10 %" check [ $(( (after - before) * 10 )) -lt $((hz * 8 / 10)) ]
+printf 'rastel_stop\n' >&3
+exec 3<&- 3>&-
+kill -TERM $serve_pid; wait $serve_pid; rc=$?
+serve_pid=
+label="SIGTERM ends serve with 143 ($rc)" check [ "$rc" -eq 143 ]
+
+echo "== the user's locale: cs_CZ and de_DE write decimal commas"
+for loc in cs_CZ.UTF-8 de_DE.UTF-8; do
+    locale -a | grep -qix "${loc%.UTF-8}.utf8" || { fail "$loc is not installed (the test command generates it)"; continue; }
+    out=$(LC_ALL=$loc env -u DISPLAY "$ctl" --config "$work/ok/ativideo.ini" --json step up --from 175.25 2>/dev/null)
+    label="$loc: step --json" check [ "$(jq -r .frequency_mhz <<<"$out")" = 175.3125 ]
+    out=$(LC_ALL=$loc env -u DISPLAY "$ctl" --config "$work/ok/ativideo.ini" --format csv survey 2 2>/dev/null)
+    label="$loc: survey csv" check grep -q '^182.25,E6,E6,0,1,2,66$' <<<"$out"
+    port=$((20000 + RANDOM % 40000))
+    LC_ALL=$loc env -u DISPLAY "$ctl" --config "$work/ok/ativideo.ini" serve --listen "127.0.0.1:$port" >"$work/loc.out" 2>&1 &
+    serve_pid=$!
+    for _ in $(seq 100); do grep -q "listening on" "$work/loc.out" && break; sleep 0.05; done
+    state=$(printf '\\dump_state\nq\n' | timeout 10 nc -N 127.0.0.1 "$port" | sed -n 4p)
+    label="$loc: serve's dump_state ($state)" check [ "$state" = "48250000.000000 855250000.000000 0x1 -1 -1 0x1 0x0" ]
+    label="$loc: rigctl reads it" check [ "$(LC_ALL=$loc timeout 10 rigctl -m 2 -r "127.0.0.1:$port" F 175250000 f 2>/dev/null)" = 175250000 ]
+    kill $serve_pid; wait $serve_pid 2>/dev/null; serve_pid=
+done
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
