@@ -477,10 +477,13 @@ TEST_F(RemoteServerTest, ClientsWithoutCommandsAreClosedAfterTheIdleTimeout) {
     EXPECT_TRUE(Closed(*silent));
     EXPECT_TRUE(Closed(*blanks)) << "a blank line is no command";
     EXPECT_EQ(busy->state(), QAbstractSocket::ConnectedState);
-    busy->readAll();
     beat.stop();
     busy->write("f\n");
-    EXPECT_EQ(Answer(*busy, 1).right(10), "170000000\n");
+    QByteArray got;  // the answers to the last v commands come first
+    EXPECT_TRUE(WaitFor([&] {
+        got += busy->readAll();
+        return got.endsWith("170000000\n");
+    }, 5000)) << got.right(40).toStdString();
 }
 
 }  // namespace
