@@ -13,6 +13,7 @@ packages=(
     libhamlib-utils  # rigctl and rigctld: the remote control's tests talk to them
     netcat-openbsd   # nc -N: a client that ends its input at once
     jq               # reads rastelctl's --json output in its tests
+    bash-completion  # runs rastelctl's completion in its test
     locales          # cs_CZ.UTF-8 and de_DE.UTF-8, whose decimal comma the tests write numbers under
     # the real kernel in a virtual machine: Debian's kernel and its modules
     # (vivid, i2c-stub), QEMU, a static busybox for the initramfs, and the

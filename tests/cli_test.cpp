@@ -42,6 +42,26 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"tune", "E99"}, Action::Usage, "no such channel: E99", nullptr},
         {{"tune", "900"}, Action::Usage, "outside the tuner's range", nullptr},
         {{"tune", "nan"}, Action::Usage, "no such channel: nan", nullptr},
+        // A number is MHz; a channel that is only a number is --channel's.
+        {{"tune", "50"}, Action::Run, "", [](auto& in) {
+             EXPECT_EQ(in.tuneMHz, 50);
+             EXPECT_EQ(in.note, "50 taken as 50 MHz; --channel 50 tunes channel 50 (703.25 MHz)");
+         }},
+        {{"tune", "70"}, Action::Run, "", [](auto& in) {
+             EXPECT_EQ(in.tuneMHz, 70);
+             EXPECT_EQ(in.note, "");
+         }},
+        {{"tune", "40"}, Action::Usage, "40 MHz is outside the tuner's range, 48.25 to 855.25 MHz; --channel 40 tunes channel 40", nullptr},
+        {{"tune", "--channel", "40"}, Action::Run, "", [](auto& in) {
+             EXPECT_GT(in.tuneLine, 0);
+             EXPECT_FALSE(in.tuneMHz);
+         }},
+        {{"tune", "--channel", "175.25"}, Action::Usage, "no such channel: 175.25", nullptr},
+        {{"tune", "175250000"}, Action::Usage, "175250000 looks like Hz: tune takes MHz (175.25)", nullptr},
+        {{"tune", "175,25"}, Action::Usage, "175,25: write the decimal point as a point (175.25)", nullptr},
+        {{"tune", "175.25MHz"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.tuneMHz, 175.25); }},
+        {{"tune", "e5"}, Action::Run, "", [](auto& in) { EXPECT_GT(in.tuneLine, 0); }},
+        {{"status", "--interval", "50"}, Action::Usage, "--interval goes with --watch", nullptr},
         {{"tune", "E5", "--from", "900"}, Action::Usage, "--from takes a frequency of 48.25 to 855.25 MHz, not 900", nullptr},
         {{"--watch", "tune", "E5"}, Action::Usage, "--watch goes with status", nullptr},
         {{"--from", "170", "probe"}, Action::Usage, "--from goes with tune, step, search and survey", nullptr},

@@ -20,6 +20,7 @@ inline constexpr int kUsage = 1;
 inline constexpr int kNoTuner = 2;
 inline constexpr int kTransferFailed = 3;
 inline constexpr int kCannotListen = 4;
+inline constexpr int kNothingFound = 5;  // a search that ran to the band's end without a station
 
 struct Command;
 
@@ -36,13 +37,15 @@ struct Invocation {
 
     // the commands' own options
     std::optional<std::string> from, format, output, listen;
-    bool watch = false;
+    bool watch = false, channel = false;
     int intervalMs = 100;
+    bool intervalGiven = false;
 
     // what the check made of them
     std::optional<double> fromMHz;        // --from
     std::optional<double> tuneMHz;        // tune: a frequency
     int tuneLine = 0;                     // tune: a channel's line
+    std::string note;                     // tune: how an ambiguous word was taken
     StepButton button = StepButton::Up;   // step
     int direction = 0;                    // search: +1 or -1
     int band = 0;                         // survey: 0 (all) or 1..3

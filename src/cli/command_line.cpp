@@ -105,8 +105,9 @@ std::string GeneralHelp() {
         "\n'rastelctl COMMAND --help' tells more of each command.\n"
         "\n"
         "Exit status: 0 done, 1 usage, 2 no tuner or no bus, 3 a transfer failed,\n"
-        "4 the remote control cannot listen, 130 stopped by Ctrl-C or SIGTERM. The\n"
-        "tuner keeps its last programming after the program ends. See rastelctl(1).\n";
+        "4 the remote control cannot listen, 5 a search found no station, 130 and\n"
+        "143 stopped by Ctrl-C or SIGTERM. The tuner keeps its last programming\n"
+        "after the program ends. See rastelctl(1).\n";
     return text;
 }
 
@@ -211,7 +212,9 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments) {
     in.output = text("o");
     in.listen = text("listen");
     in.watch = parser.isSet("watch");
+    in.channel = parser.isSet("channel");
     if (const auto ms = text("interval")) {
+        in.intervalGiven = true;
         const auto n = Number(*ms);
         if (!n || *n < 1 || *n > 60000 || *n != std::floor(*n)) return usage("--interval takes 1 to 60000 ms");
         in.intervalMs = static_cast<int>(*n);
@@ -222,6 +225,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments) {
             return usage("--from takes a frequency of 48.25 to 855.25 MHz, not " + *in.from);
         }
     }
+    if (in.intervalGiven && !in.watch) return usage("--interval goes with --watch: without it status reads once");
     std::string why;
     if (!in.command->check(in, why)) return usage(why);
     return parsed;

@@ -1,6 +1,10 @@
 // step and search: the step buttons and the station search, from a known
 // frequency (the tuner's cannot be read back).
+#include <cstdio>
+
 #include "cli/cli.h"
+#include "common/format_freq.h"
+#include "tuner/tuner.h"
 
 namespace rastel::cli {
 
@@ -38,8 +42,16 @@ int RunSearch(const Invocation& in) {
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
     opened->core().AssumeTuned(*in.fromMHz, *in.fromMHz);
-    opened->station().Search(in.direction);
-    PrintTuned(in, opened->station().State());
+    const RemoteTarget::Outcome outcome = opened->station().Search(in.direction);
+    const TuningState& s = opened->station().State();
+    PrintTuned(in, s);
+    if (outcome == RemoteTarget::Outcome::Done && !IsLocked(s.Status)) {
+        // It ran to the band's end: nothing there, which a script must tell from a station.
+        std::fprintf(stderr, "rastelctl: no station %s from %s MHz in band %d (%s to %s MHz)\n",
+                     in.direction > 0 ? "up" : "down", FormatFreq(*in.fromMHz).c_str(), s.Band,
+                     FormatFreq(s.LowFreq).c_str(), FormatFreq(s.HighFreq).c_str());
+        return kNothingFound;
+    }
     return opened->Finish();
 }
 

@@ -1,21 +1,63 @@
 // tune: to a frequency or a channel, as the channel list or the scroll bar.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
 #include "cli/cli.h"
+#include "common/format_freq.h"
 #include "tuning/channel_table.h"
 
 namespace rastel::cli {
 
 namespace {
 
+// "175.25", "175.25MHz", "175.25 mhz": a frequency in MHz.
+std::optional<double> Megahertz(std::string text) {
+    if (text.size() > 3) {
+        std::string unit = text.substr(text.size() - 3);
+        for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (unit == "mhz") text.erase(text.size() - 3);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+    }
+    return Number(text);
+}
+
+// A word is a frequency in MHz when it is a number, and a channel's name
+// otherwise; --channel takes it as a name whatever it is ("--channel 21").
+// A number that is also a channel's name is taken as MHz, and says so.
 bool Check(Invocation& in, std::string& why) {
     if (in.words.size() != 1) return why = "tune takes one frequency or channel", false;
     const std::string& what = in.words[0];
     TuningState table;
     BuildChannelTable(table);
-    in.tuneLine = ChannelLineByName(table, what);
-    if (in.tuneLine) return true;
-    in.tuneMHz = Number(what);
-    if (!in.tuneMHz) return why = "no such channel: " + what + " (rastelctl channels lists them)", false;
-    if (!InTunerRange(*in.tuneMHz)) return why = what + " MHz is outside the tuner's range, 48.25 to 855.25 MHz", false;
+    const int line = ChannelLineByName(table, what);
+    if (in.channel) {
+        if (!line) return why = "no such channel: " + what + " (rastelctl channels lists them)", false;
+        in.tuneLine = line;
+        return true;
+    }
+    in.tuneMHz = Megahertz(what);
+    if (!in.tuneMHz) {
+        if (line) {
+            in.tuneLine = line;
+            return true;
+        }
+        std::string pointed = what;
+        std::replace(pointed.begin(), pointed.end(), ',', '.');
+        if (pointed != what && Megahertz(pointed)) {
+            return why = what + ": write the decimal point as a point (" + pointed + ")", false;
+        }
+        return why = "no such channel: " + what + " (rastelctl channels lists them)", false;
+    }
+    const std::string channelHint =
+        line ? "; --channel " + what + " tunes channel " + what + " (" + FormatFreq(table.Channels[line].Freq) + " MHz)" : "";
+    if (!InTunerRange(*in.tuneMHz)) {
+        if (InTunerRange(*in.tuneMHz / 1e6)) {
+            return why = what + " looks like Hz: tune takes MHz (" + FormatFreq(*in.tuneMHz / 1e6) + ")", false;
+        }
+        return why = what + " MHz is outside the tuner's range, 48.25 to 855.25 MHz" + channelHint, false;
+    }
+    if (line) in.note = what + " taken as " + FormatFreq(*in.tuneMHz) + " MHz" + channelHint;
     return true;
 }
 
@@ -23,6 +65,7 @@ int Run(const Invocation& in) {
     int exitCode = kDone;
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
+    if (!in.note.empty() && !in.quiet) std::fprintf(stderr, "rastelctl: %s\n", in.note.c_str());
     Station& station = opened->station();
     const TuningState& s = station.State();
     const double target = in.tuneLine ? s.Channels[in.tuneLine].Freq : *in.tuneMHz;
@@ -40,9 +83,10 @@ int Run(const Invocation& in) {
 }  // namespace
 
 extern const Command kTune{"tune",
-                           "FREQ|CHANNEL [--from F]",
-                           "tune to MHz (175.25) or a channel (E5, R6, SE7, 21)",
-                           {{"from", "FREQ", "where the tuner stands now, MHz: the message's byte order follows it"}},
+                           "FREQ|CHANNEL [--channel] [--from F]",
+                           "tune to MHz (175.25) or a channel (E5, R6, SE7)",
+                           {{"channel", "", "the word is a channel's name, even a number (--channel 21)"},
+                            {"from", "FREQ", "where the tuner stands now, MHz: the message's byte order follows it"}},
                            Check,
                            Run};
 

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# rastelctl's bash completion as bash-completion runs it: channel names in
+# either case, a command's words once, options after them.
+# Usage: completion_test.sh RASTELCTL COMPLETION-FILE
+set -u
+ctl_dir=$(dirname "$(realpath "$1")")
+completion=$2
+[ -f /usr/share/bash-completion/bash_completion ] || { echo "needs bash-completion"; exit 1; }
+failures=0 passed=0
+complete_line() {  # complete_line WORDS...: what completing the last word offers
+    PATH="$ctl_dir:$PATH" bash -c '
+        source /usr/share/bash-completion/bash_completion
+        source "$1"; shift
+        COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+        COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+        _rastelctl rastelctl "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+        printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ "$completion" "$@"
+}
+while IFS='|' read -r line want; do
+    eval "set -- $line"
+    got=$(complete_line "$@")
+    got=$(echo $got) want=$(echo $want)  # blanks folded
+    if [ "$got" = "$want" ]; then passed=$((passed + 1)); else echo "FAIL: '$line': got '$got', want '$want'"; failures=$((failures + 1)); fi
+done <<'CASES'
+rastelctl "tune" "e1"|E10 E11 E12 
+rastelctl "tune" "E1"|E10 E11 E12 
+rastelctl "tune" "se2"|SE2 SE20 
+rastelctl "step" "u"|up up2 
+rastelctl "step" "up" ""|--config --driver --fast --from --help --json --pll-off --precision --version -q 
+rastelctl "search" "up" "u"|
+rastelctl "--json" "su"|survey 
+rastelctl "survey" "--format" "c"|csv 
+CASES
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
