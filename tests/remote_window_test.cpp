@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -484,6 +485,85 @@ TEST_F(RemoteServerTest, ClientsWithoutCommandsAreClosedAfterTheIdleTimeout) {
         got += busy->readAll();
         return got.endsWith("170000000\n");
     }, 5000)) << got.right(40).toStdString();
+}
+
+}  // namespace
+}  // namespace rastel
+
+namespace rastel {
+namespace {
+
+class SurveyWindowTest : public testing::WindowTest {
+protected:
+    void SetUp() override {
+        Start();
+        bus.status = [this](double mhz) { return model.StatusByte(mhz, true, false); };
+    }
+    sim::StationModel model{{175.25, 182.25, 471.25}};
+};
+
+TEST_F(SurveyWindowTest, AsAUserMeetsIt) {
+    SurveyWindow& window = form->Survey();
+    window.resize(300, 200);  // the offscreen screen is 800 by 600
+    form->OpenSurvey();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(window.frameGeometry().contains(form->frameGeometry().center())) << "beside the main window, not over it";
+
+    auto* progress = window.findChild<QProgressBar*>();
+    auto* table = window.findChild<QTableWidget*>();
+    ASSERT_TRUE(station->RunSurvey(3));
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(progress->text(), "Done: 1 station") << "English has its plural forms";
+    ASSERT_TRUE(station->RunSurvey(0));
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(progress->text(), "Done: 3 stations");
+    auto* bands = window.findChildren<QComboBox*>().front();
+    EXPECT_EQ(bands->itemText(1), "Low") << "as the main window's band buttons";
+
+    // Enter on a row tunes there, as a double-click does.
+    table->setFocus();
+    table->setCurrentCell(1, 0);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(S().LastFreq, 182.25);
+
+    // Stopped at its first station: the bar keeps the part it covered.
+    bool stopped = false;
+    bus.status = [&](double mhz) {
+        if (mhz > 200 && !stopped && S().LastFreq > 200) {  // STOP between two steps of the survey's search
+            stopped = true;
+            window.StopSurvey();
+        }
+        return model.StatusByte(mhz, true, false);
+    };
+    ASSERT_TRUE(station->RunSurvey(0));
+    EXPECT_LT(progress->value(), progress->maximum() / 2) << progress->value();
+    EXPECT_TRUE(progress->text().startsWith("Stopped at ")) << progress->text().toStdString();
+    window.close();
+}
+
+TEST(SaveAs, TheNamesExtensionDecidesAndTheFilterOtherwise) {
+    using Kind = SaveChoice::Kind;
+    const struct {
+        const char* typed;
+        Kind filter;
+        Kind kind;
+        const char* path;
+    } cases[] = {
+        {"map.png", Kind::Tvtime, Kind::Png, "map.png"},
+        {"MAP.PNG", Kind::Csv, Kind::Png, "MAP.PNG"},
+        {"list.csv", Kind::Png, Kind::Csv, "list.csv"},
+        {"stationlist.xml", Kind::Json, Kind::Tvtime, "stationlist.xml"},
+        {"/home/u/.xawtv", Kind::Csv, Kind::Xawtv, "/home/u/.xawtv"},
+        {"stations", Kind::Json, Kind::Json, "stations.json"},
+        {"stations", Kind::Xawtv, Kind::Xawtv, "stations.xawtv"},
+        {"map", Kind::Png, Kind::Png, "map.png"},
+        {"notes.txt", Kind::Csv, Kind::Csv, "notes.txt.csv"},
+    };
+    for (const auto& c : cases) {
+        const SaveChoice choice = ChooseSave(c.typed, c.filter);
+        EXPECT_EQ(choice.kind, c.kind) << c.typed;
+        EXPECT_EQ(choice.path.toStdString(), c.path) << c.typed;
+    }
 }
 
 }  // namespace

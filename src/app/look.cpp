@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QCommonStyle>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleFactory>
 
 namespace rastel {
@@ -33,6 +35,20 @@ int RastelStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWi
     // as the screen: the channel list has 133 lines.
     if (hint == SH_ComboBox_Popup) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+// Fusion draws no focus on a scroll bar; the frequency's holds the focus at
+// start and takes the arrow keys, so it shows it with a dotted frame, as the
+// buttons and lists do.
+void RastelStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                     const QWidget* widget) const {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control != CC_ScrollBar || !(option->state & State_HasFocus)) return;
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(*option);
+    focus.rect = subControlRect(control, option, SC_ScrollBarSlider, widget).adjusted(2, 2, -2, -2);
+    focus.backgroundColor = option->palette.color(QPalette::Button);
+    QCommonStyle::drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
 }
 
 void SetUpLook() {

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);  // takes its own options out of the arguments
+    rastel::KeepNoSettings();  // no QtProject.conf from the file dialog
     rastel::SetUpLook();
     // Only the first argument counts, for "/eng" and "/debug" alike.
     std::optional<std::string> firstArgument;
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     rastel::Station station(dialogs, *settings.settings);  // closes the bus on every way out
     rastel::QtExport frequencyExport;
     rastel::TForm1 Form1(station, poller, language, firstArgument, &frequencyExport);
+    dialogs.SetOwner(&Form1);
     station.SaySettingsWarnings();
     if (!station.OpenBus()) dialogs.ShowMessage(rastel::text::kCannotOpenBus, rastel::text::kCannotOpenBusCaption);
     if (!Form1.FormCreate()) return 0;

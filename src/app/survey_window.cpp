@@ -27,7 +27,8 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     setObjectName("SurveyWindow");
     setWindowTitle(tr("Band survey"));
     band_ = new QComboBox(this);
-    band_->addItems({tr("All bands"), tr("Band I, II"), tr("Band III"), tr("Band IV, V")});
+    // The bands as the main window's buttons name them.
+    band_->addItems({tr("All bands"), tr("Low"), tr("Middle"), tr("High")});
     start_ = new QPushButton(tr("Start"), this);
     stop_ = new QPushButton(tr("Stop"), this);
     stop_->setEnabled(false);
@@ -45,7 +46,7 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     table_->horizontalHeader()->setStretchLastSection(true);
     map_ = new BandMap(this);
     zoom_ = new QComboBox(this);
-    zoom_->addItems({tr("Whole range"), tr("Band I, II"), tr("Band III"), tr("Band IV, V")});
+    zoom_->addItems({tr("Whole range"), tr("Low"), tr("Middle"), tr("High")});
     save_ = new QPushButton(tr("Save as..."), this);
     copy_ = new QPushButton(tr("Copy"), this);
 
@@ -80,7 +81,9 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     connect(copy_, &QPushButton::clicked, this, &SurveyWindow::Copy);
     connect(zoom_, &QComboBox::currentIndexChanged, this, &SurveyWindow::Zoom);
     connect(map_, &BandMap::stationClicked, this, &SurveyWindow::Pick);
-    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+    // Enter on a row tunes there, as a double-click does (both are the view's "activated").
+    connect(table_, &QTableWidget::activated, this, [this](const QModelIndex& index) {
+        const int row = index.row();
         if (row >= 0 && row < static_cast<int>(stations_.size())) Pick(stations_[static_cast<std::size_t>(row)].mhz);
     });
 }
@@ -100,7 +103,8 @@ void SurveyWindow::SurveyFinished(const SurveyResult& result) {
     stop_->setEnabled(false);
     stations_ = result.stations;
     ShowStations();
-    progress_->setFormat(result.stopped ? tr("Stopped: %n station(s)", "", static_cast<int>(stations_.size()))
+    // A stopped survey keeps the part of the range it covered on the bar.
+    progress_->setFormat(result.stopped ? tr("Stopped at %p %: %n station(s)", "", static_cast<int>(stations_.size()))
                                         : tr("Done: %n station(s)", "", static_cast<int>(stations_.size())));
     // A station picked while the survey ran is where the user wants to be.
     if (picked_ && !form_.Core().State().CloseRequested) form_.Tuner().TuneTo(*picked_);
@@ -183,30 +187,37 @@ QString SurveyWindow::TableText() const {
 
 void SurveyWindow::Copy() { QApplication::clipboard()->setText(TableText()); }
 
+SaveChoice ChooseSave(const QString& typed, SaveChoice::Kind filter) {
+    // The name's own extension decides when it has one the program knows.
+    if (typed.endsWith(".png", Qt::CaseInsensitive)) return {SaveChoice::Kind::Png, typed};
+    if (const auto format = FormatForFile(typed.toStdString())) {
+        switch (*format) {
+            case SurveyFormat::Tvtime: return {SaveChoice::Kind::Tvtime, typed};
+            case SurveyFormat::Xawtv: return {SaveChoice::Kind::Xawtv, typed};
+            case SurveyFormat::Csv: return {SaveChoice::Kind::Csv, typed};
+            case SurveyFormat::Json: return {SaveChoice::Kind::Json, typed};
+        }
+    }
+    // Otherwise the filter's format, with its extension added.
+    static constexpr const char* kExtension[] = {".xml", ".xawtv", ".csv", ".json", ".png"};
+    return {filter, typed + kExtension[static_cast<int>(filter)]};
+}
+
 void SurveyWindow::SaveAs() {
-    const QString tvtime = tr("tvtime station list (stationlist.xml)");
-    const QString xawtv = tr("xawtv stations (.xawtv *.xawtv)");
-    const QString csv = tr("CSV table (*.csv)");
-    const QString json = tr("JSON (*.json)");
-    const QString png = tr("Band map picture (*.png)");
+    const QStringList filters = {tr("tvtime station list (stationlist.xml)"), tr("xawtv stations (.xawtv *.xawtv)"),
+                                 tr("CSV table (*.csv)"), tr("JSON (*.json)"), tr("Band map picture (*.png)")};
     QString filter;
-    QString path = QFileDialog::getSaveFileName(this, tr("Save the stations"), QString(),
-                                                QStringList{tvtime, xawtv, csv, json, png}.join(";;"), &filter);
-    if (path.isEmpty()) return;
-    if (filter == png) {
-        if (!path.endsWith(".png", Qt::CaseInsensitive)) path += ".png";
+    const QString typed = QFileDialog::getSaveFileName(this, tr("Save the stations"), QString(), filters.join(";;"), &filter);
+    if (typed.isEmpty()) return;
+    const SaveChoice choice = ChooseSave(typed, static_cast<SaveChoice::Kind>(std::max<qsizetype>(0, filters.indexOf(filter))));
+    const QString& path = choice.path;
+    if (choice.kind == SaveChoice::Kind::Png) {
         if (!map_->grab().save(path, "PNG")) form_.MessageBoxes().ShowError(tr("Cannot write %1").arg(path).toStdString());
         return;
     }
-    std::optional<SurveyFormat> format = FormatForFile(path.toStdString());
-    if (!format) {
-        if (filter == tvtime) format = SurveyFormat::Tvtime;
-        if (filter == xawtv) format = SurveyFormat::Xawtv;
-        if (filter == csv) format = SurveyFormat::Csv, path += ".csv";
-        if (filter == json) format = SurveyFormat::Json, path += ".json";
-    }
-    if (!format) return;
-    const std::string text = WriteSurvey(*format, stations_);
+    static constexpr SurveyFormat kFormats[] = {SurveyFormat::Tvtime, SurveyFormat::Xawtv, SurveyFormat::Csv,
+                                                SurveyFormat::Json};
+    const std::string text = WriteSurvey(kFormats[static_cast<int>(choice.kind)], stations_);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
         !file.commit()) {

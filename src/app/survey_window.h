@@ -16,6 +16,16 @@ namespace rastel {
 class BandMap;
 class TForm1;
 
+// Where Save as writes, and in which form: the typed name's extension
+// decides when it has one that is known (map.png is a picture whatever the
+// filter), the filter otherwise, its extension then added.
+struct SaveChoice {
+    enum class Kind { Tvtime, Xawtv, Csv, Json, Png };  // in the order of the dialog's filters
+    Kind kind;
+    QString path;
+};
+SaveChoice ChooseSave(const QString& typed, SaveChoice::Kind filter);
+
 // The band survey's window: start (all bands or one), stop, progress with
 // the time left, the table of stations, the band map, and saving them for
 // other TV programs. The survey runs on the station, as a search does: the

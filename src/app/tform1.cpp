@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QAbstractItemView>
+#include <algorithm>
 #include <cstdio>
 #include <QAction>
 #include <QContextMenuEvent>
@@ -111,6 +112,36 @@ SurveyWindow& TForm1::Survey() {
 
 void TForm1::OpenSurvey() {
     SurveyWindow& window = Survey();
+    if (!surveyPlaced_) {
+        // Beside the main window, where it fits (right, left, then below),
+        // so that neither hides the other.
+        surveyPlaced_ = true;
+        const QRect main = frameGeometry();
+        const QRect area = screen() ? screen()->availableGeometry() : QRect();
+        const QSize size = window.frameGeometry().size().expandedTo(window.size());
+        const QPoint candidates[] = {{main.right() + 8, main.top()}, {main.left() - 8 - size.width(), main.top()},
+                                     {main.left(), main.bottom() + 8}};
+        // The first that fits the screen; on one too small for any, the one
+        // that covers least of the main window once kept on the screen.
+        std::optional<QPoint> best;
+        qint64 bestCover = 0;
+        for (const QPoint& p : candidates) {
+            QRect r(p, size);
+            if (area.isEmpty() || area.contains(r)) {
+                best = p;
+                break;
+            }
+            r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() - r.width())));
+            r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - r.height())));
+            const QRect covered = r.intersected(main);
+            const qint64 cover = qint64(covered.width()) * covered.height();
+            if (!best || cover < bestCover) {
+                best = r.topLeft();
+                bestCover = cover;
+            }
+        }
+        if (best) window.move(*best);
+    }
     window.show();
     window.raise();
     window.activateWindow();
@@ -247,7 +278,11 @@ bool TForm1::FormCreate() {
         dialogs_.ShowInformation(text::kDevicePortPrefix + ByteToHex(Core().DevicePort()));
     }
     poller_.Install([this] { return AppIdle(); });
-    if (!language_.IsEnglish()) ApplyCzechCaptions();
+    if (!language_.IsEnglish()) {
+        ApplyCzechCaptions();
+    } else {
+        ApplyEnglishPlurals();
+    }
     // Band 2 (its radio button, as a click would), the default precision and
     // the channel list.
     Guarded([this] { Core().StartUp(); });
@@ -260,6 +295,13 @@ void TForm1::ApplyCzechCaptions() {
         if (translator_->load(":/i18n/rastel_cs.qm")) QCoreApplication::installTranslator(translator_);
     }
     RetranslateUi();
+}
+
+// English has no translation, only its plural forms ("1 station").
+void TForm1::ApplyEnglishPlurals() {
+    if (translator_) return;
+    translator_ = new QTranslator(this);
+    if (translator_->load(":/i18n/rastel_en.qm")) QCoreApplication::installTranslator(translator_);
 }
 
 void TForm1::rbLowClick() { station_.PressBandButton(1); }

@@ -124,6 +124,7 @@ private:
     void SetTabOrder();
     void ConnectSignals();
     void ApplyCzechCaptions();
+    void ApplyEnglishPlurals();
     void RetranslateUi();
     bool IsOurs(const QWidget* receiver) const;
     void FormKeyPress(int key);
@@ -159,6 +160,7 @@ private:
     QTranslator* translator_ = nullptr;
     bool closing_ = false;
     bool centred_ = false;
+    bool surveyPlaced_ = false;
 
     std::unique_ptr<PacedDisplay> display_;
     std::vector<std::unique_ptr<PacedDisplay::Scope>> pacing_;  // one for each piece of work that runs

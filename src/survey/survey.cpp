@@ -77,7 +77,8 @@ BandSurvey::Result BandSurvey::Sweep(int band, SurveyListener* listener) {
 
     core_.ObserveStatus(nullptr);
     if (!s.CloseRequested && before >= kTunerLowest && before <= kTunerHighest) core_.TuneAcrossBands(before);
-    if (listener_) listener_->SurveyProgress(1.0, std::chrono::milliseconds(0));
+    // A stopped survey covered only part of its range: its last progress stands.
+    if (listener_ && !result.stopped) listener_->SurveyProgress(1.0, std::chrono::milliseconds(0));
     SurveyListener* const told = listener_;
     listener_ = nullptr;
     running_ = false;

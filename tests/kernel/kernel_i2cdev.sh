@@ -70,7 +70,7 @@ config denied "Device=/dev/$bus"
 # the same shape (the driver beside the tool as the build has it), in a
 # folder of its own that everyone may read.
 drivers=$(dirname "$(find "$(dirname "$tool")/.." -name "$driver" | head -n 1)")
-readable=$(mktemp -d /tmp/rastel-unprivileged.XXXXXX)
+readable=$(mktemp -d /run/rastel-unprivileged.XXXXXX)  # /run: the machine's tmpfs, writable in the VM
 relative=$(realpath --relative-to="$(dirname "$tool")" "$drivers")
 mkdir -p "$readable/bin/$relative"
 cp "$tool" "$readable/bin/"

@@ -71,15 +71,15 @@
         <translation>Všechna pásma</translation>
     </message>
     <message>
-        <source>Band I, II</source>
+        <source>Low</source>
         <translation>Pásmo I, II</translation>
     </message>
     <message>
-        <source>Band III</source>
+        <source>Middle</source>
         <translation>Pásmo III</translation>
     </message>
     <message>
-        <source>Band IV, V</source>
+        <source>High</source>
         <translation>Pásmo IV, V</translation>
     </message>
     <message>
@@ -131,11 +131,11 @@
         <translation>Mapa pásma:</translation>
     </message>
     <message numerus="yes">
-        <source>Stopped: %n station(s)</source>
+        <source>Stopped at %p %: %n station(s)</source>
         <translation>
-            <numerusform>Zastaveno: %n stanice</numerusform>
-            <numerusform>Zastaveno: %n stanice</numerusform>
-            <numerusform>Zastaveno: %n stanic</numerusform>
+            <numerusform>Zastaveno na %p %: %n stanice</numerusform>
+            <numerusform>Zastaveno na %p %: %n stanice</numerusform>
+            <numerusform>Zastaveno na %p %: %n stanic</numerusform>
         </translation>
     </message>
     <message numerus="yes">

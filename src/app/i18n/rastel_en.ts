@@ -1,0 +1,22 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<!-- English needs no translation, only its plural forms: "1 station", "8 stations". -->
+<context>
+    <name>rastel::SurveyWindow</name>
+    <message numerus="yes">
+        <source>Stopped at %p %: %n station(s)</source>
+        <translation>
+            <numerusform>Stopped at %p %: %n station</numerusform>
+            <numerusform>Stopped at %p %: %n stations</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Done: %n station(s)</source>
+        <translation>
+            <numerusform>Done: %n station</numerusform>
+            <numerusform>Done: %n stations</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
