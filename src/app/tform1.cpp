@@ -113,38 +113,47 @@ SurveyWindow& TForm1::Survey() {
 void TForm1::OpenSurvey() {
     SurveyWindow& window = Survey();
     if (!surveyPlaced_) {
-        // Beside the main window, where it fits (right, left, then below),
-        // so that neither hides the other.
         surveyPlaced_ = true;
-        const QRect main = frameGeometry();
-        const QRect area = screen() ? screen()->availableGeometry() : QRect();
-        const QSize size = window.frameGeometry().size().expandedTo(window.size());
-        const QPoint candidates[] = {{main.right() + 8, main.top()}, {main.left() - 8 - size.width(), main.top()},
-                                     {main.left(), main.bottom() + 8}};
-        // The first that fits the screen; on one too small for any, the one
-        // that covers least of the main window once kept on the screen.
-        std::optional<QPoint> best;
-        qint64 bestCover = 0;
-        for (const QPoint& p : candidates) {
-            QRect r(p, size);
-            if (area.isEmpty() || area.contains(r)) {
-                best = p;
-                break;
-            }
-            r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() - r.width())));
-            r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() - r.height())));
-            const QRect covered = r.intersected(main);
-            const qint64 cover = qint64(covered.width()) * covered.height();
-            if (!best || cover < bestCover) {
-                best = r.topLeft();
-                bestCover = cover;
-            }
-        }
-        if (best) window.move(*best);
+        PlaceBeside(window);
     }
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+// Beside the main window, so that neither hides the other: on the side with
+// the most room (right, left, below, above), made smaller to fit it if need
+// be, but not below what its table and map need.
+void TForm1::PlaceBeside(QWidget& window) {
+    const QScreen* s = screen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    const QRect main = frameGeometry();
+    const QSize wanted = window.size();
+    const QSize least = window.minimumSizeHint().expandedTo(QSize(360, 260));
+    constexpr int kGap = 8;
+    const QRect sides[] = {
+        QRect(QPoint(main.right() + kGap, area.top()), area.bottomRight()),
+        QRect(area.topLeft(), QPoint(main.left() - kGap, area.bottom())),
+        QRect(QPoint(area.left(), main.bottom() + kGap), area.bottomRight()),
+        QRect(area.topLeft(), QPoint(area.right(), main.top() - kGap)),
+    };
+    std::optional<QRect> best;
+    for (const QRect& side : sides) {
+        const QSize size = wanted.boundedTo(side.size());
+        if (size.width() < least.width() || size.height() < least.height()) continue;
+        QRect r(QPoint(0, 0), size);
+        // Level with the main window, or its left edge, as far as the side allows.
+        r.moveLeft(std::clamp(&side == &sides[2] || &side == &sides[3] ? main.left() : side.left(), side.left(),
+                              side.right() - size.width() + 1));
+        r.moveTop(std::clamp(&side == &sides[2] ? side.top() : &side == &sides[3] ? side.bottom() - size.height() + 1
+                                                                                  : main.top(),
+                             side.top(), side.bottom() - size.height() + 1));
+        if (!best || qint64(r.width()) * r.height() > qint64(best->width()) * best->height()) best = r;
+    }
+    if (!best) return;  // a screen with no room beside: where the system puts it
+    window.resize(best->size());
+    window.move(best->topLeft());
 }
 
 // The band survey, from a context menu on the window and its shortcut; the

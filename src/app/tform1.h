@@ -150,6 +150,7 @@ private:
     std::chrono::milliseconds AppIdle();
 
     void PlaceHighLabel();
+    void PlaceBeside(QWidget& window);
 
     Station& station_;
     Dialogs& dialogs_;
