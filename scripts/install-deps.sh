@@ -1,26 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Rastel needs to build, test and run, when they
-# are missing. Uses sudo when not root.
+# Installs the Debian packages Rastel needs, when they are missing. Uses sudo
+# when not root.
+#   scripts/install-deps.sh          what building and running the program needs
+#                                    (the package's build dependencies and its font)
+#   scripts/install-deps.sh --test   that, and what the tests, the kernel tests in a
+#                                    virtual machine, the fuzzing and the package's checks need
 set -euo pipefail
-packages=(
+run=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libxcb1-dev
+    fonts-liberation2
+)
+test=(
     libgtest-dev
     clang libclang-rt-14-dev
-    fonts-liberation2
     xvfb xdotool x11-utils
     libhamlib-utils  # rigctl and rigctld: the remote control's tests talk to them
     netcat-openbsd   # nc -N: a client that ends its input at once
     jq               # reads rastelctl's --json output in its tests
-    bash-completion  # runs rastelctl's completion in its test
     locales          # cs_CZ.UTF-8 and de_DE.UTF-8, whose decimal comma the tests write numbers under
+    bash-completion  # runs rastelctl's completion in its test
     # the real kernel in a virtual machine: Debian's kernel and its modules
     # (vivid, i2c-stub), QEMU, a static busybox for the initramfs, and the
     # tools and peers run inside it
     qemu-system-x86 linux-image-amd64 busybox-static v4l-utils i2c-tools xawtv tvtime
     debhelper dpkg-dev lintian desktop-file-utils appstream man-db  # the package and its checks
 )
+packages=("${run[@]}")
+[ "${1:-}" = "--test" ] && packages+=("${test[@]}")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

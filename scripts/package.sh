@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 install=""
 [ "${1:-}" = "--install" ] && install=1
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

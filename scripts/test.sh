@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=""
 if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 # The locales of users whose decimal point is a comma: numbers that leave the
 # program are checked under them.
 sudo=""

@@ -123,6 +123,16 @@ printf 'earlier\n' >"$work/targets/appended.log"
 run "$work/linked/ativideo.ini" probe
 label="a log is appended to" check [ "$(head -n 1 "$work/targets/appended.log")" = earlier ] && grep -q '^W C0 \[00\] ok$' "$work/targets/appended.log"
 
+echo "== the simulated tuner keeps its tuning between processes, as a real one"
+mkdir -p "$work/run"; chmod 700 "$work/run"
+config kept
+XDG_RUNTIME_DIR="$work/run" run "$work/kept/ativideo.ini" -q tune E5
+out=$(XDG_RUNTIME_DIR="$work/run" env -u DISPLAY "$ctl" --config "$work/kept/ativideo.ini" status 2>&1)
+label="tune E5, then status in a new process: lock ($(head -n 1 <<<"$out"))" check grep -qx 'lock: yes' <<<"$out"
+config other
+out=$(XDG_RUNTIME_DIR="$work/run" env -u DISPLAY "$ctl" --config "$work/other/ativideo.ini" status 2>&1)
+label="another settings file has a tuner of its own" check grep -qx 'lock: no' <<<"$out"
+
 echo "== failures are not success"
 config badread "FailRead=1"
 run "$work/badread/ativideo.ini" --json status

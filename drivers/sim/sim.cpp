@@ -13,6 +13,7 @@
 #include "pll/pll_decoder.h"
 #include "shared/request_check.h"
 #include "sim_config.h"
+#include "tuning_memory.h"
 #include "sim_stats.h"
 #include "station_model.h"
 #include "transfer_log.h"
@@ -31,6 +32,8 @@ public:
     explicit SimulatedTuner(SimConfig config)
         : config_(std::move(config)), faults_(config_), timing_(config_.BusClockHz, config_.BusWaitSpins) {
         model_.Carriers = config_.Stations;
+        memory_.Open(config_.SettingsPath);
+        memory_.Recall(pll_);
         for (const std::string& p : config_.Problems) {
             std::fprintf(stderr, "rastel-sim: ignoring unreadable setting %s\n", p.c_str());
         }
@@ -73,7 +76,10 @@ private:
         }
         if (writes && faults_.WriteFails()) return kInjectedFault;
         if (reads && faults_.ReadFails()) return kInjectedFault;
-        if (writes) pll_.Take(r.WriteData, r.WriteCount);
+        if (writes) {
+            pll_.Take(r.WriteData, r.WriteCount);
+            if (r.WriteCount == 4) memory_.Keep(pll_);
+        }
         if (reads) {
             const std::uint8_t status = model_.StatusByte(pll_.TunedMHz(), pll_.HasDivider(), pll_.PllDisabled());
             for (std::uint16_t i = 0; i < r.ReadCount; ++i) r.ReadData[i] = status;
@@ -87,6 +93,7 @@ private:
     StationModel model_;
     pll::PllDecoder pll_;
     TransferLog log_;
+    TuningMemory memory_;
     RastelSimCounters counters_{};
 };
 

@@ -154,8 +154,11 @@ std::optional<std::string> FromFileThenEnvironment(const std::string& key, void*
 
 SimConfig LoadSimConfig() {
     FileAndEnvironment source;
-    if (const auto path = FindAtiVideoIni()) source.ini = LoadIniFile(*path).file;
-    return ParseSimConfig(FromFileThenEnvironment, &source);
+    const auto path = FindAtiVideoIni();
+    if (path) source.ini = LoadIniFile(*path).file;
+    SimConfig config = ParseSimConfig(FromFileThenEnvironment, &source);
+    config.SettingsPath = path.value_or("");
+    return config;
 }
 
 }  // namespace rastel::sim

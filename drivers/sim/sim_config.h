@@ -21,6 +21,7 @@ struct SimConfig {
     std::uint64_t Seed = 1;                      // of the random failures
     std::string Log;                             // file that records every transfer
     std::vector<std::string> Problems;           // values that could not be read
+    std::string SettingsPath;                    // the ativideo.ini read; empty: none
 };
 
 using ValueSource = std::optional<std::string> (*)(const std::string& key, void* context);
