@@ -261,6 +261,28 @@ TEST_F(RemoteServerTest, NoCrowdOfIdleOrSlowClientsShutsANewOneOut) {
                 answered, static_cast<long long>(slowest));
 }
 
+// A listening socket handed over (as systemd's socket activation hands it)
+// is served as one of its own; anything else is refused.
+TEST_F(RemoteServerTest, AListeningSocketHandedOverIsServed) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int notListening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_FALSE(station->AdoptRemoteSocket(notListening)) << "bound, but not listening";
+    ::close(notListening);
+    ASSERT_EQ(::listen(fd, 8), 0);
+    ASSERT_TRUE(station->AdoptRemoteSocket(fd));
+    ASSERT_NE(station->RemotePort(), 0);
+    QTcpSocket client;
+    client.connectToHost("127.0.0.1", station->RemotePort());
+    ASSERT_TRUE(client.waitForConnected(5000));
+    client.write("F 175250000\nf\n");
+    EXPECT_EQ(Answer(client, 2), "RPRT 0\n175250000\n");
+}
+
 TEST_F(RemoteServerTest, AClientNotAllowedIsClosedAtOnce) {
     RemoteSettings settings;
     settings.allowed = *AllowList::Parse("192.0.2.1");
