@@ -41,6 +41,10 @@ void BandMap::AddSample(const SurveySample& sample) {
 
 void BandMap::SetStations(const std::vector<SurveyStation>& stations) {
     stations_ = stations;
+    // The map's text for a screen reader: the stations it marks.
+    QStringList names;
+    for (const SurveyStation& s : stations_) names << QString::fromStdString(s.Name() + " " + FormatFreq(s.mhz) + " MHz");
+    setAccessibleDescription(names.isEmpty() ? tr("No stations") : tr("Stations: %1").arg(names.join(", ")));
     update();
 }
 

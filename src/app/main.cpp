@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/accessible.h"
 #include "app/command_line.h"
 #include "app/idle_poller.h"
 #include "app/look.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);  // takes its own options out of the arguments
     rastel::KeepNoSettings();  // no QtProject.conf from the file dialog
     rastel::SetUpLook();
+    rastel::InstallAccessibility();
     // Only the first argument counts, for "/eng" and "/debug" alike.
     std::optional<std::string> firstArgument;
     if (const QStringList args = QCoreApplication::arguments(); args.size() > 1) firstArgument = args.at(1).toStdString();

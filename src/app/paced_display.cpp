@@ -1,11 +1,13 @@
 #include "app/paced_display.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "app/accessible.h"
 #include "app/bar_gauge.h"
 #include "app/needle_gauge.h"
 
@@ -69,8 +71,15 @@ void PacedDisplay::Flush() {
     dueFrame_.stop();
     frameClock_.restart();
     if (pending_.frequency) {
-        controls_.frequency->setText(*pending_.frequency);
+        const QString& text = *pending_.frequency;
+        controls_.frequency->setText(text);
         controls_.frequency->adjustSize();
+        // A screen reader hears the frequency by name, and finds it as the
+        // value of the bar and the scroll bar, in MHz.
+        controls_.frequency->setAccessibleName(QCoreApplication::translate("rastel::TForm1", "Frequency: %1").arg(text));
+        const double mhz = text.section(' ', 0, 0).toDouble();  // FormatFreq's digits: no locale in them
+        SetAccessibleValue(controls_.bar, text, mhz);
+        SetAccessibleValue(controls_.scroll, text, mhz);
     }
     if (pending_.bar) controls_.bar->SetValue(*pending_.bar);
     if (pending_.scroll) {
@@ -81,6 +90,11 @@ void PacedDisplay::Flush() {
     if (pending_.channel) controls_.channel->setCurrentIndex(*pending_.channel);
     if (pending_.needle) controls_.needle->SetValue(*pending_.needle);
     if (pending_.color) controls_.needle->SetBackColor(*pending_.color);
+    if (pending_.needle || pending_.color) {
+        // Lock gained or lost, centred or not: a value change the reader announces.
+        SetAccessibleValue(controls_.needle, NeedleText(controls_.needle->Value(), controls_.needle->BackColor()),
+                           controls_.needle->Value() - 1);
+    }
     pending_ = {};
 }
 

@@ -51,12 +51,19 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     copy_ = new QPushButton(tr("Copy"), this);
 
     auto* controls = new QHBoxLayout;
+    // On Linux a list is named by the label it is the buddy of (Qt's AT-SPI
+    // bridge gives a combo box its current entry as its name).
+    auto* bandLabel = new QLabel(tr("Survey:"), this);
+    bandLabel->setBuddy(band_);
+    controls->addWidget(bandLabel);
     controls->addWidget(band_);
     controls->addWidget(start_);
     controls->addWidget(stop_);
     controls->addWidget(progress_, 1);
     auto* mapBar = new QHBoxLayout;
-    mapBar->addWidget(new QLabel(tr("Band map:"), this));
+    auto* mapLabel = new QLabel(tr("Band map:"), this);
+    mapLabel->setBuddy(zoom_);
+    mapBar->addWidget(mapLabel);
     mapBar->addWidget(zoom_);
     mapBar->addStretch(1);
     mapBar->addWidget(copy_);
@@ -66,7 +73,14 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     mapLayout->setContentsMargins(0, 0, 0, 0);
     mapLayout->addLayout(mapBar);
     mapLayout->addWidget(map_, 1);
+    progress_->setAccessibleName(tr("Survey progress"));
+    table_->setAccessibleName(tr("Stations"));
+    map_->setAccessibleName(tr("Band map"));
+    map_->SetStations({});
+    band_->setAccessibleName(tr("Bands to survey"));
+    zoom_->setAccessibleName(tr("Band map range"));
     auto* split = new QSplitter(Qt::Vertical, this);
+    split->setAccessibleName(tr("Stations and band map"));
     split->addWidget(table_);
     split->addWidget(mapPart);
     split->setStretchFactor(1, 1);

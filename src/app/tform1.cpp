@@ -214,6 +214,15 @@ void TForm1::CreateControls() {
     cbFwd = Place(new QPushButton(">>", this), layout::Of("cbFwd"));
 
 
+    // The labels name the lists beside them, for the keyboard and a screen reader.
+    Label1->setBuddy(lbRatio);
+    txChannel->setBuddy(lbChannel);
+    // The frequency's widgets report it in MHz (see accessible.h); marked
+    // before any reader asks, so the scroll bar gets its own interface.
+    for (QWidget* w : {static_cast<QWidget*>(gFreq), static_cast<QWidget*>(sbFreq)}) w->setProperty("rastelValueText", QString());
+    gAFC->setProperty("rastelMinimum", 0);  // AFC levels: 2 is the window's centre
+    gAFC->setProperty("rastelMaximum", 4);
+
     RetranslateUi();
     lbRatio->setCurrentIndex(-1);  // nothing chosen until start-up picks 62.5 kHz
     txCurFreq->adjustSize();
@@ -235,6 +244,20 @@ void TForm1::RetranslateUi() {
     GroupBox3->setTitle(tr("AFC"));
     txChannel->setText(tr("Channel:"));
     txChannel->adjustSize();
+    // What a screen reader calls the controls whose captions are signs, or
+    // that have none of their own.
+    gAFC->setAccessibleName(tr("AFC"));
+    gFreq->setAccessibleName(tr("Place in the band"));
+    sbFreq->setAccessibleName(tr("Frequency"));
+    lbRatio->setAccessibleName(tr("Tuning precision"));
+    lbChannel->setAccessibleName(tr("Channel"));
+    cbRev->setAccessibleName(tr("Down 2 MHz"));
+    cbRev0->setAccessibleName(tr("Down one step"));
+    cbFwd0->setAccessibleName(tr("Up one step"));
+    cbFwd->setAccessibleName(tr("Up 2 MHz"));
+    cbScanDown->setAccessibleName(tr("Search down"));
+    cbScanUp->setAccessibleName(tr("Search up"));
+    cbSTOP->setAccessibleName(tr("Stop the search"));
     surveyAction_->setText(tr("Band survey..."));
 
     // Same entries, same indexes, whatever the language.
@@ -400,6 +423,12 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::ShowFrequency(const std::string& text) { display_->SetFrequency(QString::fromStdString(text)); }
 
 void TForm1::ShowBandLimits(const std::string& low, const std::string& high) {
+    const double lowMHz = QString::fromStdString(low).section(' ', 0, 0).toDouble();
+    const double highMHz = QString::fromStdString(high).section(' ', 0, 0).toDouble();
+    for (QWidget* w : {static_cast<QWidget*>(gFreq), static_cast<QWidget*>(sbFreq)}) {
+        w->setProperty("rastelMinimum", lowMHz);
+        w->setProperty("rastelMaximum", highMHz);
+    }
     txLow->setText(QString::fromStdString(low));
     txLow->adjustSize();
     txHigh->setText(QString::fromStdString(high));

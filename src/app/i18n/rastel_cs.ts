@@ -59,6 +59,78 @@
         <source>Band survey...</source>
         <translation>Průzkum pásem...</translation>
     </message>
+    <message>
+        <source>Place in the band</source>
+        <translation>Poloha v pásmu</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frekvence</translation>
+    </message>
+    <message>
+        <source>Tuning precision</source>
+        <translation>Přesnost ladění</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanál</translation>
+    </message>
+    <message>
+        <source>Down 2 MHz</source>
+        <translation>Dolů o 2 MHz</translation>
+    </message>
+    <message>
+        <source>Down one step</source>
+        <translation>Dolů o jeden krok</translation>
+    </message>
+    <message>
+        <source>Up one step</source>
+        <translation>Nahoru o jeden krok</translation>
+    </message>
+    <message>
+        <source>Up 2 MHz</source>
+        <translation>Nahoru o 2 MHz</translation>
+    </message>
+    <message>
+        <source>Search down</source>
+        <translation>Hledat dolů</translation>
+    </message>
+    <message>
+        <source>Search up</source>
+        <translation>Hledat nahoru</translation>
+    </message>
+    <message>
+        <source>Stop the search</source>
+        <translation>Zastavit hledání</translation>
+    </message>
+    <message>
+        <source>Frequency: %1</source>
+        <translation>Frekvence: %1</translation>
+    </message>
+    <message>
+        <source>no reading</source>
+        <translation>bez údaje</translation>
+    </message>
+    <message>
+        <source>beyond the AFC window</source>
+        <translation>mimo okno AFC</translation>
+    </message>
+    <message>
+        <source>locked, centred, AFC %1 of 4</source>
+        <translation>zavěšeno, uprostřed, AFC %1 ze 4</translation>
+    </message>
+    <message>
+        <source>locked, off centre, AFC %1 of 4</source>
+        <translation>zavěšeno, mimo střed, AFC %1 ze 4</translation>
+    </message>
+    <message>
+        <source>not locked, AFC %1 of 4</source>
+        <translation>nezavěšeno, AFC %1 ze 4</translation>
+    </message>
+    <message>
+        <source>AFC %1 of 4</source>
+        <translation>AFC %1 ze 4</translation>
+    </message>
 </context>
 <context>
     <name>rastel::SurveyWindow</name>
@@ -190,6 +262,34 @@
         <source>Cannot write %1: %2</source>
         <translation>Nelze zapsat %1: %2</translation>
     </message>
+    <message>
+        <source>Survey progress</source>
+        <translation>Průběh přehledu</translation>
+    </message>
+    <message>
+        <source>Stations</source>
+        <translation>Stanice</translation>
+    </message>
+    <message>
+        <source>Band map</source>
+        <translation>Mapa pásma</translation>
+    </message>
+    <message>
+        <source>Bands to survey</source>
+        <translation>Pásma k prohledání</translation>
+    </message>
+    <message>
+        <source>Band map range</source>
+        <translation>Rozsah mapy pásma</translation>
+    </message>
+    <message>
+        <source>Stations and band map</source>
+        <translation>Stanice a mapa pásma</translation>
+    </message>
+    <message>
+        <source>Survey:</source>
+        <translation>Přehled:</translation>
+    </message>
 </context>
 <context>
     <name>rastel::BandMap</name>
@@ -208,6 +308,14 @@
     <message>
         <source>no lock</source>
         <translation>nezachyceno</translation>
+    </message>
+    <message>
+        <source>No stations</source>
+        <translation>Žádné stanice</translation>
+    </message>
+    <message>
+        <source>Stations: %1</source>
+        <translation>Stanice: %1</translation>
     </message>
 </context>
 </TS>
