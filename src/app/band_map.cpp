@@ -12,9 +12,19 @@
 namespace rastel {
 
 namespace {
-constexpr int kMargin = 28;
-constexpr int kTop = 22;     // room for the station names
-constexpr int kBottom = 18;  // room for the frequency scale
+constexpr int kMargin = 84;  // room for the reading's scale and its name
+constexpr int kTop = 32;     // room for the station names, in two rows
+constexpr int kBottom = 36;  // room for the frequency scale, its unit and the legend
+constexpr int kRow = 14;
+
+// What a status read says, as a height that reads at a glance: no lock at
+// the bottom, a locked reading higher the nearer the AFC window's centre.
+int Signal(std::uint8_t status) {
+    if (!IsLocked(status)) return 0;
+    const int level = AfcLevel(status);
+    if (level < 0 || level > 4) return 1;  // beyond the window's scale
+    return 3 - std::abs(level - kAfcCentre);
+}
 constexpr int kPickPixels = 6;
 }  // namespace
 
@@ -66,12 +76,10 @@ int BandMap::MHzToX(double mhz) const {
     return p.left() + static_cast<int>(std::lround((mhz - low_) / (high_ - low_) * p.width()));
 }
 
-// Level 4 (the window's upper edge) at the top, 0 at the bottom; readings
-// beyond the scale (ADC 5 to 7) below it.
-int BandMap::LevelToY(int level) const {
+// Signal 3 (locked, centred) near the top, 0 (no lock) near the bottom.
+int BandMap::LevelToY(int signal) const {
     const QRect p = Plot();
-    const int clamped = std::clamp(level, -1, 4);
-    return p.bottom() - (clamped + 1) * p.height() / 5;
+    return p.bottom() - 4 - std::clamp(signal, 0, 3) * (p.height() - 8) / 3;
 }
 
 void BandMap::paintEvent(QPaintEvent*) {
@@ -79,64 +87,115 @@ void BandMap::paintEvent(QPaintEvent*) {
     const QRect p = Plot();
     painter.fillRect(p, QColor(250, 250, 250));
 
-    // Per pixel column: lock seen, and the last reading there.
+    // Per pixel column: lock seen, and the best reading there.
     const int columns = std::max(1, p.width() + 1);
-    std::vector<signed char> level(static_cast<std::size_t>(columns), -2);
+    std::vector<signed char> signal(static_cast<std::size_t>(columns), -1);
     std::vector<bool> locked(static_cast<std::size_t>(columns), false);
     for (const SurveySample& s : samples_) {
         const int x = MHzToX(s.mhz) - p.left();
         if (x < 0 || x >= columns) continue;
-        level[static_cast<std::size_t>(x)] = static_cast<signed char>(std::clamp(AfcLevel(s.status), -1, 4));
+        auto& here = signal[static_cast<std::size_t>(x)];
+        here = static_cast<signed char>(std::max<int>(here, Signal(s.status)));
         if (IsLocked(s.status)) locked[static_cast<std::size_t>(x)] = true;
     }
+    const QColor lockShade(200, 235, 200), trace(0, 0, 128), station(200, 0, 0), text(90, 90, 90);
     for (int x = 0; x < columns; ++x) {
-        if (locked[static_cast<std::size_t>(x)]) painter.fillRect(p.left() + x, p.top(), 1, p.height(), QColor(200, 235, 200));
+        if (locked[static_cast<std::size_t>(x)]) painter.fillRect(p.left() + x, p.top(), 1, p.height(), lockShade);
     }
-    painter.setPen(QColor(220, 220, 220));
-    for (int l = -1; l <= 4; ++l) painter.drawLine(p.left(), LevelToY(l), p.right(), LevelToY(l));
-    painter.setPen(QColor(120, 120, 120));
-    painter.drawText(QRect(0, LevelToY(2) - 8, kMargin - 4, 16), Qt::AlignRight | Qt::AlignVCenter, "2");
-    painter.drawText(QRect(0, LevelToY(0) - 8, kMargin - 4, 16), Qt::AlignRight | Qt::AlignVCenter, "0");
-    painter.drawText(QRect(0, LevelToY(4) - 8, kMargin - 4, 16), Qt::AlignRight | Qt::AlignVCenter, "4");
 
-    painter.setPen(QPen(QColor(0, 0, 128), 1));
+    // The reading's scale, in words, and its name.
+    const QString names[] = {tr("no lock"), tr("edge"), tr("off centre"), tr("centred")};
+    for (int l = 0; l <= 3; ++l) {
+        painter.setPen(QColor(225, 225, 225));
+        painter.drawLine(p.left(), LevelToY(l), p.right(), LevelToY(l));
+        painter.setPen(text);
+        painter.drawText(QRect(0, LevelToY(l) - 8, kMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter, names[l]);
+    }
+    painter.save();
+    painter.translate(9, p.center().y());
+    painter.rotate(-90);
+    painter.drawText(QRect(-p.height() / 2, -8, p.height(), 16), Qt::AlignCenter, tr("AFC reading"));
+    painter.restore();
+
+    painter.setPen(QPen(trace, 1));
     QPoint previous;
     bool have = false;
     for (int x = 0; x < columns; ++x) {
-        const int l = level[static_cast<std::size_t>(x)];
-        if (l < -1) continue;
+        const int l = signal[static_cast<std::size_t>(x)];
+        if (l < 0) continue;
         const QPoint point(p.left() + x, LevelToY(l));
         if (have) painter.drawLine(previous, point);
         previous = point;
         have = true;
     }
 
-    // The frequency scale: a tick every 50 MHz (10 within one band's width).
+    // The frequency scale: a tick every 50 MHz (10 within one band's width), and its unit.
     const double span = high_ - low_;
     const double tick = span > 300 ? 50 : span > 100 ? 20 : 10;
-    painter.setPen(QColor(90, 90, 90));
+    painter.setPen(text);
     for (double f = std::ceil(low_ / tick) * tick; f <= high_; f += tick) {
         const int x = MHzToX(f);
         painter.drawLine(x, p.bottom(), x, p.bottom() + 3);
-        painter.drawText(QRect(x - 30, p.bottom() + 3, 60, kBottom - 3), Qt::AlignHCenter | Qt::AlignTop,
+        painter.drawText(QRect(x - 30, p.bottom() + 3, 60, kRow), Qt::AlignHCenter | Qt::AlignTop,
                          QString::fromStdString(FormatFreq(f)));
     }
+    painter.drawText(QRect(p.right() - 60, p.bottom() + 3 + kRow, 60, kRow), Qt::AlignRight | Qt::AlignTop, tr("MHz"));
 
-    // Each station's line, and its name where it does not run into the one before.
-    painter.setPen(QColor(200, 0, 0));
-    int labelsEnd = 0;
+    // The legend, under the scale.
+    int lx = p.left();
+    const int ly = p.bottom() + 4 + kRow;
+    const auto item = [&](const QString& label, auto&& mark) {
+        mark(QRect(lx, ly + 2, 14, kRow - 4));
+        painter.setPen(text);
+        const int w = painter.fontMetrics().horizontalAdvance(label);
+        painter.drawText(QRect(lx + 18, ly, w + 2, kRow), Qt::AlignLeft | Qt::AlignVCenter, label);
+        lx += 18 + w + 16;
+    };
+    item(tr("AFC reading"), [&](QRect r) {
+        painter.setPen(trace);
+        painter.drawLine(r.left(), r.center().y(), r.right(), r.center().y());
+    });
+    item(tr("lock"), [&](QRect r) { painter.fillRect(r, lockShade); });
+    item(tr("station"), [&](QRect r) {
+        painter.setPen(station);
+        painter.drawLine(r.center().x(), r.top(), r.center().x(), r.bottom());
+    });
+
+    // Each station's line, and its name in the first of two rows where it
+    // fits, kept within the plot so that no name sits on the scale.
+    int rowEnd[2] = {p.left() - 1000, p.left() - 1000};
     for (const SurveyStation& s : stations_) {
         const int x = MHzToX(s.mhz);
         if (x < p.left() || x > p.right()) continue;
+        painter.setPen(station);
         painter.drawLine(x, p.top(), x, p.bottom());
         const QString name = QString::fromStdString(s.Name());
-        const int half = painter.fontMetrics().horizontalAdvance(name) / 2 + 2;
-        if (x - half < labelsEnd) continue;
-        painter.drawText(QRect(x - half, 2, 2 * half, kTop - 4), Qt::AlignHCenter | Qt::AlignBottom, name);
-        labelsEnd = x + half;
+        const int width = painter.fontMetrics().horizontalAdvance(name) + 4;
+        const int left = std::clamp(x - width / 2, p.left(), std::max(p.left(), p.right() - width));
+        for (int row = 0; row < 2; ++row) {
+            if (left < rowEnd[row]) continue;
+            painter.drawText(QRect(left, 2 + row * kRow, width, kRow), Qt::AlignHCenter | Qt::AlignBottom, name);
+            rowEnd[row] = left + width + 2;
+            break;
+        }
     }
     painter.setPen(QColor(160, 160, 160));
     painter.drawRect(p);
+}
+
+QImage BandMap::Picture(const QString& title) const {
+    const int head = 24;
+    QImage image(width(), height() + head, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(8, 0, width() - 16, head), Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.end();
+    const_cast<BandMap*>(this)->render(&image, QPoint(0, head));
+    return image;
 }
 
 const SurveyStation* BandMap::StationAt(int x) const {

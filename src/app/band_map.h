@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 #include <vector>
@@ -22,6 +23,10 @@ public:
     void SetStations(const std::vector<SurveyStation>& stations);
     // The stretch shown, MHz: the whole range or one band.
     void ShowRange(double low, double high);
+    // The map as it is shown, with a title above it, for a file.
+    QImage Picture(const QString& title) const;
+    double Low() const { return low_; }
+    double High() const { return high_; }
 
 signals:
     void stationClicked(double mhz);

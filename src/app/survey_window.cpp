@@ -226,7 +226,9 @@ void SurveyWindow::SaveAs() {
     const SaveChoice choice = ChooseSave(typed, static_cast<SaveChoice::Kind>(std::max<qsizetype>(0, filters.indexOf(filter))));
     const QString& path = choice.path;
     if (choice.kind == SaveChoice::Kind::Png) {
-        if (!map_->grab().save(path, "PNG")) form_.MessageBoxes().ShowError(tr("Cannot write %1").arg(path).toStdString());
+        const QString title = tr("Band survey: %n station(s), %1 to %2 MHz", "", static_cast<int>(stations_.size()))
+                                  .arg(QString::fromStdString(FormatFreq(map_->Low())), QString::fromStdString(FormatFreq(map_->High())));
+        if (!map_->Picture(title).save(path, "PNG")) form_.MessageBoxes().ShowError(tr("Cannot write %1").arg(path).toStdString());
         return;
     }
     static constexpr SurveyFormat kFormats[] = {SurveyFormat::Tvtime, SurveyFormat::Xawtv, SurveyFormat::Csv,

@@ -290,6 +290,14 @@
         <source>Survey:</source>
         <translation>Přehled:</translation>
     </message>
+    <message numerus="yes">
+        <source>Band survey: %n station(s), %1 to %2 MHz</source>
+        <translation>
+            <numerusform>Přehled pásma: %n stanice, %1 až %2 MHz</numerusform>
+            <numerusform>Přehled pásma: %n stanice, %1 až %2 MHz</numerusform>
+            <numerusform>Přehled pásma: %n stanic, %1 až %2 MHz</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>rastel::BandMap</name>
@@ -316,6 +324,30 @@
     <message>
         <source>Stations: %1</source>
         <translation>Stanice: %1</translation>
+    </message>
+    <message>
+        <source>edge</source>
+        <translation>okraj</translation>
+    </message>
+    <message>
+        <source>off centre</source>
+        <translation>mimo střed</translation>
+    </message>
+    <message>
+        <source>centred</source>
+        <translation>uprostřed</translation>
+    </message>
+    <message>
+        <source>AFC reading</source>
+        <translation>údaj AFC</translation>
+    </message>
+    <message>
+        <source>MHz</source>
+        <translation>MHz</translation>
+    </message>
+    <message>
+        <source>station</source>
+        <translation>stanice</translation>
     </message>
 </context>
 </TS>

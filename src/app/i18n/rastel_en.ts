@@ -18,5 +18,12 @@
             <numerusform>Done: %n stations</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Band survey: %n station(s), %1 to %2 MHz</source>
+        <translation>
+            <numerusform>Band survey: %n station, %1 to %2 MHz</numerusform>
+            <numerusform>Band survey: %n stations, %1 to %2 MHz</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>
