@@ -117,15 +117,15 @@
     </message>
     <message>
         <source>locked, centred, AFC %1 of 4</source>
-        <translation>zavěšeno, uprostřed, AFC %1 ze 4</translation>
+        <translation>zachyceno, uprostřed, AFC %1 ze 4</translation>
     </message>
     <message>
         <source>locked, off centre, AFC %1 of 4</source>
-        <translation>zavěšeno, mimo střed, AFC %1 ze 4</translation>
+        <translation>zachyceno, mimo střed, AFC %1 ze 4</translation>
     </message>
     <message>
         <source>not locked, AFC %1 of 4</source>
-        <translation>nezavěšeno, AFC %1 ze 4</translation>
+        <translation>nezachyceno, AFC %1 ze 4</translation>
     </message>
     <message>
         <source>AFC %1 of 4</source>
