@@ -18,6 +18,11 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QElapsedTimer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTimer>
 
 #include "sim/station_model.h"
@@ -421,3 +426,36 @@ TEST_F(WindowTest, ClosingDuringASearchEndsIt) {
 }  // namespace
 }  // namespace rastel
 
+
+namespace rastel {
+namespace {
+
+// The file dialog keeps its state among the user's settings (QtProject.conf);
+// Rastel writes no files of its own, so that place is none.
+TEST(Settings, TheFileDialogLeavesNoQtProjectConf) {
+    const QString folder = QDir::temp().filePath(QString("rastel-settings-%1").arg(QCoreApplication::applicationPid()));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    KeepNoSettings();
+    {
+        QSettings probe(QSettings::UserScope, "QtProject");
+        probe.setValue("probe", 1);
+        probe.sync();
+        EXPECT_NE(probe.status(), QSettings::NoError) << probe.fileName().toStdString() << " was writable";
+    }
+    {
+        QFileDialog dialog(nullptr, "Save", folder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        dialog.reject();
+    }
+    EXPECT_TRUE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_FALSE(QFile::exists(QDir::homePath() + "/.config/QtProject.conf") &&
+                 QFileInfo(QDir::homePath() + "/.config/QtProject.conf").lastModified().secsTo(QDateTime::currentDateTime()) < 60)
+        << "written just now";
+    QDir(folder).removeRecursively();
+}
+
+}  // namespace
+}  // namespace rastel
