@@ -117,7 +117,8 @@ for role, name in [("radio button", "Low"), ("radio button", "Middle"), ("radio 
                    ("progress bar", "Place in the band"), ("scroll bar", "Frequency"),
                    ("push button", "Down 2 MHz"), ("push button", "Down one step"), ("push button", "Up one step"),
                    ("push button", "Up 2 MHz"), ("push button", "Search down"), ("push button", "Search up"),
-                   ("push button", "Stop the search"), ("label", "Frequency: 170 MHz")]:
+                   ("push button", "Stop the search"), ("label", "Frequency: 170 MHz"),
+                   ("label", "Band from 170 MHz"), ("label", "Band up to 450 MHz")]:
     check(find(nodes, role, name) is not None, "a %s named '%s'" % (role, name))
 
 for label in ["Tuning precision:", "Channel:"]:

@@ -432,6 +432,8 @@ void TForm1::ShowBandLimits(const std::string& low, const std::string& high) {
     txLow->setText(QString::fromStdString(low));
     txLow->adjustSize();
     txHigh->setText(QString::fromStdString(high));
+    txLow->setAccessibleName(tr("Band from %1").arg(QString::fromStdString(low)));
+    txHigh->setAccessibleName(tr("Band up to %1").arg(QString::fromStdString(high)));
     PlaceHighLabel();
 }
 

@@ -131,6 +131,14 @@
         <source>AFC %1 of 4</source>
         <translation>AFC %1 ze 4</translation>
     </message>
+    <message>
+        <source>Band from %1</source>
+        <translation>Pásmo od %1</translation>
+    </message>
+    <message>
+        <source>Band up to %1</source>
+        <translation>Pásmo do %1</translation>
+    </message>
 </context>
 <context>
     <name>rastel::SurveyWindow</name>
