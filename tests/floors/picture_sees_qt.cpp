@@ -1,0 +1,2 @@
+// Must not build: the picture room sees no Qt.
+#include <QObject>

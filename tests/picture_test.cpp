@@ -1,0 +1,84 @@
+// The picture's class from its frames, the simulated picture by vivid's rule,
+// and PNG encoding.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include "picture/png_file.h"
+#include "picture/quality.h"
+#include "picture/sim_picture.h"
+
+namespace rastel {
+namespace {
+
+TEST(Picture, TheSimulatedPictureIsClassedByVividsRule) {
+    const std::vector<double> stations{175.25, 471.25};
+    const struct {
+        double tuned;
+        PictureClass kind;
+    } cases[] = {
+        {175.25, PictureClass::Colour},    {175.5, PictureClass::Colour},     {175.0, PictureClass::Colour},
+        {175.75, PictureClass::NoColour},  {174.5, PictureClass::NoColour},   {176.25, PictureClass::NoColour},
+        {176.5, PictureClass::NoPicture},  {300.0, PictureClass::NoPicture},  {471.25, PictureClass::Colour},
+    };
+    for (const auto& c : cases) {
+        for (std::uint64_t frame : {0u, 1u, 7u}) {
+            for (const auto& [w, h] : {std::pair{720, 576}, std::pair{160, 120}}) {
+                const PictureQuality q = JudgePicture(SimulatedPicture(stations, c.tuned, w, h, frame));
+                EXPECT_EQ(q.kind, c.kind) << c.tuned << " MHz, frame " << frame << ", " << w << "x" << h << ": chroma "
+                                          << q.chroma << ", noise " << q.noise;
+            }
+        }
+    }
+    EXPECT_EQ(PictureClassName(PictureClass::Colour), "colour picture");
+    EXPECT_EQ(PictureClassName(PictureClass::NoColour), "picture without colour");
+    EXPECT_EQ(PictureClassName(PictureClass::NoPicture), "no picture");
+}
+
+TEST(Picture, TheBarsAreVividsAndTheNoiseMoves) {
+    const RgbFrame bars = SimulatedPicture({175.25}, 175.25, 720, 576, 0);
+    for (int bar = 0; bar < 8; ++bar) {
+        const std::uint8_t* p = bars.Pixel(bar * 90 + 45, 288);
+        EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}),
+                  (std::vector<int>{kColourBars[bar][0], kColourBars[bar][1], kColourBars[bar][2]}))
+            << "bar " << bar;
+    }
+    const RgbFrame grey = SimulatedPicture({175.25}, 175.75, 720, 576, 0);
+    for (int x = 0; x < 720; x += 45) {
+        const std::uint8_t* p = grey.Pixel(x, 100);
+        EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << x;
+    }
+    EXPECT_NE(SimulatedPicture({}, 300, 64, 48, 1).rgb, SimulatedPicture({}, 300, 64, 48, 2).rgb);
+}
+
+// Frames that no tuner position gives: the decoder's own blank screens and
+// broken sizes are no picture, never a crash.
+TEST(Picture, FlatAndBrokenFramesAreNoPicture) {
+    RgbFrame black{64, 48, std::vector<std::uint8_t>(64 * 48 * 3, 0)};
+    RgbFrame blue{64, 48, {}};
+    for (int i = 0; i < 64 * 48; ++i) blue.rgb.insert(blue.rgb.end(), {0, 0, 255});
+    RgbFrame shortData{64, 48, std::vector<std::uint8_t>(10, 0)};
+    for (const RgbFrame* f : {&black, &blue, &shortData}) EXPECT_EQ(JudgePicture(*f).kind, PictureClass::NoPicture);
+    EXPECT_EQ(JudgePicture(RgbFrame{}).kind, PictureClass::NoPicture);
+}
+
+TEST(Picture, APngHoldsTheFrame) {
+    const RgbFrame bars = SimulatedPicture({175.25}, 175.25, 160, 120, 0);
+    const std::vector<std::uint8_t> png = EncodePng(bars);
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png_sig_cmp(png.data(), 0, 8), 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> back(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, back.data(), 0, nullptr));
+    EXPECT_EQ(image.width, 160u);
+    EXPECT_EQ(image.height, 120u);
+    EXPECT_EQ(back, bars.rgb);
+    std::string why;
+    EXPECT_TRUE(EncodePng(RgbFrame{}, &why).empty());
+    EXPECT_EQ(why, "no picture to write");
+}
+
+}  // namespace
+}  // namespace rastel
