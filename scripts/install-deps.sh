@@ -10,7 +10,7 @@ run=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libxcb1-dev
-    libpng-dev
+    libpng-dev libv4l-dev
     fonts-liberation2
 )
 test=(

@@ -1,6 +1,8 @@
 #include "sys/sys_calls.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,8 +12,13 @@ namespace {
 int SysOpen(const char* path, int flags) { return ::open(path, flags); }
 int SysIoctl(int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); }
 int SysClose(int fd) { return ::close(fd); }
+void* SysMmap(void* address, std::size_t length, int protection, int flags, int fd, long offset) {
+    return ::mmap(address, length, protection, flags, fd, offset);
+}
+int SysMunmap(void* address, std::size_t length) { return ::munmap(address, length); }
+int SysPoll(pollfd* fds, unsigned long count, int timeoutMs) { return ::poll(fds, count, timeoutMs); }
 }  // namespace
 
-SysCalls RealSysCalls() { return {SysOpen, SysIoctl, SysClose}; }
+SysCalls RealSysCalls() { return {SysOpen, SysIoctl, SysClose, SysMmap, SysMunmap, SysPoll}; }
 
 }  // namespace rastel::driver

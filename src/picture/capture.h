@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "picture/frame.h"
+#include "sys/sys_calls.h"
+
+struct v4lconvert_data;
+
+namespace rastel {
+
+// A V4L2 capture node: the card's video decoder behind the tuner. It picks the
+// TV input (the first of type tuner unless one is given), sets the standard,
+// lets libv4lconvert choose a format it can turn into RGB, streams with mmap
+// buffers, and hands out each frame converted. It reaches the device only
+// through the system-call seam, so tests give it a fake one. It never prints:
+// what goes wrong is its return value's reason.
+class Capture {
+public:
+    struct Settings {
+        std::string device = "/dev/video0";
+        std::optional<std::uint32_t> input;   // nothing: the first TV input
+        std::uint64_t standard = 0x000000FF;  // V4L2_STD_PAL_BG (B, B1, G, H, I, D, D1, K: PAL's own)
+        int width = 720, height = 576;
+    };
+    // What the decoder says of its input, where the driver tells it.
+    struct InputStatus {
+        bool known = false;  // the driver filled the flags in at all
+        bool signal = false, horizontalLock = false, colour = false;
+    };
+
+    Capture(driver::SysCalls sys, Settings settings);
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+
+    // Open, input, standard, format, buffers, stream on. False with the
+    // reason ("/dev/video0 is busy: another program streams from it").
+    bool Start(std::string& why);
+    void Stop();
+    bool Streaming() const { return streaming_; }
+    int Fd() const { return fd_; }  // for the face's event loop to wait on
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    enum class Taken { Frame, None, Gone };
+    // The next frame, if one is ready: never waits. Gone, with the reason,
+    // when the device has vanished (unplugged, its driver unloaded).
+    Taken Take(RgbFrame& frame, std::string& why);
+    InputStatus Status();
+
+private:
+    struct Buffer {
+        void* start = nullptr;
+        std::size_t length = 0;
+    };
+    int Ioctl(unsigned long request, void* argument) const;
+    bool Fail(std::string& why, const std::string& what);
+
+    driver::SysCalls sys_;
+    Settings settings_;
+    int fd_ = -1;
+    std::uint32_t input_ = 0;
+    v4lconvert_data* convert_ = nullptr;
+    std::vector<Buffer> buffers_;
+    std::vector<std::uint8_t> sourceFormat_, destinationFormat_;  // struct v4l2_format, kept as bytes here
+    int width_ = 0, height_ = 0;
+    bool streaming_ = false;
+};
+
+}  // namespace rastel

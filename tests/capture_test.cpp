@@ -1,0 +1,278 @@
+// The capture node through a fake device behind the system-call seam: the
+// formats a decoder offers, libv4lconvert's conversion to RGB, the TV input,
+// and a device that is busy, has no TV input or vanishes while streaming.
+#include <gtest/gtest.h>
+#include <linux/videodev2.h>
+#include <poll.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "picture/capture.h"
+#include "picture/quality.h"
+#include "picture/sim_picture.h"
+
+namespace rastel {
+namespace {
+
+constexpr int kFd = 77;
+constexpr int kW = 720, kH = 576;
+
+// One fake decoder at a time, as the seam's calls are plain functions.
+struct FakeDecoder {
+    std::vector<std::uint32_t> inputTypes{V4L2_INPUT_TYPE_CAMERA, V4L2_INPUT_TYPE_TUNER};
+    std::vector<std::uint32_t> formats{V4L2_PIX_FMT_YUYV};
+    std::uint32_t status = 0;  // V4L2_IN_ST_* of the TV input
+    bool busy = false, vanished = false, grey = false;
+    std::uint32_t format = 0;
+    int input = -1;
+    std::vector<std::vector<std::uint8_t>> buffers;
+    std::vector<bool> queued;
+    int mapped = 0;
+} decoder;
+
+std::uint32_t SizeImage(std::uint32_t f) {
+    switch (f) {
+        case V4L2_PIX_FMT_RGB24: return kW * kH * 3;
+        case V4L2_PIX_FMT_GREY: return kW * kH;
+        case V4L2_PIX_FMT_YUV420: return kW * kH * 3 / 2;
+        default: return kW * kH * 2;
+    }
+}
+std::uint32_t BytesPerLine(std::uint32_t f) {
+    return f == V4L2_PIX_FMT_RGB24 ? kW * 3 : f == V4L2_PIX_FMT_GREY || f == V4L2_PIX_FMT_YUV420 ? kW : kW * 2;
+}
+
+// vivid's bars in the device's own format (BT.601, full range).
+void Fill(std::vector<std::uint8_t>& out, std::uint32_t f) {
+    const RgbFrame bars = SimulatedPicture({175.25}, decoder.grey ? 175.75 : 175.25, kW, kH, 0);
+    out.assign(SizeImage(f), 0);
+    const auto yuv = [](const std::uint8_t* p, int& y, int& u, int& v) {
+        y = (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
+        u = std::clamp((-169 * p[0] - 331 * p[1] + 500 * p[2]) / 1000 + 128, 0, 255);
+        v = std::clamp((500 * p[0] - 419 * p[1] - 81 * p[2]) / 1000 + 128, 0, 255);
+    };
+    for (int row = 0; row < kH; ++row) {
+        for (int x = 0; x < kW; ++x) {
+            const std::uint8_t* p = bars.Pixel(x, row);
+            int y, u, v;
+            yuv(p, y, u, v);
+            const std::size_t i = static_cast<std::size_t>(row) * kW + x;
+            switch (f) {
+                case V4L2_PIX_FMT_RGB24: std::memcpy(&out[i * 3], p, 3); break;
+                case V4L2_PIX_FMT_GREY: out[i] = static_cast<std::uint8_t>(y); break;
+                case V4L2_PIX_FMT_YUYV: out[i * 2] = y, out[i * 2 + 1] = static_cast<std::uint8_t>(x % 2 ? v : u); break;
+                case V4L2_PIX_FMT_UYVY: out[i * 2 + 1] = y, out[i * 2] = static_cast<std::uint8_t>(x % 2 ? v : u); break;
+                case V4L2_PIX_FMT_YUV420: {
+                    out[i] = static_cast<std::uint8_t>(y);
+                    const std::size_t c = static_cast<std::size_t>(row / 2) * (kW / 2) + x / 2;
+                    out[kW * kH + c] = static_cast<std::uint8_t>(u);
+                    out[kW * kH + kW * kH / 4 + c] = static_cast<std::uint8_t>(v);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+int Open(const char* path, int) {
+    if (std::strcmp(path, "/dev/video-fake") != 0) return errno = ENOENT, -1;
+    return kFd;
+}
+int Close(int) { return 0; }
+void* Mmap(void*, std::size_t, int, int, int, long offset) {
+    const std::size_t index = static_cast<std::size_t>(offset) >> 20;
+    if (index >= decoder.buffers.size()) return errno = EINVAL, MAP_FAILED;
+    ++decoder.mapped;
+    return decoder.buffers[index].data();
+}
+int Munmap(void*, std::size_t) { return --decoder.mapped, 0; }
+int Poll(pollfd* fds, unsigned long, int) { return fds->revents = POLLIN, 1; }
+
+void SetPix(v4l2_format* f) {
+    auto& pix = f->fmt.pix;
+    if (std::find(decoder.formats.begin(), decoder.formats.end(), pix.pixelformat) == decoder.formats.end()) {
+        pix.pixelformat = decoder.formats.front();
+    }
+    pix.width = kW;
+    pix.height = kH;
+    pix.field = V4L2_FIELD_INTERLACED;
+    pix.bytesperline = BytesPerLine(pix.pixelformat);
+    pix.sizeimage = SizeImage(pix.pixelformat);
+    pix.colorspace = V4L2_COLORSPACE_SMPTE170M;
+}
+
+int Ioctl(int fd, unsigned long request, void* arg) {
+    if (fd != kFd) return errno = EBADF, -1;
+    switch (request) {
+        case VIDIOC_QUERYCAP: {
+            auto* c = static_cast<v4l2_capability*>(arg);
+            *c = {};
+            std::strcpy(reinterpret_cast<char*>(c->driver), "fake");
+            std::strcpy(reinterpret_cast<char*>(c->card), "fake decoder");
+            c->device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_TUNER;
+            c->capabilities = c->device_caps | V4L2_CAP_DEVICE_CAPS;
+            return 0;
+        }
+        case VIDIOC_ENUMINPUT: {
+            auto* in = static_cast<v4l2_input*>(arg);
+            if (in->index >= decoder.inputTypes.size()) return errno = EINVAL, -1;
+            in->type = decoder.inputTypes[in->index];
+            in->status = in->type == V4L2_INPUT_TYPE_TUNER ? decoder.status : 0;
+            std::strcpy(reinterpret_cast<char*>(in->name), in->type == V4L2_INPUT_TYPE_TUNER ? "Television" : "Camera");
+            return 0;
+        }
+        case VIDIOC_S_INPUT: decoder.input = *static_cast<int*>(arg); return 0;
+        case VIDIOC_G_INPUT: *static_cast<int*>(arg) = decoder.input; return 0;
+        case VIDIOC_S_STD: return 0;
+        case VIDIOC_ENUM_FMT: {
+            auto* f = static_cast<v4l2_fmtdesc*>(arg);
+            if (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || f->index >= decoder.formats.size()) return errno = EINVAL, -1;
+            f->pixelformat = decoder.formats[f->index];
+            f->flags = 0;
+            std::strcpy(reinterpret_cast<char*>(f->description), "fake");
+            return 0;
+        }
+        case VIDIOC_ENUM_FRAMESIZES: {
+            auto* s = static_cast<v4l2_frmsizeenum*>(arg);
+            if (s->index > 0) return errno = EINVAL, -1;
+            s->type = V4L2_FRMSIZE_TYPE_DISCRETE;
+            s->discrete = {kW, kH};
+            return 0;
+        }
+        case VIDIOC_TRY_FMT: SetPix(static_cast<v4l2_format*>(arg)); return 0;
+        case VIDIOC_G_FMT: {
+            auto* f = static_cast<v4l2_format*>(arg);
+            f->fmt.pix.pixelformat = decoder.format ? decoder.format : decoder.formats.front();
+            SetPix(f);
+            return 0;
+        }
+        case VIDIOC_S_FMT: {
+            if (decoder.busy) return errno = EBUSY, -1;
+            auto* f = static_cast<v4l2_format*>(arg);
+            SetPix(f);
+            decoder.format = f->fmt.pix.pixelformat;
+            return 0;
+        }
+        case VIDIOC_REQBUFS: {
+            auto* r = static_cast<v4l2_requestbuffers*>(arg);
+            if (decoder.busy) return errno = EBUSY, -1;
+            r->count = std::min(r->count, 4u);
+            decoder.buffers.assign(r->count, {});
+            decoder.queued.assign(r->count, false);
+            for (auto& b : decoder.buffers) Fill(b, decoder.format);
+            return 0;
+        }
+        case VIDIOC_QUERYBUF: {
+            auto* b = static_cast<v4l2_buffer*>(arg);
+            if (b->index >= decoder.buffers.size()) return errno = EINVAL, -1;
+            b->length = static_cast<std::uint32_t>(decoder.buffers[b->index].size());
+            b->m.offset = b->index << 20;
+            return 0;
+        }
+        case VIDIOC_QBUF: decoder.queued.at(static_cast<v4l2_buffer*>(arg)->index) = true; return 0;
+        case VIDIOC_DQBUF: {
+            if (decoder.vanished) return errno = ENODEV, -1;
+            auto* b = static_cast<v4l2_buffer*>(arg);
+            for (std::size_t i = 0; i < decoder.queued.size(); ++i) {
+                if (!decoder.queued[i]) continue;
+                decoder.queued[i] = false;
+                b->index = static_cast<std::uint32_t>(i);
+                b->bytesused = static_cast<std::uint32_t>(decoder.buffers[i].size());
+                b->flags = 0;
+                return 0;
+            }
+            return errno = EAGAIN, -1;
+        }
+        case VIDIOC_STREAMON:
+        case VIDIOC_STREAMOFF: return 0;
+        default: return errno = ENOTTY, -1;
+    }
+}
+
+driver::SysCalls FakeSys() { return {Open, Ioctl, Close, Mmap, Munmap, Poll}; }
+
+Capture::Settings Fake() {
+    Capture::Settings s;
+    s.device = "/dev/video-fake";
+    return s;
+}
+
+TEST(Capture, EveryFormatADecoderOffersBecomesRgbBars) {
+    const struct {
+        std::uint32_t format;
+        const char* name;
+    } cases[] = {{V4L2_PIX_FMT_YUYV, "YUYV"}, {V4L2_PIX_FMT_UYVY, "UYVY"}, {V4L2_PIX_FMT_RGB24, "RGB24"},
+                 {V4L2_PIX_FMT_YUV420, "YUV420, which libv4lconvert converts"}};
+    for (const auto& c : cases) {
+        decoder = {};
+        decoder.formats = {c.format};
+        Capture capture(FakeSys(), Fake());
+        std::string why;
+        ASSERT_TRUE(capture.Start(why)) << c.name << ": " << why;
+        EXPECT_EQ(decoder.input, 1) << c.name << ": the TV input, the first of type tuner";
+        RgbFrame frame;
+        ASSERT_EQ(capture.Take(frame, why), Capture::Taken::Frame) << c.name << ": " << why;
+        ASSERT_EQ(frame.width, kW);
+        EXPECT_EQ(JudgePicture(frame).kind, PictureClass::Colour) << c.name;
+        for (int bar = 0; bar < 8; ++bar) {
+            const std::uint8_t* p = frame.Pixel(bar * kW / 8 + kW / 16, kH / 2);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(p[k], kColourBars[bar][k], 24) << c.name << ", bar " << bar << ", component " << k;
+            }
+        }
+        capture.Stop();
+        EXPECT_EQ(decoder.mapped, 0) << c.name << ": every buffer unmapped";
+    }
+    decoder = {};
+    decoder.formats = {V4L2_PIX_FMT_GREY};
+    Capture grey(FakeSys(), Fake());
+    std::string why;
+    ASSERT_TRUE(grey.Start(why)) << why;
+    RgbFrame frame;
+    ASSERT_EQ(grey.Take(frame, why), Capture::Taken::Frame);
+    EXPECT_EQ(JudgePicture(frame).kind, PictureClass::NoColour) << "GREY";
+}
+
+TEST(Capture, TheDecodersFlagsAndItsTroubles) {
+    decoder = {};
+    decoder.status = V4L2_IN_ST_COLOR_KILL;
+    Capture capture(FakeSys(), Fake());
+    std::string why;
+    ASSERT_TRUE(capture.Start(why)) << why;
+    const Capture::InputStatus s = capture.Status();
+    EXPECT_TRUE(s.known && s.signal && s.horizontalLock && !s.colour);
+    RgbFrame frame;
+    ASSERT_EQ(capture.Take(frame, why), Capture::Taken::Frame);
+    decoder.vanished = true;
+    EXPECT_EQ(capture.Take(frame, why), Capture::Taken::Gone);
+    EXPECT_EQ(why, "/dev/video-fake: the device is gone");
+    EXPECT_FALSE(capture.Streaming());
+    EXPECT_EQ(decoder.mapped, 0);
+
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+    } troubles[] = {
+        {"busy", [] { decoder.busy = true; }, "/dev/video-fake: is busy: another program streams from it"},
+        {"no TV input", [] { decoder.inputTypes = {V4L2_INPUT_TYPE_CAMERA}; }, "/dev/video-fake: has no TV input"},
+    };
+    for (const auto& t : troubles) {
+        decoder = {};
+        t.make();
+        Capture c(FakeSys(), Fake());
+        EXPECT_FALSE(c.Start(why)) << t.name;
+        EXPECT_EQ(why.rfind(t.said, 0), 0u) << t.name << ": " << why;
+        EXPECT_EQ(decoder.mapped, 0) << t.name;
+    }
+    Capture missing(FakeSys(), Capture::Settings{});
+    EXPECT_FALSE(missing.Start(why));
+    EXPECT_EQ(why, "/dev/video0: no such device: no capture card, or its driver is not loaded");
+}
+
+}  // namespace
+}  // namespace rastel
