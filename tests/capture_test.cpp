@@ -237,6 +237,15 @@ TEST(Capture, EveryFormatADecoderOffersBecomesRgbBars) {
     EXPECT_EQ(JudgePicture(frame).kind, PictureClass::NoColour) << "GREY";
 }
 
+TEST(Capture, StandardsByTheirNames) {
+    EXPECT_EQ(StandardNamed("PAL-BG"), V4L2_STD_PAL_BG);
+    EXPECT_EQ(StandardNamed("pal-dk"), V4L2_STD_PAL_DK);
+    EXPECT_EQ(StandardNamed("SECAM-DK"), V4L2_STD_SECAM_DK);
+    EXPECT_EQ(StandardNamed("PAL-X"), std::nullopt);
+    EXPECT_EQ(StandardNamed(""), std::nullopt);
+    EXPECT_EQ(Capture::Settings{}.standard, V4L2_STD_PAL_BG) << "PAL B/G by default";
+}
+
 TEST(Capture, TheDecodersFlagsAndItsTroubles) {
     decoder = {};
     decoder.status = V4L2_IN_ST_COLOR_KILL;

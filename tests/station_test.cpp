@@ -74,6 +74,35 @@ TEST(StationSettings, EveryKeyTheFacesReadIsTyped) {
     }
 }
 
+TEST(StationSettings, ThePictureSection) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string device;
+        std::optional<std::uint32_t> input;
+        std::string standard;
+        std::size_t warnings;
+    } cases[] = {
+        {"nothing set", "", "/dev/video0", std::nullopt, "PAL-BG", 0},
+        {"the bridge's own node", "[I2CBusDriver]\nI2C=librastel-v4l2.so\nDevice=/dev/video3\n", "/dev/video3",
+         std::nullopt, "PAL-BG", 0},
+        {"i2c-dev's Device is no video node", "[I2CBusDriver]\nI2C=librastel-i2cdev.so\nDevice=/dev/i2c-1\n",
+         "/dev/video0", std::nullopt, "PAL-BG", 0},
+        {"[Picture] over the bridge", "[I2CBusDriver]\nI2C=librastel-v4l2.so\nDevice=/dev/video3\n[Picture]\nDevice=/dev/video1\n",
+         "/dev/video1", std::nullopt, "PAL-BG", 0},
+        {"input and standard", "[Picture]\nInput=2\nStandard=pal-dk\n", "/dev/video0", 2u, "pal-dk", 0},
+        {"values that are none", "[Picture]\nInput=tv\nStandard=PAL-Q\n", "/dev/video0", std::nullopt, "PAL-BG", 2},
+    };
+    for (const auto& c : cases) {
+        const StationSettings s = FromText(c.text);
+        EXPECT_EQ(s.picture.device, c.device) << c.name;
+        EXPECT_EQ(s.picture.input, c.input) << c.name;
+        EXPECT_EQ(s.picture.standardName, c.standard) << c.name;
+        EXPECT_NE(s.picture.standard, 0u) << c.name;
+        EXPECT_EQ(s.warnings.size(), c.warnings) << c.name;
+    }
+}
+
 // A file the user names, or the search finds, that cannot be ativideo.ini:
 // refused with its name, never read without bound or waited on.
 TEST(StationSettings, AFileThatIsNoIniFileIsRefusedByName) {

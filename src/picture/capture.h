@@ -1,7 +1,10 @@
 #pragma once
+#include <linux/videodev2.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "picture/frame.h"
@@ -17,12 +20,17 @@ namespace rastel {
 // buffers, and hands out each frame converted. It reaches the device only
 // through the system-call seam, so tests give it a fake one. It never prints:
 // what goes wrong is its return value's reason.
+// "PAL-BG", "PAL-DK", "PAL-I", "PAL", "SECAM-DK", "SECAM-L", "SECAM", as
+// Standard= in [Picture] names them (case does not matter); nothing for
+// any other name.
+std::optional<v4l2_std_id> StandardNamed(std::string_view name);
+
 class Capture {
 public:
     struct Settings {
         std::string device = "/dev/video0";
         std::optional<std::uint32_t> input;   // nothing: the first TV input
-        std::uint64_t standard = 0x000000FF;  // V4L2_STD_PAL_BG (B, B1, G, H, I, D, D1, K: PAL's own)
+        v4l2_std_id standard = V4L2_STD_PAL_BG;
         int width = 720, height = 576;
     };
     // What the decoder says of its input, where the driver tells it.

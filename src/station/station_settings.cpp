@@ -1,6 +1,9 @@
 #include "station/station_settings.h"
 
+#include <charconv>
+
 #include "config/config_file.h"
+#include "picture/capture.h"
 
 namespace rastel {
 
@@ -24,6 +27,30 @@ StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request)
             s.warnings.push_back("IdlePoll=" + *poll + " is neither continuous nor frame; polling continuously");
         }
     }
+
+    // The picture comes from the card's decoder: with the V4L2 bridge, the
+    // same video node the tuner is reached through.
+    if (s.driver == "librastel-v4l2.so") {
+        if (auto device = value("I2CBusDriver", "Device"); device && !device->empty()) s.picture.device = *device;
+    }
+    if (auto device = value("Picture", "Device"); device && !device->empty()) s.picture.device = *device;
+    if (auto input = value("Picture", "Input"); input && !input->empty()) {
+        std::uint32_t n = 0;
+        const auto [end, ec] = std::from_chars(input->data(), input->data() + input->size(), n);
+        if (ec == std::errc() && end == input->data() + input->size()) {
+            s.picture.input = n;
+        } else {
+            s.warnings.push_back("Input=" + *input + " is no input number; taking the first TV input");
+        }
+    }
+    if (auto standard = value("Picture", "Standard"); standard && !standard->empty()) {
+        if (StandardNamed(*standard)) {
+            s.picture.standardName = *standard;
+        } else {
+            s.warnings.push_back("Standard=" + *standard + " is none of PAL-BG, PAL-DK, PAL-I, PAL, SECAM-DK, SECAM-L, SECAM; taking PAL-BG");
+        }
+    }
+    s.picture.standard = *StandardNamed(s.picture.standardName);
 
     std::optional<std::string> listen = request.listen ? request.listen : value("RemoteControl", "Listen");
     if (!listen || listen->empty()) listen = request.defaultListen;

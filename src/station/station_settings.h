@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,14 @@ struct SettingsRequest {
 // How the window polls the tuner's status when nothing else happens.
 enum class IdlePoll { Continuous, Frame };
 
+// [Picture]: the card's video decoder.
+struct PictureSettings {
+    std::string device = "/dev/video0";  // Device=, else the V4L2 bridge's own Device, else this
+    std::optional<std::uint32_t> input;  // Input=: nothing, the first TV input
+    std::uint64_t standard = 0;          // Standard= as a v4l2_std_id; 0 until typed (PAL-BG)
+    std::string standardName = "PAL-BG";
+};
+
 // ativideo.ini as the program reads it, once, into types. The drivers read
 // their own keys themselves.
 struct StationSettings {
@@ -29,6 +38,7 @@ struct StationSettings {
     IdlePoll idlePoll = IdlePoll::Continuous;  // [Display] IdlePoll
     std::optional<RemoteSettings> remote;   // [RemoteControl]; nothing: off
     std::string remoteError;                // why it is off where it was asked for
+    PictureSettings picture;                // [Picture]
     std::vector<std::string> warnings;      // values that were set aside, each said once
 };
 
