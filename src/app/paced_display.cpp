@@ -72,7 +72,7 @@ void PacedDisplay::Flush() {
     frameClock_.restart();
     if (pending_.frequency) {
         const QString& text = *pending_.frequency;
-        controls_.frequency->setText(text);
+        controls_.frequency->setText(text);  // shown, and a screen reader's: FormatFreq's digits
         controls_.frequency->adjustSize();
         // A screen reader hears the frequency by name, and finds it as the
         // value of the bar and the scroll bar, in MHz.
@@ -88,9 +88,13 @@ void PacedDisplay::Flush() {
         controls_.scroll->setValue(*pending_.scroll);
     }
     if (pending_.channel) controls_.channel->setCurrentIndex(*pending_.channel);
+    // The idle poll shows every status read, thousands a second, mostly the
+    // same: the words are made only when the needle or its colour changes.
+    const bool needleMoves = (pending_.needle && *pending_.needle != controls_.needle->Value()) ||
+                             (pending_.color && *pending_.color != controls_.needle->BackColor());
     if (pending_.needle) controls_.needle->SetValue(*pending_.needle);
     if (pending_.color) controls_.needle->SetBackColor(*pending_.color);
-    if (pending_.needle || pending_.color) {
+    if (needleMoves) {
         // Lock gained or lost, centred or not: a value change the reader announces.
         SetAccessibleValue(controls_.needle, NeedleText(controls_.needle->Value(), controls_.needle->BackColor()),
                            controls_.needle->Value() - 1);
