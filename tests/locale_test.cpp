@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/format_freq.h"
-#include "common/json_string.h"
+#include "fake_target.h"
 #include "remote/rigctl_session.h"
 #include "sim/sim_config.h"
 #include "survey/survey_files.h"
@@ -17,28 +17,8 @@
 namespace rastel {
 namespace {
 
-// Every answer that carries a number, from a tuner at 175.25 MHz.
-class Target : public RemoteTarget {
-public:
-    Target() {
-        BuildChannelTable(state);
-        state.Band = 2;
-        state.LastFreq = 175.25;
-        state.Status = 0x42;
-    }
-    const TuningState& State() const override { return state; }
-    Outcome TuneTo(double) override { return Outcome::Done; }
-    Outcome PressBandButton(int) override { return Outcome::Done; }
-    Outcome Step(StepButton) override { return Outcome::Done; }
-    Outcome ChoosePrecision(int) override { return Outcome::Done; }
-    Outcome PickChannel(int) override { return Outcome::Done; }
-    Outcome Search(int) override { return Outcome::Done; }
-    void Stop() override {}
-    TuningState state;
-};
-
 std::string Everything() {
-    Target target;
+    testing::FakeTarget target;  // a tuner at 175.25 MHz: every answer that carries a number
     RigctlSession session(target, "9.99");
     session.Receive("\\dump_state\n\\dump_caps\nf\n+f\nm\n\\get_vfo_info VFOA\nl STRENGTH\nl RAWSTR\n\\rastel_status\n");
     std::string out = session.TakeOutput();

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "core_fixture.h"
+#include "fake_target.h"
 #include "remote/remote_settings.h"
 #include "remote/rigctl_session.h"
 #include "tuning/channel_table.h"
@@ -22,60 +23,7 @@ namespace {
 
 using Outcome = RemoteTarget::Outcome;
 
-// Records what the protocol asks of the window, in a few words per call.
-class FakeTarget : public RemoteTarget {
-public:
-    FakeTarget() {
-        BuildChannelTable(state);
-        state.Band = 2;
-        state.LastFreq = 175.25;
-        state.Status = 0x42;
-        state.ShownChannel = Line("E5 - 175.25");
-    }
-    int Line(const std::string& name) const {
-        for (int i = 1; i <= state.ChannelCount; ++i) {
-            if (state.Channels[i].Name == name) return i;
-        }
-        return -1;
-    }
-
-    const TuningState& State() const override { return state; }
-    Outcome TuneTo(double mhz) override {
-        std::ostringstream s;
-        s << "tune " << mhz;
-        return Record(s.str());
-    }
-    Outcome PressBandButton(int band) override { return Record("band " + std::to_string(band)); }
-    Outcome Step(StepButton b) override {
-        const char* names[] = {"down2", "down", "up", "up2"};  // in StepButton's order
-        return Record(std::string("step ") + names[static_cast<int>(b)]);
-    }
-    Outcome ChoosePrecision(int index) override { return Record("precision " + std::to_string(index)); }
-    Outcome PickChannel(int line) override { return Record("channel " + state.Channels[line].Name); }
-    Outcome Search(int direction) override {
-        const Outcome o = Record(direction > 0 ? "search up" : "search down");
-        if (duringSearch) duringSearch();
-        return o;
-    }
-    void Stop() override { calls.push_back("stop"); }
-    Outcome Survey(int band, std::string& lines) override {
-        lines = band == 2 ? "" : "175250000 E5 0 1 2\n471500000 21 250 1 2\n";
-        return Record("survey " + std::to_string(band));
-    }
-    bool InputHeld() const override { return held; }
-
-    TuningState state;
-    std::vector<std::string> calls;
-    Outcome outcome = Outcome::Done;
-    std::function<void()> duringSearch;
-    bool held = false;
-
-private:
-    Outcome Record(std::string call) {
-        calls.push_back(std::move(call));
-        return outcome;
-    }
-};
+using testing::FakeTarget;
 
 struct Exchange {
     const char* name;

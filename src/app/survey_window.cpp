@@ -134,6 +134,7 @@ void SurveyWindow::StopSurvey() {
 void SurveyWindow::SurveyProgress(double fraction, std::chrono::milliseconds left) {
     progress_->setValue(static_cast<int>(fraction * 1000));
     const long long seconds = (left.count() + 999) / 1000;
+    // Shown only, and whole numbers: QString::arg never follows the C library's locale.
     progress_->setFormat(tr("%1 %, %2:%3 left")
                              .arg(static_cast<int>(fraction * 100))
                              .arg(seconds / 60)

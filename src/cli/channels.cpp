@@ -11,11 +11,6 @@ namespace rastel::cli {
 
 namespace {
 
-bool Check(Invocation& in, std::string& why) {
-    if (!in.words.empty()) return why = "channels takes no arguments", false;
-    return true;
-}
-
 int Run(const Invocation& in) {
     TuningState state;
     BuildChannelTable(state);
@@ -37,6 +32,6 @@ int Run(const Invocation& in) {
 
 }  // namespace
 
-extern const Command kChannels{"channels", "", "the channel table", {}, Check, Run};
+extern const Command kChannels{"channels", "", "the channel table", {}, TakesNoWords, Run};
 
 }  // namespace rastel::cli

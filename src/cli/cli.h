@@ -69,6 +69,9 @@ struct Command {
     int (*run)(const Invocation& in);
 };
 
+// The check of a command that takes no words ("probe takes no arguments").
+bool TakesNoWords(Invocation& in, std::string& why);
+
 // Every command, in the order the help lists them.
 std::span<const Command* const> Commands();
 const Command* FindCommand(std::string_view name);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "cli/cli.h"
+#include "common/format_freq.h"
 #include "rastel/version.h"
 
 namespace rastel::cli {
@@ -198,10 +199,10 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments) {
     in.fast = parser.isSet("fast");
     in.pllOff = parser.isSet("pll-off");
     if (const auto p = text("precision")) {
-        static constexpr const char* kSteps[] = {"50", "31.25", "62.5"};  // the precision list's entries, in order
+        // kHz, written as the precision list writes its entries: "50", "31.25", "62.5".
         in.precision = -1;
-        for (int i = 0; i < 3; ++i) {
-            if (*p == kSteps[i]) in.precision = i;
+        for (std::size_t i = 0; i < kTuningSteps.size(); ++i) {
+            if (*p == FormatFreq(kTuningSteps[i] * 1000)) in.precision = static_cast<int>(i);
         }
         if (in.precision < 0) return usage("--precision takes 50, 31.25 or 62.5");
     }

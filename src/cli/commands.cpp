@@ -5,6 +5,12 @@ namespace rastel::cli {
 
 extern const Command kProbe, kTune, kStatus, kStep, kSearch, kSurvey, kChannels, kServe;
 
+bool TakesNoWords(Invocation& in, std::string& why) {
+    if (in.words.empty()) return true;
+    why = std::string(in.command->name) + " takes no arguments";
+    return false;
+}
+
 std::span<const Command* const> Commands() {
     static const Command* const kTable[] = {&kProbe, &kTune, &kStatus, &kStep, &kSearch, &kSurvey, &kChannels, &kServe};
     return kTable;

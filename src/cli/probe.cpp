@@ -9,11 +9,6 @@ namespace rastel::cli {
 
 namespace {
 
-bool Check(Invocation& in, std::string& why) {
-    if (!in.words.empty()) return why = "probe takes no arguments", false;
-    return true;
-}
-
 int Run(const Invocation& in) {
     int exitCode = kDone;
     auto opened = Opened::Open(in, exitCode);
@@ -31,6 +26,6 @@ int Run(const Invocation& in) {
 
 }  // namespace
 
-extern const Command kProbe{"probe", "", "find the tuner; prints its address (0xC0)", {}, Check, Run};
+extern const Command kProbe{"probe", "", "find the tuner; prints its address (0xC0)", {}, TakesNoWords, Run};
 
 }  // namespace rastel::cli

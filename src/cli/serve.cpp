@@ -8,11 +8,6 @@ namespace rastel::cli {
 
 namespace {
 
-bool Check(Invocation& in, std::string& why) {
-    if (!in.words.empty()) return why = "serve takes no arguments", false;
-    return true;
-}
-
 int Run(const Invocation& in) {
     int qtArgc = 1;
     char name[] = "rastelctl";
@@ -40,7 +35,7 @@ extern const Command kServe{"serve",
                             "[--listen HOST:PORT]",
                             "the remote control (rigctld protocol) without a window",
                             {{"listen", "HOST:PORT", "instead of Listen= in ativideo.ini (default 127.0.0.1:4532)"}},
-                            Check,
+                            TakesNoWords,
                             Run};
 
 }  // namespace rastel::cli

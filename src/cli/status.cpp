@@ -12,11 +12,6 @@ namespace rastel::cli {
 
 namespace {
 
-bool Check(Invocation& in, std::string& why) {
-    if (!in.words.empty()) return why = "status takes no arguments", false;
-    return true;
-}
-
 // A read that failed has no status to show: its message is on stderr already,
 // and JSON says "error" in place of the fields.
 void Print(const Invocation& in, std::optional<std::uint8_t> read) {
@@ -65,7 +60,7 @@ extern const Command kStatus{"status",
                              "lock, AFC level and status byte",
                              {{"watch", "", "go on reading, and print each change"},
                               {"interval", "MS", "between two reads when watching (default 100)"}},
-                             Check,
+                             TakesNoWords,
                              Run};
 
 }  // namespace rastel::cli

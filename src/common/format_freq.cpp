@@ -51,6 +51,12 @@ std::string FourDecimals(double x) {
 
 }  // namespace
 
+std::string FormatFixed(double value, int decimals) {
+    char text[400];  // a double's whole part has at most 309 digits
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return result.ec == std::errc() ? std::string(text, result.ptr) : std::string();
+}
+
 std::string FormatFreq(double mhz) {
     if (!std::isfinite(mhz)) return std::isnan(mhz) ? "NAN" : (mhz > 0 ? "INF" : "-INF");
 

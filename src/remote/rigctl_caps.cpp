@@ -1,18 +1,15 @@
 #include "remote/rigctl_caps.h"
 
-#include <charconv>
+#include "common/format_freq.h"
 
 #include "tuning/tuning_state.h"
 
 namespace rastel {
 
 namespace {
-// to_chars, never printf: under a locale with a decimal comma "%f" would
+// FormatFixed, not printf: under a locale with a decimal comma "%f" would
 // write "48250000,000000", which no Hamlib client reads.
-std::string Fixed(double value, int decimals) {
-    char text[64];
-    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr);
-}
+std::string Fixed(double value, int decimals) { return FormatFixed(value, decimals); }
 }  // namespace
 
 // Protocol 1 of rigctld: the fixed lines, then setting=value lines up to

@@ -6,16 +6,13 @@
 
 #include "bus/i2cdll32.h"
 #include "common/sys.h"
+#include "config/config_file.h"
 #include "rastel/version.h"
 #include "remote_server/remote_server.h"
 #include "survey/survey_files.h"
 #include "tuner/tuner.h"
 
 namespace rastel {
-
-namespace {
-constexpr const char* kAtiVideoIniName = "ativideo.ini";
-}  // namespace
 
 // The core is made with the station, before any face is attached: it shows
 // through this, which passes everything on to the face's view once there is one.
@@ -109,7 +106,7 @@ bool Station::OpenBus() {
     std::string from;
     switch (settings_.driverFrom) {
         case StationSettings::DriverFrom::CommandLine: from = "given on the command line"; break;
-        case StationSettings::DriverFrom::File: from = "I2C= in " + settings_.configPath.value_or(kAtiVideoIniName); break;
+        case StationSettings::DriverFrom::File: from = "I2C= in " + settings_.configPath.value_or(kAtiVideoIni); break;
         case StationSettings::DriverFrom::Default:
             from = settings_.configPath ? "the default: " + *settings_.configPath + " sets no I2C="
                                         : "the default: no ativideo.ini was found";

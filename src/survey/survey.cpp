@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <charconv>
 
 #include "common/format_freq.h"
 #include "tuner/tuner.h"
@@ -19,10 +18,7 @@ int Distance(int level) { return std::abs(level - kAfcCentre); }
 
 std::string SurveyStation::Name() const {
     if (!channel.empty() && std::abs(offsetKhz) <= 500) return channel;
-    // to_chars, not printf: the C library's locale would write a decimal comma.
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, mhz, std::chars_format::fixed, 2).ptr;
-    return std::string(text, end) + " MHz";
+    return FormatFixed(mhz, 2) + " MHz";  // not printf: the C library's locale would write a decimal comma
 }
 
 void NearestChannel(const TuningState& state, double mhz, std::string& channel, int& offsetKhz) {
