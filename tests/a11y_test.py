@@ -144,8 +144,15 @@ check(value_of(scroll)[0] == 175.25, "the scroll bar follows, in MHz: %s" % (val
 dump("the main window after the search", walk(main))
 
 # The survey window, from its shortcut.
-subprocess.run(["xdotool", "search", "--name", "^FI1216 tuner", "windowfocus", "--sync", "key", "ctrl+b"], check=False)
-survey = wait_for(lambda: next((w for w in app if w.name == "Band survey"), None))
+# Without a window manager the focus may not have reached the window when the key goes out
+# (seen on a loaded machine), so the key is given again until the window shows or time runs out.
+survey = None
+for attempt in range(6):
+    subprocess.run(["xdotool", "search", "--name", "^FI1216 tuner", "windowfocus", "--sync", "key", "ctrl+b"],
+                   check=False, timeout=10)
+    survey = wait_for(lambda: next((w for w in app if w.name == "Band survey"), None), 3)
+    if survey is not None:
+        break
 check(survey is not None, "the survey window is there")
 if survey is not None:
     snodes = walk(survey)
