@@ -12,6 +12,7 @@
 #include <map>
 
 #include "picture/capture.h"
+#include "picture/feed.h"
 #include "picture/quality.h"
 #include "picture/sim_picture.h"
 
@@ -27,6 +28,8 @@ struct FakeDecoder {
     std::vector<std::uint32_t> formats{V4L2_PIX_FMT_YUYV};
     std::uint32_t status = 0;  // V4L2_IN_ST_* of the TV input
     bool busy = false, vanished = false, grey = false;
+    int vanishAfter = 0;  // frames before the device vanishes by itself; 0: never
+    int dequeued = 0;
     std::uint32_t format = 0;
     int input = -1;
     std::vector<std::vector<std::uint8_t>> buffers;
@@ -175,7 +178,8 @@ int Ioctl(int fd, unsigned long request, void* arg) {
         }
         case VIDIOC_QBUF: decoder.queued.at(static_cast<v4l2_buffer*>(arg)->index) = true; return 0;
         case VIDIOC_DQBUF: {
-            if (decoder.vanished) return errno = ENODEV, -1;
+            if (decoder.vanished || (decoder.vanishAfter && decoder.dequeued >= decoder.vanishAfter)) return errno = ENODEV, -1;
+            ++decoder.dequeued;
             auto* b = static_cast<v4l2_buffer*>(arg);
             for (std::size_t i = 0; i < decoder.queued.size(); ++i) {
                 if (!decoder.queued[i]) continue;
@@ -281,6 +285,33 @@ TEST(Capture, TheDecodersFlagsAndItsTroubles) {
     Capture missing(FakeSys(), Capture::Settings{});
     EXPECT_FALSE(missing.Start(why));
     EXPECT_EQ(why, "/dev/video0: no such device: no capture card, or its driver is not loaded");
+}
+
+// The feed takes frames on a thread of its own: each is judged there, and
+// the device's vanishing ends the frames with its reason, every buffer let go.
+TEST(Capture, AFeedFromTheDecoderUntilItVanishes) {
+    decoder = {};
+    decoder.vanishAfter = 3;  // set before the thread starts: the fake has no lock
+    PictureFeed feed(std::make_unique<CaptureSource>(FakeSys(), Fake()));
+    std::string why;
+    int woken = 0;
+    ASSERT_TRUE(feed.Start([&] { ++woken; }, why)) << why;
+    PictureShot shot;
+    ASSERT_TRUE(feed.WaitFor(1, std::chrono::seconds(5), shot));
+    EXPECT_EQ(shot.quality.kind, PictureClass::Colour);
+    EXPECT_TRUE(shot.decoder.known && shot.decoder.signal && shot.decoder.colour);
+    EXPECT_FALSE(feed.WaitFor(1000, std::chrono::seconds(5), shot)) << "no frames once the device is gone";
+    EXPECT_EQ(feed.Lost(), "/dev/video-fake: the device is gone");
+    feed.Stop();
+    EXPECT_GE(woken, 2) << "the face is woken for frames and for the loss";
+    EXPECT_EQ(decoder.mapped, 0);
+
+    decoder = {};
+    decoder.busy = true;
+    PictureFeed busy(std::make_unique<CaptureSource>(FakeSys(), Fake()));
+    EXPECT_FALSE(busy.Start(nullptr, why));
+    EXPECT_EQ(why, "/dev/video-fake: is busy: another program streams from it");
+    EXPECT_FALSE(busy.Running());
 }
 
 }  // namespace

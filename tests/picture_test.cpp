@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <atomic>
+#include <mutex>
+
+#include "picture/feed.h"
 #include "picture/png_file.h"
 #include "picture/quality.h"
 #include "picture/sim_picture.h"
@@ -78,6 +82,51 @@ TEST(Picture, APngHoldsTheFrame) {
     std::string why;
     EXPECT_TRUE(EncodePng(RgbFrame{}, &why).empty());
     EXPECT_EQ(why, "no picture to write");
+}
+
+// The simulated card as a face sees it: frames that follow each retune, with
+// the decoder's flags by the same rule, and noise before the tuner is set.
+TEST(Picture, TheSimulatedFeedFollowsTheTuning) {
+    std::mutex mutex;
+    SimulatedSource::Tuning tuning;
+    PictureFeed feed(std::make_unique<SimulatedSource>(std::vector<double>{175.25}, [&] {
+        const std::lock_guard lock(mutex);
+        return tuning;
+    }, 160, 120));
+    std::string why;
+    ASSERT_TRUE(feed.Start(nullptr, why)) << why;
+    const struct {
+        const char* name;
+        SimulatedSource::Tuning tuning;
+        PictureClass kind;
+        bool signal, colour;
+    } cases[] = {
+        {"never tuned", {false, 0}, PictureClass::NoPicture, false, false},
+        {"on the carrier", {true, 175.25}, PictureClass::Colour, true, true},
+        {"half a MHz off", {true, 175.75}, PictureClass::NoColour, true, false},
+        {"off every station", {true, 471.25}, PictureClass::NoPicture, false, false},
+        {"back on it", {true, 175.3}, PictureClass::Colour, true, true},
+    };
+    PictureShot shot;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(feed.WaitFor(1, std::chrono::seconds(5), shot)) << c.name;
+        {
+            const std::lock_guard lock(mutex);
+            tuning = c.tuning;
+        }
+        // The frame being made as the tuning changed may show the old one.
+        const std::uint64_t after = shot.number + 2;
+        ASSERT_TRUE(feed.WaitFor(after, std::chrono::seconds(5), shot)) << c.name;
+        EXPECT_EQ(shot.quality.kind, c.kind) << c.name;
+        EXPECT_EQ(shot.frame.width, 160) << c.name;
+        EXPECT_TRUE(shot.decoder.known) << c.name;
+        EXPECT_EQ(shot.decoder.signal, c.signal) << c.name;
+        EXPECT_EQ(shot.decoder.horizontalLock, c.signal) << c.name;
+        EXPECT_EQ(shot.decoder.colour, c.colour) << c.name;
+    }
+    EXPECT_TRUE(feed.Lost().empty());
+    feed.Stop();
+    EXPECT_FALSE(feed.Running());
 }
 
 }  // namespace

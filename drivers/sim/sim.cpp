@@ -3,6 +3,7 @@
 // PLL chip does and reports lock and AFC from a model of nearby transmitters.
 
 #include <rastel/i2c_request.h>
+#include <rastel/sim_tuning.h>
 
 #include <chrono>
 #include <cstdio>
@@ -50,6 +51,12 @@ public:
         const std::uint64_t nanos = timing_.Nanos(r);
         counters_.BusNanos += nanos;
         timing_.Wait(nanos, started);
+    }
+
+    std::size_t Tuning(double* tunedMHz, double* carriers, std::size_t capacity) const {
+        if (tunedMHz) *tunedMHz = pll_.HasDivider() ? pll_.TunedMHz() : 0;
+        for (std::size_t i = 0; carriers && i < capacity && i < model_.Carriers.size(); ++i) carriers[i] = model_.Carriers[i];
+        return model_.Carriers.size();
     }
 
     void Stats(RastelSimCounters* out, bool reset) {
@@ -113,4 +120,9 @@ extern "C" __attribute__((visibility("default"))) void I2CAccess(TI2CRequest* re
 
 extern "C" __attribute__((visibility("default"))) void RastelSimStats(RastelSimCounters* out, int reset) {
     rastel::sim::Tuner().Stats(out, reset != 0);
+}
+
+extern "C" __attribute__((visibility("default"))) size_t RastelSimTuning(double* tunedMHz, double* carriersMHz,
+                                                                         size_t capacity) {
+    return rastel::sim::Tuner().Tuning(tunedMHz, carriersMHz, capacity);
 }

@@ -154,6 +154,8 @@ bool I2cdll32::OpenI2CBus(const std::string& libraryName) {
     return true;
 }
 
+void* I2cdll32::Entry(const char* name) const { return handle_ && access_ ? ::dlsym(handle_, name) : nullptr; }
+
 void I2cdll32::CloseI2CBus() {
     access_ = nullptr;
     if (handle_) {

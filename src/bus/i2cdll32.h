@@ -32,6 +32,9 @@ public:
                       std::uint16_t count) override;
 
     bool HasLibrary() const { return handle_ != nullptr; }
+    // An optional entry point of the loaded driver beside I2CAccess (the
+    // simulator's RastelSimTuning); nullptr when it has none.
+    void* Entry(const char* name) const;
 
 private:
     bool Transfer(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,

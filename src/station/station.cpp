@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 
 #include "bus/i2cdll32.h"
 #include "common/sys.h"
 #include "config/config_file.h"
+#include "picture/capture.h"
+#include "rastel/sim_tuning.h"
 #include "rastel/version.h"
 #include "remote_server/remote_server.h"
 #include "survey/survey_files.h"
@@ -19,7 +22,11 @@ namespace rastel {
 class Station::RelayView final : public TuningView {
 public:
     TuningView* to = nullptr;
-    void ShowFrequency(const std::string& text) override { if (to) to->ShowFrequency(text); }
+    std::function<void()> tuned;  // after each tune, before the face shows it
+    void ShowFrequency(const std::string& text) override {
+        if (tuned) tuned();
+        if (to) to->ShowFrequency(text);
+    }
     void ShowBandLimits(const std::string& low, const std::string& high) override {
         if (to) to->ShowBandLimits(low, high);
     }
@@ -81,9 +88,11 @@ Station::Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, S
       survey_(core_),
       remoteSide_(std::make_unique<RemoteSide>(*this)) {
     core_.SetReporter([this](Severity severity, const std::string& text) { Say(severity, text); });
+    view_->tuned = [this] { NoteTuning(); };
 }
 
 Station::~Station() {
+    picture_.reset();  // its thread may still ask for the tuning
     remote_.reset();  // its destructor still tells the target that nothing waits
     if (ownBus_) ownBus_->CloseI2CBus();
 }
@@ -117,6 +126,66 @@ bool Station::OpenBus() {
 }
 
 bool Station::FindTuner() { return core_.FindTuner(); }
+
+// What the simulated picture follows: written here after each tune, read on
+// the feed's thread at each frame.
+struct Station::SimTuning {
+    RastelSimTuningFunc entry = nullptr;
+    std::mutex mutex;
+    SimulatedSource::Tuning now;
+};
+
+void Station::NoteTuning() {
+    if (!simTuning_ || !picture_) return;
+    double mhz = 0;
+    simTuning_->entry(&mhz, nullptr, 0);  // on this thread, which makes the transfers
+    const std::lock_guard lock(simTuning_->mutex);
+    simTuning_->now = {mhz > 0, mhz};
+}
+
+bool Station::PictureConfigured() const {
+    return pictureMaker_ || settings_.picture.named || (ownBus_ && ownBus_->Entry(RASTEL_SIM_TUNING_ENTRY));
+}
+
+bool Station::OpenPicture(std::function<void()> arrived, std::string& why) {
+    if (picture_) return true;
+    std::unique_ptr<FrameSource> source;
+    auto* const simEntry =
+        ownBus_ ? reinterpret_cast<RastelSimTuningFunc>(ownBus_->Entry(RASTEL_SIM_TUNING_ENTRY)) : nullptr;
+    if (pictureMaker_) {
+        source = pictureMaker_();
+    } else if (simEntry) {
+        // The simulator's stations, and where it is tuned now: the last
+        // process may have left it on one.
+        std::vector<double> carriers(simEntry(nullptr, nullptr, 0));
+        simEntry(nullptr, carriers.data(), carriers.size());
+        simTuning_ = std::make_shared<SimTuning>();
+        simTuning_->entry = simEntry;
+        source = std::make_unique<SimulatedSource>(std::move(carriers), [cell = simTuning_] {
+            const std::lock_guard lock(cell->mutex);
+            return cell->now;
+        });
+    } else {
+        Capture::Settings capture;
+        capture.device = settings_.picture.device;
+        capture.input = settings_.picture.input;
+        capture.standard = settings_.picture.standard ? settings_.picture.standard : V4L2_STD_PAL_BG;
+        source = std::make_unique<CaptureSource>(driver::RealSysCalls(), std::move(capture));
+    }
+    auto feed = std::make_unique<PictureFeed>(std::move(source));
+    picture_ = std::move(feed);
+    NoteTuning();
+    if (!picture_->Start(std::move(arrived), why)) {
+        picture_.reset();
+        if (why != pictureSaid_) Say(Severity::Warning, "no picture: " + why);
+        pictureSaid_ = why;
+        return false;
+    }
+    pictureSaid_.clear();
+    return true;
+}
+
+void Station::ClosePicture() { picture_.reset(); }
 
 std::string Station::ProbeAddresses() {
     std::string text;

@@ -1,12 +1,14 @@
 #pragma once
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "common/dialogs.h"
 #include "common/report.h"
+#include "picture/feed.h"
 #include "remote/remote_target.h"
 #include "station/station_settings.h"
 #include "survey/survey.h"
@@ -112,6 +114,20 @@ public:
     // A survey of all bands (0) or one; nothing when it is refused.
     std::optional<SurveyResult> RunSurvey(int band);
 
+    // The picture: the simulated card's when the driver is the simulator, the
+    // capture node of [Picture] otherwise, open only while a face shows it.
+    // arrived() is called on the feed's thread at each frame. False, with the
+    // reason, said once to the face, when there is no picture to be had.
+    bool OpenPicture(std::function<void()> arrived, std::string& why);
+    void ClosePicture();
+    PictureFeed* Picture() { return picture_.get(); }  // nullptr while closed
+    // A picture is to be expected: the simulator, the bridge's own device, or
+    // a Device= in [Picture] (not only the default /dev/video0).
+    bool PictureConfigured() const;
+    // Another source of frames (tests, benchmarks), made at each opening.
+    using PictureSourceMaker = std::function<std::unique_ptr<FrameSource>()>;
+    void SetPictureSource(PictureSourceMaker maker) { pictureMaker_ = std::move(maker); }
+
     // RemoteTarget: the actions, under the rules above.
     const TuningState& State() const override { return core_.State(); }
     Outcome TuneTo(double mhz) override;
@@ -128,6 +144,8 @@ public:
 private:
     class RelayView;
     class RemoteSide;
+    struct SimTuning;
+    void NoteTuning();
     Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, StationSettings settings, Clock clock);
     void Say(Severity severity, const std::string& text) const;
 
@@ -141,6 +159,10 @@ private:
     SurveyListener* surveyListener_ = nullptr;
     std::unique_ptr<RemoteSide> remoteSide_;
     std::unique_ptr<RemoteServer> remote_;
+    PictureSourceMaker pictureMaker_;
+    std::shared_ptr<SimTuning> simTuning_;  // the frequency the simulator's picture follows
+    std::unique_ptr<PictureFeed> picture_;
+    mutable std::string pictureSaid_;  // the last reason said, so each is said once
 };
 
 }  // namespace rastel

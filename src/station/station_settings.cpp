@@ -32,8 +32,12 @@ StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request)
     // same video node the tuner is reached through.
     if (s.driver == "librastel-v4l2.so") {
         if (auto device = value("I2CBusDriver", "Device"); device && !device->empty()) s.picture.device = *device;
+        s.picture.named = true;
     }
-    if (auto device = value("Picture", "Device"); device && !device->empty()) s.picture.device = *device;
+    if (auto device = value("Picture", "Device"); device && !device->empty()) {
+        s.picture.device = *device;
+        s.picture.named = true;
+    }
     if (auto input = value("Picture", "Input"); input && !input->empty()) {
         std::uint32_t n = 0;
         const auto [end, ec] = std::from_chars(input->data(), input->data() + input->size(), n);

@@ -27,6 +27,7 @@ struct PictureSettings {
     std::optional<std::uint32_t> input;  // Input=: nothing, the first TV input
     std::uint64_t standard = 0;          // Standard= as a v4l2_std_id; 0 until typed (PAL-BG)
     std::string standardName = "PAL-BG";
+    bool named = false;  // Device= or the bridge's own device: not only the default
 };
 
 // ativideo.ini as the program reads it, once, into types. The drivers read

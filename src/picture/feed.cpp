@@ -1,0 +1,167 @@
+#include "picture/feed.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "picture/sim_picture.h"
+
+namespace rastel {
+
+namespace {
+// How long the feed's thread waits at a time, and so how soon it stops.
+constexpr std::chrono::milliseconds kWaitSlice{50};
+}  // namespace
+
+CaptureSource::CaptureSource(driver::SysCalls sys, Capture::Settings settings) : sys_(sys), capture_(sys, std::move(settings)) {}
+
+bool CaptureSource::Start(std::string& why) { return capture_.Start(why); }
+
+void CaptureSource::Stop() { capture_.Stop(); }
+
+FrameSource::Next CaptureSource::Wait(RgbFrame& frame, DecoderStatus& status, std::string& why,
+                                      std::chrono::milliseconds atMost) {
+    if (!capture_.Streaming()) return Next::None;
+    pollfd ready{capture_.Fd(), POLLIN, 0};
+    const int n = sys_.poll(&ready, 1, static_cast<int>(atMost.count()));
+    if (n < 0 && errno != EINTR) {
+        why = "cannot wait for a frame";
+        capture_.Stop();
+        return Next::Gone;
+    }
+    if (n <= 0) return Next::None;
+    switch (capture_.Take(frame, why)) {
+        case Capture::Taken::Frame:
+            status = capture_.Status();
+            return Next::Frame;
+        case Capture::Taken::Gone: return Next::Gone;
+        case Capture::Taken::None: break;
+    }
+    // POLLERR or POLLHUP with nothing to take: the driver went away between
+    // two frames.
+    if (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        if (capture_.Take(frame, why) == Capture::Taken::Gone) return Next::Gone;
+    }
+    return Next::None;
+}
+
+DecoderStatus SimulatedStatus(const std::vector<double>& carriersMHz, bool tuned, double tunedMHz) {
+    double nearest = 1e9;
+    if (tuned) {
+        for (double c : carriersMHz) nearest = std::min(nearest, std::fabs(tunedMHz - c));
+    }
+    DecoderStatus s;
+    s.known = true;
+    s.signal = s.horizontalLock = nearest <= 1.0;
+    s.colour = nearest <= 0.25;
+    return s;
+}
+
+SimulatedSource::SimulatedSource(std::vector<double> carriersMHz, std::function<Tuning()> tuned, int width, int height)
+    : carriers_(std::move(carriersMHz)), tuned_(std::move(tuned)), width_(width), height_(height) {}
+
+bool SimulatedSource::Start(std::string&) {
+    next_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+FrameSource::Next SimulatedSource::Wait(RgbFrame& frame, DecoderStatus& status, std::string&,
+                                        std::chrono::milliseconds atMost) {
+    const auto now = std::chrono::steady_clock::now();
+    if (next_ > now + atMost) {
+        std::this_thread::sleep_for(atMost);
+        return Next::None;
+    }
+    std::this_thread::sleep_until(next_);
+    // A late frame does not bring a burst of catching up: the next is a
+    // period after this one.
+    next_ = std::max(next_ + kFramePeriod, std::chrono::steady_clock::now());
+    const Tuning t = tuned_ ? tuned_() : Tuning{};
+    // Off tune the simulated picture is noise; a tuner that was never set
+    // is tuned nowhere.
+    frame = SimulatedPicture(t.tuned ? carriers_ : std::vector<double>{}, t.mhz, width_, height_, frames_++);
+    status = SimulatedStatus(carriers_, t.tuned, t.mhz);
+    return Next::Frame;
+}
+
+PictureFeed::PictureFeed(std::unique_ptr<FrameSource> source) : source_(std::move(source)) {}
+
+PictureFeed::~PictureFeed() { Stop(); }
+
+bool PictureFeed::Start(std::function<void()> arrived, std::string& why) {
+    if (Running()) return true;
+    if (!source_->Start(why)) return false;
+    arrived_ = std::move(arrived);
+    {
+        const std::lock_guard lock(mutex_);
+        latest_ = {};
+        fresh_ = false;
+        lost_.clear();
+    }
+    stop_ = false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void PictureFeed::Stop() {
+    if (!thread_.joinable()) return;
+    stop_ = true;
+    thread_.join();
+    source_->Stop();
+}
+
+void PictureFeed::Run() {
+    PictureShot shot;
+    std::uint64_t number = 0;
+    while (!stop_) {
+        std::string why;
+        const FrameSource::Next next = source_->Wait(shot.frame, shot.decoder, why, kWaitSlice);
+        if (next == FrameSource::Next::None) continue;
+        if (next == FrameSource::Next::Gone) {
+            {
+                const std::lock_guard lock(mutex_);
+                lost_ = why;
+            }
+            changed_.notify_all();
+            if (arrived_) arrived_();
+            return;
+        }
+        shot.quality = JudgePicture(shot.frame);
+        shot.number = ++number;
+        shot.arrived = std::chrono::steady_clock::now();
+        {
+            const std::lock_guard lock(mutex_);
+            std::swap(latest_, shot);
+            fresh_ = true;
+        }
+        changed_.notify_all();
+        if (arrived_) arrived_();
+    }
+}
+
+bool PictureFeed::Latest(PictureShot& shot) {
+    const std::lock_guard lock(mutex_);
+    if (!fresh_) return false;
+    std::swap(latest_, shot);
+    fresh_ = false;
+    return true;
+}
+
+bool PictureFeed::WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, PictureShot& shot) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, atMost, [&] { return (fresh_ && latest_.number >= number) || !lost_.empty(); })) {
+        return false;
+    }
+    if (!fresh_ || latest_.number < number) return false;
+    std::swap(latest_, shot);
+    fresh_ = false;
+    return true;
+}
+
+std::string PictureFeed::Lost() const {
+    const std::lock_guard lock(mutex_);
+    return lost_;
+}
+
+}  // namespace rastel

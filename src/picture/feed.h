@@ -1,0 +1,128 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "picture/capture.h"
+#include "picture/frame.h"
+#include "picture/quality.h"
+
+namespace rastel {
+
+// What the decoder says of its input where the driver tells it: the flags of
+// VIDIOC_ENUMINPUT, or the simulated card's by the same rule as its picture.
+using DecoderStatus = Capture::InputStatus;
+
+// Where frames come from: the capture node, or the simulated card.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // False with the reason, which names the device.
+    virtual bool Start(std::string& why) = 0;
+    virtual void Stop() = 0;
+    enum class Next { Frame, None, Gone };
+    // Waits at most atMost for the next frame. Gone, with the reason, when
+    // the device has vanished.
+    virtual Next Wait(RgbFrame& frame, DecoderStatus& status, std::string& why, std::chrono::milliseconds atMost) = 0;
+    // The frame's width to height as the decoder means it (4:3 for PAL),
+    // whatever its pixels' count.
+    virtual double Aspect() const { return 4.0 / 3.0; }
+};
+
+// The card's decoder through its capture node.
+class CaptureSource final : public FrameSource {
+public:
+    CaptureSource(driver::SysCalls sys, Capture::Settings settings);
+    bool Start(std::string& why) override;
+    void Stop() override;
+    Next Wait(RgbFrame& frame, DecoderStatus& status, std::string& why, std::chrono::milliseconds atMost) override;
+
+private:
+    driver::SysCalls sys_;
+    Capture capture_;
+};
+
+// The simulated card: 25 frames a second of the simulated picture, for the
+// carriers and the frequency that tuned() tells at each frame (nothing: the
+// tuner was never set, noise). tuned is called on the feed's thread.
+class SimulatedSource final : public FrameSource {
+public:
+    struct Tuning {
+        bool tuned = false;
+        double mhz = 0;
+    };
+    SimulatedSource(std::vector<double> carriersMHz, std::function<Tuning()> tuned, int width = 720, int height = 576);
+    bool Start(std::string& why) override;
+    void Stop() override {}
+    Next Wait(RgbFrame& frame, DecoderStatus& status, std::string& why, std::chrono::milliseconds atMost) override;
+
+    static constexpr std::chrono::milliseconds kFramePeriod{40};
+
+private:
+    std::vector<double> carriers_;
+    std::function<Tuning()> tuned_;
+    int width_, height_;
+    std::uint64_t frames_ = 0;
+    std::chrono::steady_clock::time_point next_;
+};
+
+// The simulated card's decoder flags, by the rule of its picture.
+DecoderStatus SimulatedStatus(const std::vector<double>& carriersMHz, bool tuned, double tunedMHz);
+
+// One frame as a face draws it.
+struct PictureShot {
+    RgbFrame frame;
+    PictureQuality quality;
+    DecoderStatus decoder;
+    std::uint64_t number = 0;  // 1 for the first frame since the feed started
+    std::chrono::steady_clock::time_point arrived;
+};
+
+// Frames from a source, taken on a thread of the feed's own so that a search
+// or a survey on the bus never waits for one, each judged there too. The
+// face learns of a frame from arrived() (called on the feed's thread; it
+// should only wake the face's own loop) and takes the latest with Latest().
+class PictureFeed {
+public:
+    explicit PictureFeed(std::unique_ptr<FrameSource> source);
+    ~PictureFeed();
+    PictureFeed(const PictureFeed&) = delete;
+    PictureFeed& operator=(const PictureFeed&) = delete;
+
+    // Starts the source here (so a busy or missing device is said at once),
+    // then the thread. False with the reason.
+    bool Start(std::function<void()> arrived, std::string& why);
+    void Stop();
+    bool Running() const { return thread_.joinable(); }
+    double Aspect() const { return source_->Aspect(); }
+
+    // The newest frame not yet taken, swapped into shot (whose old buffer
+    // the feed reuses). False when none came since the last call.
+    bool Latest(PictureShot& shot);
+    // Waits at most atMost for a frame numbered at least number.
+    bool WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, PictureShot& shot);
+    // Why the frames stopped (the device vanished); empty while they come.
+    std::string Lost() const;
+
+private:
+    void Run();
+
+    std::unique_ptr<FrameSource> source_;
+    std::function<void()> arrived_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    PictureShot latest_;
+    bool fresh_ = false;
+    std::string lost_;
+};
+
+}  // namespace rastel
