@@ -23,6 +23,8 @@ test=(
     locales          # cs_CZ.UTF-8 and de_DE.UTF-8, whose decimal comma the tests write numbers under
     bash-completion  # runs rastelctl's completion in its test
     at-spi2-core python3-pyatspi dbus-daemon  # the accessibility tree as a screen reader reads it
+    imagemagick      # reads the pixels of snapshots and screenshots in the tests
+    ffmpeg           # the viewer beside Rastel in the kernel tests: it streams from vivid
     weston qt6-wayland  # the window on a real Wayland compositor
     # the real kernel in a virtual machine: Debian's kernel and its modules
     # (vivid, i2c-stub), QEMU, a static busybox for the initramfs, and the

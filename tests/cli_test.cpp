@@ -64,8 +64,8 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"status", "--interval", "50"}, Action::Usage, "--interval goes with --watch", nullptr},
         {{"tune", "E5", "--from", "900"}, Action::Usage, "--from takes a frequency of 48.25 to 855.25 MHz, not 900", nullptr},
         {{"--watch", "tune", "E5"}, Action::Usage, "--watch goes with status", nullptr},
-        {{"--from", "170", "probe"}, Action::Usage, "--from goes with tune, step, search and survey", nullptr},
-        {{"-o", "x", "tune", "E5"}, Action::Usage, "-o goes with survey", nullptr},
+        {{"--from", "170", "probe"}, Action::Usage, "--from goes with tune, step, search, survey and snapshot", nullptr},
+        {{"-o", "x", "tune", "E5"}, Action::Usage, "-o goes with survey and snapshot", nullptr},
         {{"--listen", "127.0.0.1:1", "tune", "E5"}, Action::Usage, "--listen goes with serve", nullptr},
         {{"step", "down2", "--from", "175.25"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.button, StepButton::Down2); }},
         {{"step", "up"}, Action::Usage, "step needs --from FREQ", nullptr},
@@ -94,6 +94,21 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"survey", "--format", "html"}, Action::Usage, "--format takes tvtime, xawtv, csv or json", nullptr},
         {{"serve", "--listen=127.0.0.1:1"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.listen, "127.0.0.1:1"); }},
         {{"channels", "--json"}, Action::Run, "", [](auto& in) { EXPECT_TRUE(in.json); }},
+        {{"snapshot", "E5", "-o", "e5.png"}, Action::Run, "", [](auto& in) {
+             EXPECT_GT(in.tuneLine, 0);
+             EXPECT_EQ(in.settleFrames, 5);
+         }},
+        {{"snapshot", "-o", "now.png", "--frames", "1"}, Action::Run, "", [](auto& in) {
+             EXPECT_EQ(in.tuneLine, 0);
+             EXPECT_FALSE(in.tuneMHz);
+             EXPECT_EQ(in.settleFrames, 1);
+         }},
+        {{"snapshot", "E5"}, Action::Usage, "snapshot needs -o FILE.png", nullptr},
+        {{"snapshot", "-o", "x.png", "--frames", "0"}, Action::Usage, "--frames takes 1 to 1000", nullptr},
+        {{"snapshot", "-o", "x.png", "--frames", "2.5"}, Action::Usage, "--frames takes 1 to 1000", nullptr},
+        {{"snapshot", "E5", "E6", "-o", "x.png"}, Action::Usage, "snapshot takes at most one frequency or channel", nullptr},
+        {{"snapshot", "900", "-o", "x.png"}, Action::Usage, "900 MHz is outside the tuner's range", nullptr},
+        {{"--frames", "3", "status"}, Action::Usage, "--frames goes with snapshot", nullptr},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -120,7 +135,7 @@ TEST(CommandLine, TheTableOfCommands) {
         for (const CommandOption& o : c->options) EXPECT_NE(p.text.find(std::string(o.name)), std::string::npos) << c->name;
         EXPECT_NE(GeneralHelp().find("  " + std::string(c->name)), std::string::npos) << c->name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"probe", "tune", "status", "step", "search", "survey", "channels", "serve"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"probe", "tune", "status", "step", "search", "survey", "snapshot", "channels", "serve"}));
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ rastelctl "step" "up" ""|--config --driver --fast --from --help --json --pll-off
 rastelctl "search" "up" "u"|
 rastelctl "--json" "su"|survey 
 rastelctl "survey" "--format" "c"|csv 
+rastelctl "sn"|snapshot 
+rastelctl "snapshot" "se2"|SE2 SE20 
+rastelctl "snapshot" "E5" "--f"|--fast --frames --from 
 CASES
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

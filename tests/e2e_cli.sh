@@ -150,6 +150,59 @@ kill -INT $serve_pid; wait $serve_pid; rc=$?
 serve_pid=
 label="Ctrl-C ends serve with 130 ($rc)" check [ "$rc" -eq 130 ]
 
+echo "== snapshot: the simulated card's picture, its class and the decoder's flags"
+if command -v convert >/dev/null; then
+    # pixel FILE X Y: "R G B"
+    pixel() { convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)] %[fx:int(255*p{'"$2,$3"'}.g)] %[fx:int(255*p{'"$2,$3"'}.b)]' info:; }
+    near() { [ $(( $1 > $2 ? $1 - $2 : $2 - $1 )) -le 8 ]; }
+    config pic
+    # The simulated tuner keeps its tuning from one process to the next there.
+    export XDG_RUNTIME_DIR=$work
+    printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25\n' >"$work/pic/ativideo.ini"
+    bars=("191 191 191" "191 191 0" "0 191 191" "0 191 0" "191 0 191" "191 0 0" "0 0 191" "0 0 0")
+    while IFS='|' read -r freq class signal colour; do
+        run pic --json snapshot "$freq" -o "$work/$freq.png"
+        label="snapshot $freq: exit 0 ($rc: $err)" check [ "$rc" -eq 0 ]
+        label="snapshot $freq: '$class'" check jq -e --arg c "$class" '.picture == $c' <<<"$out" >/dev/null
+        label="snapshot $freq: the decoder's flags" check jq -e --argjson s "$signal" --argjson c "$colour" \
+            '.decoder.signal == $s and .decoder.horizontal_lock == $s and .decoder.colour == $c' <<<"$out" >/dev/null
+        label="snapshot $freq: 720x576" check [ "$(convert "$work/$freq.png" -format '%w %h' info:)" = "720 576" ]
+        for i in 0 1 2 3 4 5 6 7; do
+            read -r r g b <<<"$(pixel "$work/$freq.png" $((i * 90 + 45)) 288)"
+            read -r wr wg wb <<<"${bars[$i]}"
+            case $class in
+                "colour picture") label="snapshot $freq: bar $i is $wr $wg $wb ($r $g $b)" check eval 'near $r $wr && near $g $wg && near $b $wb' ;;
+                "picture without colour") label="snapshot $freq: bar $i is grey ($r $g $b)" check [ "$r" -eq "$g" -a "$g" -eq "$b" ] ;;
+            esac
+        done
+    done <<'CASES'
+175.25|colour picture|true|true
+175.75|picture without colour|true|false
+471.25|no picture|false|false
+CASES
+    run pic status
+    label="status after the snapshot: the class of where it was left (471.25)" check grep -qx "picture: no picture" <<<"$out"
+    run pic snapshot E5 -o "$work/e5.png"
+    label="snapshot E5, plain: the file, the frequency, the class" check \
+        [ "$(head -n 3 <<<"$out")" = "$(printf 'file: %s\nfrequency: 175.25 MHz\npicture: colour picture' "$work/e5.png")" ]
+    run pic status
+    label="status: the class and flags beneath the tuner's" check \
+        [ "$(sed -n '4p;7,9p' <<<"$out" | tr '\n' ' ')" = "picture: colour picture signal: yes horizontal lock: yes colour: yes " ]
+    # A picture device that is not there: exit 6, said once, the file left as it was.
+    printf '[Picture]\nDevice=%s/no-video\n' "$work" >>"$work/pic/ativideo.ini"
+    echo kept >"$work/kept.png"
+    run pic snapshot E5 -o "$work/kept.png"
+    label="no picture device: exit 6 ($rc)" check [ "$rc" -eq 6 ]
+    label="no picture device: one line naming it" check [ "$err" = "rastelctl: no picture: $work/no-video: no such device: no capture card, or its driver is not loaded" ]
+    label="no picture device: the file left as it was" check [ "$(cat "$work/kept.png")" = kept ]
+    label="no picture device: no temporary file" check [ "$(ls "$work" | grep -c kept)" -eq 1 ]
+    run pic status
+    label="status without the picture device: exit 0, the tuner's lines" check [ "$rc" -eq 0 -a "$(wc -l <<<"$out")" -eq 3 ]
+    label="status without the picture device: said once" check [ "$(grep -c 'no picture:' <<<"$err")" -eq 1 ]
+else
+    fail "needs ImageMagick's convert"
+fi
+
 echo "== Ctrl-C during a search and a survey: 130, what was found printed, nothing sent after"
 for what in "search up --from 170" "survey"; do
     config slow "BusClock=2000"

@@ -21,6 +21,7 @@ inline constexpr int kNoTuner = 2;
 inline constexpr int kTransferFailed = 3;
 inline constexpr int kCannotListen = 4;
 inline constexpr int kNothingFound = 5;  // a search that ran to the band's end without a station
+inline constexpr int kNoPicture = 6;     // the picture could not be had, or stopped
 
 struct Command;
 
@@ -36,7 +37,7 @@ struct Invocation {
     std::vector<std::string> words;  // the command's own words, after its name
 
     // the commands' own options
-    std::optional<std::string> from, format, output, listen;
+    std::optional<std::string> from, format, output, listen, frames;
     bool watch = false, channel = false;
     int intervalMs = 100;
     bool intervalGiven = false;
@@ -50,6 +51,7 @@ struct Invocation {
     int direction = 0;                    // search: +1 or -1
     int band = 0;                         // survey: 0 (all) or 1..3
     std::optional<SurveyFormat> surveyFormat;
+    int settleFrames = 0;                 // snapshot: frames to wait for
 };
 
 struct CommandOption {
@@ -90,6 +92,17 @@ std::string CommandHelp(const Command& command);
 std::string VersionText();
 int Usage(const std::string& why);  // the reason and the usage line on stderr; kUsage
 
+// tune's and snapshot's word: a frequency in MHz or a channel's name, into
+// tuneMHz or tuneLine (and a note when a number is also a channel).
+bool CheckTuneWord(Invocation& in, const std::string& word, std::string& why);
+// Tunes as the word asked (--from as tune takes it).
+void TuneAsAsked(const Invocation& in, Station& station);
+
+// The picture's class, its figures and the decoder's flags, as lines or
+// into a JSON object.
+std::string PictureLines(const PictureShot& shot);
+void AddPicture(class QJsonObject& object, const PictureShot& shot);
+
 // A number as C reads it, whatever the locale; nothing unless all of text is one.
 std::optional<double> Number(std::string_view text);
 bool InTunerRange(double mhz);
@@ -116,6 +129,27 @@ private:
     TerminalDialogs dialogs_;
     TerminalFace face_;
     std::unique_ptr<Station> station_;
+};
+
+// Where -o sends a command's output. Opened before the work, so that a
+// folder that is not there or cannot be written is found before thousands
+// of transfers; an existing file is replaced only once the new one is whole.
+class OutputFile {
+public:
+    OutputFile();
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    bool Open(const std::string& path, std::string& why);
+    bool Commit(std::string_view bytes, std::string& why);
+    // The work did not finish: the file stays as it was, and no temporary
+    // file is left.
+    void Abandon();
+
+private:
+    std::string path_;
+    std::unique_ptr<class QSaveFile> file_;
+    int fd_ = -1;
 };
 
 // Output: plain lines, or one JSON object a line, all through Emit, so that

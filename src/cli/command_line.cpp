@@ -212,6 +212,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments) {
     in.format = text("format");
     in.output = text("o");
     in.listen = text("listen");
+    in.frames = text("frames");
     in.watch = parser.isSet("watch");
     in.channel = parser.isSet("channel");
     if (const auto ms = text("interval")) {

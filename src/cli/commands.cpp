@@ -3,7 +3,7 @@
 
 namespace rastel::cli {
 
-extern const Command kProbe, kTune, kStatus, kStep, kSearch, kSurvey, kChannels, kServe;
+extern const Command kProbe, kTune, kStatus, kStep, kSearch, kSurvey, kSnapshot, kChannels, kServe;
 
 bool TakesNoWords(Invocation& in, std::string& why) {
     if (in.words.empty()) return true;
@@ -12,7 +12,7 @@ bool TakesNoWords(Invocation& in, std::string& why) {
 }
 
 std::span<const Command* const> Commands() {
-    static const Command* const kTable[] = {&kProbe, &kTune, &kStatus, &kStep, &kSearch, &kSurvey, &kChannels, &kServe};
+    static const Command* const kTable[] = {&kProbe, &kTune, &kStatus, &kStep, &kSearch, &kSurvey, &kSnapshot, &kChannels, &kServe};
     return kTable;
 }
 

@@ -116,4 +116,35 @@ void PrintTuned(const Invocation& in, const TuningState& s) {
     }
 }
 
+std::string PictureLines(const PictureShot& shot) {
+    std::string text = "picture: " + std::string(PictureClassName(shot.quality.kind)) +
+                       "\nchroma: " + FormatFixed(shot.quality.chroma, 3) + "\nnoise: " + FormatFixed(shot.quality.noise, 3) + "\n";
+    if (shot.decoder.known) {
+        const auto yes = [](bool b) { return b ? "yes" : "no"; };
+        text += std::string("signal: ") + yes(shot.decoder.signal) + "\nhorizontal lock: " + yes(shot.decoder.horizontalLock) +
+                "\ncolour: " + yes(shot.decoder.colour) + "\n";
+    }
+    return text;
+}
+
+void AddPicture(QJsonObject& object, const PictureShot& shot) {
+    // Three places, read back as JSON numbers: the same digits under any locale.
+    const auto rounded = [](double v) {
+        const std::string text = FormatFixed(v, 3);
+        double value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    };
+    object["picture"] = QString::fromUtf8(PictureClassName(shot.quality.kind).data());
+    object["chroma"] = rounded(shot.quality.chroma);
+    object["noise"] = rounded(shot.quality.noise);
+    if (shot.decoder.known) {
+        object["decoder"] = QJsonObject{{"signal", shot.decoder.signal},
+                                        {"horizontal_lock", shot.decoder.horizontalLock},
+                                        {"colour", shot.decoder.colour}};
+    } else {
+        object["decoder"] = QJsonValue::Null;
+    }
+}
+
 }  // namespace rastel::cli

@@ -14,7 +14,8 @@ namespace {
 
 // A read that failed has no status to show: its message is on stderr already,
 // and JSON says "error" in place of the fields.
-void Print(const Invocation& in, std::optional<std::uint8_t> read) {
+// The picture's lines follow the tuner's when a picture is had.
+void Print(const Invocation& in, std::optional<std::uint8_t> read, const PictureShot* picture) {
     if (in.quiet) return;
     if (!read) {
         if (in.json) PrintJson(QJsonObject{{"error", "the status could not be read"}});
@@ -23,27 +24,65 @@ void Print(const Invocation& in, std::optional<std::uint8_t> read) {
     const std::uint8_t status = *read;
     const bool locked = IsLocked(status);
     if (in.json) {
-        PrintJson(QJsonObject{{"lock", locked}, {"afc", AfcLevel(status)}, {"status", status}});
+        QJsonObject object{{"lock", locked}, {"afc", AfcLevel(status)}, {"status", status}};
+        if (picture) AddPicture(object, *picture);
+        PrintJson(object);
     } else {
         Emit(std::string("lock: ") + (locked ? "yes" : "no") + "\nafc: " + std::to_string(AfcLevel(status)) +
-             "\nstatus: 0x" + ByteToHex(status) + "\n");
+             "\nstatus: 0x" + ByteToHex(status) + "\n" + (picture ? PictureLines(*picture) : std::string()));
     }
 }
+
+// What a watch compares: a change of class or flag is a change, a new
+// frame of the same is not.
+struct Shown {
+    std::optional<std::uint8_t> read;
+    std::optional<PictureClass> kind;
+    DecoderStatus decoder;
+    bool operator==(const Shown& o) const {
+        return read == o.read && kind == o.kind && decoder.known == o.decoder.known && decoder.signal == o.decoder.signal &&
+               decoder.horizontalLock == o.decoder.horizontalLock && decoder.colour == o.decoder.colour;
+    }
+};
 
 int Run(const Invocation& in) {
     int exitCode = kDone;
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
+    Station& station = opened->station();
     TuningCore& core = opened->core();
-    std::optional<std::optional<std::uint8_t>> shown;  // nothing yet; then a status, or a failed read
+    // Where a picture is to be had, its class and flags come with the
+    // status; without it (said once) the status comes alone.
+    std::string why;
+    PictureShot picture;
+    bool withPicture = station.PictureConfigured() && station.OpenPicture(nullptr, why);
+    if (withPicture && !station.Picture()->WaitFor(1, std::chrono::seconds(5), picture)) {
+        const std::string lost = station.Picture()->Lost();
+        std::fprintf(stderr, "rastelctl: no picture: %s\n", lost.empty() ? "no frame came from the picture device" : lost.c_str());
+        station.ClosePicture();
+        withPicture = false;
+    }
+    std::optional<Shown> shown;  // nothing yet; then a status, or a failed read
     for (;;) {
-        const unsigned failedBefore = opened->station().FailedTransfers();
+        const unsigned failedBefore = station.FailedTransfers();
         const std::uint8_t byte = core.ReadStatus();
-        const std::optional<std::uint8_t> read =
-            opened->station().FailedTransfers() == failedBefore ? std::optional<std::uint8_t>(byte) : std::nullopt;
-        if (!shown || *shown != read) {
-            Print(in, read);
-            shown = read;
+        Shown now;
+        now.read = station.FailedTransfers() == failedBefore ? std::optional<std::uint8_t>(byte) : std::nullopt;
+        if (withPicture) {
+            station.Picture()->Latest(picture);
+            if (const std::string lost = station.Picture()->Lost(); !lost.empty()) {
+                std::fprintf(stderr, "rastelctl: no picture: %s\n", lost.c_str());
+                station.ClosePicture();
+                withPicture = false;
+            }
+        }
+        if (withPicture) {
+            now.kind = picture.quality.kind;
+            now.decoder = picture.decoder;
+        }
+        if (!shown || !(*shown == now)) {
+            Print(in, now.read, withPicture ? &picture : nullptr);
+            shown = now;
         }
         if (!in.watch) return opened->Finish();
         for (int waited = 0; waited < in.intervalMs && !interrupted; waited += 10) {
@@ -57,7 +96,7 @@ int Run(const Invocation& in) {
 
 extern const Command kStatus{"status",
                              "[--watch [--interval MS]]",
-                             "lock, AFC level and status byte",
+                             "lock, AFC level and status byte; the picture's class and flags where there is one",
                              {{"watch", "", "go on reading, and print each change"},
                               {"interval", "MS", "between two reads when watching (default 100)"}},
                              TakesNoWords,

@@ -1,14 +1,8 @@
 // survey: every station of the range or of a band, printed or written for
 // other TV programs.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QSaveFile>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include "cli/cli.h"
 #include "common/format_freq.h"
@@ -48,65 +42,6 @@ private:
     std::size_t stations_ = 0;
 };
 
-// Where -o sends the stations. Opened before the survey, so that a folder
-// that is not there or cannot be written is found before thousands of
-// transfers. A file, or a name that is not there yet, is written through
-// QSaveFile: a temporary file of its own making (O_EXCL, a random name) in the
-// same folder, renamed over the old one only once it is whole, with the old
-// one's mode. Anything else (a device, a FIFO, /dev/stdout) is written in
-// place: renaming over it would replace the node itself.
-class SurveyOutput {
-public:
-    ~SurveyOutput() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool Open(const std::string& path, std::string& why) {
-        path_ = path;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            if (S_ISDIR(st.st_mode)) return why = path + " is a folder", false;
-            fd_ = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-            if (fd_ < 0) return why = "cannot write " + path + ": " + std::strerror(errno), false;
-            return true;
-        }
-        file_ = std::make_unique<QSaveFile>(QString::fromLocal8Bit(path.c_str()));
-        if (!file_->open(QIODevice::WriteOnly)) {
-            why = "cannot write " + path + ": " + file_->errorString().toStdString();
-            file_.reset();
-            return false;
-        }
-        return true;
-    }
-    bool Commit(const std::string& text, std::string& why) {
-        if (fd_ >= 0) {
-            for (std::size_t done = 0; done < text.size();) {
-                const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) return why = "cannot write " + path_ + ": " + std::strerror(n < 0 ? errno : EIO), false;
-                done += static_cast<std::size_t>(n);
-            }
-            return true;
-        }
-        if (file_->write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-            !file_->commit()) {
-            why = "cannot write " + path_ + ": " + file_->errorString().toStdString();
-            return false;
-        }
-        return true;
-    }
-    // The survey did not finish: the file stays as it was, and no temporary
-    // file is left.
-    void Abandon() {
-        if (file_) file_->cancelWriting();
-        file_.reset();
-    }
-
-private:
-    std::string path_;
-    std::unique_ptr<QSaveFile> file_;
-    int fd_ = -1;
-};
-
 std::string Stations(std::size_t n) { return std::to_string(n) + (n == 1 ? " station" : " stations"); }
 
 bool Check(Invocation& in, std::string& why) {
@@ -125,7 +60,7 @@ bool Check(Invocation& in, std::string& why) {
 }
 
 int Run(const Invocation& in) {
-    SurveyOutput output;
+    OutputFile output;
     std::string why;
     if (in.output && !output.Open(*in.output, why)) {
         std::fprintf(stderr, "rastelctl: %s\n", why.c_str());

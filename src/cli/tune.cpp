@@ -22,12 +22,12 @@ std::optional<double> Megahertz(std::string text) {
     return Number(text);
 }
 
+}  // namespace
+
 // A word is a frequency in MHz when it is a number, and a channel's name
 // otherwise; --channel takes it as a name whatever it is ("--channel 21").
 // A number that is also a channel's name is taken as MHz, and says so.
-bool Check(Invocation& in, std::string& why) {
-    if (in.words.size() != 1) return why = "tune takes one frequency or channel", false;
-    const std::string& what = in.words[0];
+bool CheckTuneWord(Invocation& in, const std::string& what, std::string& why) {
     TuningState table;
     BuildChannelTable(table);
     const int line = ChannelLineByName(table, what);
@@ -61,12 +61,8 @@ bool Check(Invocation& in, std::string& why) {
     return true;
 }
 
-int Run(const Invocation& in) {
-    int exitCode = kDone;
-    auto opened = Opened::Open(in, exitCode);
-    if (!opened) return exitCode;
+void TuneAsAsked(const Invocation& in, Station& station) {
     if (!in.note.empty() && !in.quiet) std::fprintf(stderr, "rastelctl: %s\n", in.note.c_str());
-    Station& station = opened->station();
     const TuningState& s = station.State();
     const double target = in.tuneLine ? s.Channels[in.tuneLine].Freq : *in.tuneMHz;
     // Without --from the tuner's frequency is unknown: one message, divider first.
@@ -76,7 +72,21 @@ int Run(const Invocation& in) {
     } else {
         station.TuneTo(target);
     }
-    PrintTuned(in, s);
+}
+
+namespace {
+
+bool Check(Invocation& in, std::string& why) {
+    if (in.words.size() != 1) return why = "tune takes one frequency or channel", false;
+    return CheckTuneWord(in, in.words[0], why);
+}
+
+int Run(const Invocation& in) {
+    int exitCode = kDone;
+    auto opened = Opened::Open(in, exitCode);
+    if (!opened) return exitCode;
+    TuneAsAsked(in, opened->station());
+    PrintTuned(in, opened->station().State());
     return opened->Finish();
 }
 

@@ -150,8 +150,11 @@ bool Station::PictureConfigured() const {
 bool Station::OpenPicture(std::function<void()> arrived, std::string& why) {
     if (picture_) return true;
     std::unique_ptr<FrameSource> source;
-    auto* const simEntry =
-        ownBus_ ? reinterpret_cast<RastelSimTuningFunc>(ownBus_->Entry(RASTEL_SIM_TUNING_ENTRY)) : nullptr;
+    // A Device= of the user's own wins over the simulated card: a simulated
+    // tuner beside a real decoder.
+    auto* const simEntry = ownBus_ && !settings_.picture.named
+                               ? reinterpret_cast<RastelSimTuningFunc>(ownBus_->Entry(RASTEL_SIM_TUNING_ENTRY))
+                               : nullptr;
     if (pictureMaker_) {
         source = pictureMaker_();
     } else if (simEntry) {

@@ -114,8 +114,9 @@ public:
     // A survey of all bands (0) or one; nothing when it is refused.
     std::optional<SurveyResult> RunSurvey(int band);
 
-    // The picture: the simulated card's when the driver is the simulator, the
-    // capture node of [Picture] otherwise, open only while a face shows it.
+    // The picture: the simulated card's when the driver is the simulator and
+    // [Picture] names no Device=, the capture node otherwise, open only while
+    // a face shows it.
     // arrived() is called on the feed's thread at each frame. False, with the
     // reason, said once to the face, when there is no picture to be had.
     bool OpenPicture(std::function<void()> arrived, std::string& why);

@@ -1,0 +1,108 @@
+// snapshot: the card's picture as a PNG file, tuned first when asked.
+#include <QJsonObject>
+#include <cstdio>
+
+#include "cli/cli.h"
+#include "common/format_freq.h"
+#include "picture/png_file.h"
+
+namespace rastel::cli {
+
+namespace {
+
+// Frames to let pass after tuning before the one that is written. The
+// decoder's queued buffers may still hold the old channel's picture, and a
+// PLL needs a few tens of milliseconds to lock: measured on vivid through
+// the bridge, the third frame after opening already shows the new channel.
+constexpr int kDefaultSettleFrames = 5;
+// However slow the card, the frames are due within this beyond 25 a second.
+constexpr std::chrono::seconds kFramesDue{5};
+
+bool Check(Invocation& in, std::string& why) {
+    if (in.words.size() > 1) return why = "snapshot takes at most one frequency or channel", false;
+    if (!in.output) return why = "snapshot needs -o FILE.png", false;
+    in.settleFrames = kDefaultSettleFrames;
+    if (in.frames) {
+        const auto n = Number(*in.frames);
+        if (!n || *n < 1 || *n > 1000 || *n != static_cast<int>(*n)) return why = "--frames takes 1 to 1000", false;
+        in.settleFrames = static_cast<int>(*n);
+    }
+    return in.words.empty() || CheckTuneWord(in, in.words[0], why);
+}
+
+int Run(const Invocation& in) {
+    OutputFile output;
+    std::string why;
+    if (!output.Open(*in.output, why)) {
+        std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
+        return kTransferFailed;
+    }
+    int exitCode = kDone;
+    auto opened = Opened::Open(in, exitCode);
+    if (!opened) return exitCode;
+    Station& station = opened->station();
+    if (!in.words.empty()) TuneAsAsked(in, station);
+
+    // The station has said why on stderr already.
+    if (!station.OpenPicture(nullptr, why)) {
+        output.Abandon();
+        return kNoPicture;
+    }
+    PictureShot shot;
+    bool taken = false;
+    for (auto due = std::chrono::steady_clock::now() + kFramesDue + std::chrono::milliseconds(40) * in.settleFrames;
+         !taken && !interrupted && station.Picture()->Lost().empty() && std::chrono::steady_clock::now() < due;) {
+        taken = station.Picture()->WaitFor(static_cast<std::uint64_t>(in.settleFrames), std::chrono::milliseconds(100), shot);
+    }
+    const std::string lost = station.Picture()->Lost();
+    station.ClosePicture();
+    if (interrupted) {
+        output.Abandon();
+        return InterruptedExit();
+    }
+    if (!taken) {
+        output.Abandon();
+        std::fprintf(stderr, "rastelctl: %s\n", lost.empty() ? "no frame came from the picture device" : lost.c_str());
+        return kNoPicture;
+    }
+    std::string encodeError;
+    const std::vector<std::uint8_t> png = EncodePng(shot.frame, &encodeError);
+    if (png.empty()) {
+        output.Abandon();
+        std::fprintf(stderr, "rastelctl: %s\n", encodeError.c_str());
+        return kNoPicture;
+    }
+    if (!output.Commit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
+        std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
+        return kTransferFailed;
+    }
+    if (!in.quiet) {
+        if (in.json) {
+            QJsonObject object{{"file", QString::fromLocal8Bit(in.output->c_str())},
+                               {"width", shot.frame.width},
+                               {"height", shot.frame.height}};
+            if (!in.words.empty()) object["frequency_mhz"] = JsonMHz(station.State().LastFreq);
+            AddPicture(object, shot);
+            PrintJson(object);
+        } else {
+            std::string text = "file: " + *in.output + "\n";
+            if (!in.words.empty()) text += "frequency: " + FormatFreq(station.State().LastFreq) + " MHz\n";
+            Emit(text + PictureLines(shot));
+        }
+    }
+    return opened->Finish();
+}
+
+}  // namespace
+
+extern const Command kSnapshot{"snapshot",
+                               "[FREQ|CHANNEL] -o FILE.png [--frames N] [--channel] [--from F]",
+                               "the card's picture as a PNG, with its class and the decoder's flags",
+                               {{"o", "FILE.png", "where the picture goes"},
+                                {"frames", "N", "frames to let pass before the one written (default 5)"},
+                                {"channel", "", "the word is a channel's name, even a number (--channel 21)"},
+                                {"from", "FREQ", "where the tuner stands now, MHz: the message's byte order follows it"}},
+                               Check,
+                               Run};
+
+}  // namespace rastel::cli
