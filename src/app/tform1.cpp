@@ -27,6 +27,7 @@
 #include "app/look.h"
 #include "app/needle_gauge.h"
 #include "app/paced_display.h"
+#include "app/picture_window.h"
 #include "app/survey_window.h"
 #include "common/sys.h"
 #include "export/frequency_export.h"
@@ -82,6 +83,12 @@ TForm1::TForm1(Station& station, IdlePoller& poller, const EngVer& language, std
     surveyAction_->setShortcutVisibleInContextMenu(true);
     addAction(surveyAction_);
     connect(surveyAction_, &QAction::triggered, this, &TForm1::OpenSurvey);
+    pictureAction_ = new QAction(this);
+    pictureAction_->setObjectName("pictureAction");
+    pictureAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    pictureAction_->setShortcutVisibleInContextMenu(true);
+    addAction(pictureAction_);
+    connect(pictureAction_, &QAction::triggered, this, &TForm1::OpenPicture);
     CreateControls();
     SetTabOrder();
     ConnectSignals();
@@ -99,6 +106,7 @@ TForm1::~TForm1() {
     station_.SetSurveyListener(nullptr);
     station_.Attach(nullptr, nullptr);
     survey_.reset();
+    picture_.reset();
     qApp->removeEventFilter(this);
 }
 
@@ -108,6 +116,22 @@ SurveyWindow& TForm1::Survey() {
         station_.SetSurveyListener(survey_.get());
     }
     return *survey_;
+}
+
+PictureWindow& TForm1::Picture() {
+    if (!picture_) picture_ = std::make_unique<PictureWindow>(*this);
+    return *picture_;
+}
+
+void TForm1::OpenPicture() {
+    PictureWindow& window = Picture();
+    if (!picturePlaced_) {
+        picturePlaced_ = true;
+        PlaceBeside(window);
+    }
+    window.show();
+    window.raise();
+    window.activateWindow();
 }
 
 void TForm1::OpenSurvey() {
@@ -161,6 +185,7 @@ void TForm1::PlaceBeside(QWidget& window) {
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(surveyAction_);
+    menu.addAction(pictureAction_);
     menu.exec(event->globalPos());
 }
 
@@ -259,6 +284,7 @@ void TForm1::RetranslateUi() {
     cbScanUp->setAccessibleName(tr("Search up"));
     cbSTOP->setAccessibleName(tr("Stop the search"));
     surveyAction_->setText(tr("Band survey..."));
+    pictureAction_->setText(tr("Picture..."));
 
     // Same entries, same indexes, whatever the language.
     const QSignalBlocker quiet(lbRatio);
@@ -404,6 +430,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     closing_ = true;
     Core().RequestClose();
     if (survey_) survey_->close();
+    if (picture_) picture_->close();
     poller_.Shutdown();
     event->accept();
 }

@@ -31,6 +31,7 @@ class PacedDisplay;
 class NeedleGauge;
 class FrequencyExport;
 class SurveyWindow;
+class PictureWindow;
 
 // The main window. It places the controls, turns their events into calls on
 // the station and shows what the station's core tells it; it holds no tuning
@@ -54,6 +55,10 @@ public:
     // The band survey's window, made when first asked for.
     SurveyWindow& Survey();
     void OpenSurvey();
+    // The picture's window, made when first asked for; its device is open
+    // only while it is shown.
+    PictureWindow& Picture();
+    void OpenPicture();
 
     // Runs a handler; an error escaping from it is shown, never thrown into Qt.
     template <typename F>
@@ -168,6 +173,9 @@ private:
     bool pollerHeldForCommands_ = false;
     QAction* surveyAction_ = nullptr;
     std::unique_ptr<SurveyWindow> survey_;
+    bool picturePlaced_ = false;
+    QAction* pictureAction_ = nullptr;
+    std::unique_ptr<PictureWindow> picture_;
 };
 
 }  // namespace rastel

@@ -60,6 +60,10 @@
         <translation>Průzkum pásem...</translation>
     </message>
     <message>
+        <source>Picture...</source>
+        <translation>Obraz...</translation>
+    </message>
+    <message>
         <source>Place in the band</source>
         <translation>Poloha v pásmu</translation>
     </message>
@@ -356,6 +360,85 @@
     <message>
         <source>station</source>
         <translation>stanice</translation>
+    </message>
+</context>
+<context>
+    <name>rastel::PictureWindow</name>
+    <message>
+        <source>Picture</source>
+        <translation>Obraz</translation>
+    </message>
+    <message>
+        <source>Save as PNG...</source>
+        <translation>Uložit jako PNG...</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopírovat</translation>
+    </message>
+    <message>
+        <source>Waiting for the picture...</source>
+        <translation>Čekám na obraz...</translation>
+    </message>
+    <message>
+        <source>No picture: %1</source>
+        <translation>Žádný obraz: %1</translation>
+    </message>
+    <message>
+        <source>colour picture</source>
+        <translation>barevný obraz</translation>
+    </message>
+    <message>
+        <source>picture without colour</source>
+        <translation>obraz bez barvy</translation>
+    </message>
+    <message>
+        <source>no picture</source>
+        <translation>žádný obraz</translation>
+    </message>
+    <message>
+        <source>The decoder does not say</source>
+        <translation>Dekodér to nehlásí</translation>
+    </message>
+    <message>
+        <source>signal</source>
+        <translation>signál</translation>
+    </message>
+    <message>
+        <source>no signal</source>
+        <translation>bez signálu</translation>
+    </message>
+    <message>
+        <source>horizontal lock</source>
+        <translation>řádková synchronizace</translation>
+    </message>
+    <message>
+        <source>no horizontal lock</source>
+        <translation>bez řádkové synchronizace</translation>
+    </message>
+    <message>
+        <source>colour</source>
+        <translation>barva</translation>
+    </message>
+    <message>
+        <source>no colour</source>
+        <translation>bez barvy</translation>
+    </message>
+    <message>
+        <source>chroma %1, noise %2</source>
+        <translation>barevnost %1, šum %2</translation>
+    </message>
+    <message>
+        <source>Save the picture</source>
+        <translation>Uložit obraz</translation>
+    </message>
+    <message>
+        <source>PNG picture (*.png)</source>
+        <translation>Obrázek PNG (*.png)</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Nelze zapsat %1: %2</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,231 @@
+#include "app/picture_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/tform1.h"
+#include "common/format_freq.h"
+#include "picture/png_file.h"
+#include "survey/survey.h"
+
+namespace rastel {
+
+PictureView::PictureView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(160, 120);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void PictureView::Show(const RgbFrame* frame, double aspect, std::chrono::steady_clock::time_point arrived) {
+    frame_ = frame;
+    arrived_ = arrived;
+    aspect_ = aspect > 0 ? aspect : 4.0 / 3.0;
+    update();
+}
+
+void PictureView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // The largest rectangle of the decoder's aspect that fits, centred.
+    QRect target = rect();
+    if (target.width() > target.height() * aspect_) {
+        target.setWidth(static_cast<int>(std::lround(target.height() * aspect_)));
+    } else {
+        target.setHeight(static_cast<int>(std::lround(target.width() / aspect_)));
+    }
+    target.moveCenter(rect().center());
+    const QRegion around = QRegion(rect()).subtracted(target);
+    for (const QRect& r : around) painter.fillRect(r, Qt::black);
+    if (frame_ && !frame_->Empty()) {
+        // The frame's own bytes, not a copy; scaled without smoothing, which
+        // costs a tenth as much and shows a decoder's picture as it is.
+        const QImage image(frame_->rgb.data(), frame_->width, frame_->height, frame_->width * 3, QImage::Format_RGB888);
+        painter.drawImage(target, image);
+    } else {
+        painter.fillRect(target, QColor(32, 32, 32));
+    }
+    if (arrived_ != std::chrono::steady_clock::time_point{}) {
+        paintDelaysMs_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - arrived_).count());
+        arrived_ = {};
+    }
+}
+
+PictureWindow::PictureWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(form) {
+    setObjectName("PictureWindow");
+    setWindowTitle(tr("Picture"));
+    view_ = new PictureView(this);
+    view_->setAccessibleName(tr("Picture"));
+    tuning_ = new QLabel(this);
+    kind_ = new QLabel(this);
+    QFont bold = kind_->font();
+    bold.setBold(true);
+    kind_->setFont(bold);
+    decoder_ = new QLabel(this);
+    figures_ = new QLabel(this);
+    save_ = new QPushButton(tr("Save as PNG..."), this);
+    copy_ = new QPushButton(tr("Copy"), this);
+    save_->setEnabled(false);
+    copy_->setEnabled(false);
+
+    auto* facts = new QVBoxLayout;
+    facts->addWidget(tuning_);
+    facts->addWidget(kind_);
+    facts->addWidget(decoder_);
+    facts->addWidget(figures_);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(save_);
+    buttons->addWidget(copy_);
+    buttons->addStretch();
+    auto* below = new QHBoxLayout;
+    below->addLayout(facts, 1);
+    below->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view_, 1);
+    layout->addLayout(below);
+    connect(save_, &QPushButton::clicked, this, &PictureWindow::SaveAs);
+    connect(copy_, &QPushButton::clicked, this, &PictureWindow::Copy);
+    resize(480, 480);
+    ShowTuning();
+}
+
+PictureWindow::~PictureWindow() { Close(); }
+
+bool PictureWindow::Streaming() const { return form_.Tuner().Picture() != nullptr; }
+
+void PictureWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    Open();
+}
+
+void PictureWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Closed or minimised: the device is let go, and nothing streams.
+    if (!isVisible() || isMinimized()) Close();
+}
+
+void PictureWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PictureWindow::Open() {
+    if (Streaming()) return;
+    haveFrame_ = false;
+    save_->setEnabled(false);
+    copy_->setEnabled(false);
+    view_->Show(nullptr, 4.0 / 3.0);
+    kind_->setText(tr("Waiting for the picture..."));
+    decoder_->clear();
+    figures_->clear();
+    std::string why;
+    // Called on the feed's thread: it only asks this window's loop to look,
+    // once however many frames come before it does.
+    const bool opened = form_.Tuner().OpenPicture(
+        [this] {
+            if (!wakePending_.exchange(true)) QMetaObject::invokeMethod(this, [this] { FrameArrived(); }, Qt::QueuedConnection);
+        },
+        why);
+    if (!opened) kind_->setText(tr("No picture: %1").arg(QString::fromStdString(why)));
+    ShowTuning();
+}
+
+void PictureWindow::Close() {
+    form_.Tuner().ClosePicture();
+    wakePending_ = false;
+}
+
+void PictureWindow::FrameArrived() {
+    wakePending_ = false;
+    PictureFeed* feed = form_.Tuner().Picture();
+    if (!feed) return;
+    const bool fresh = feed->Latest(shot_);
+    if (const std::string lost = feed->Lost(); !lost.empty() && !fresh) {
+        kind_->setText(tr("No picture: %1").arg(QString::fromStdString(lost)));
+        decoder_->clear();
+        form_.Say(Severity::Warning, "no picture: " + lost);
+        Close();
+        return;
+    }
+    if (!fresh) return;
+    haveFrame_ = true;
+    save_->setEnabled(true);
+    copy_->setEnabled(true);
+    view_->Show(&shot_.frame, feed->Aspect(), shot_.arrived);
+    ShowTuning();
+    static const char* const kClassNames[] = {QT_TR_NOOP("colour picture"), QT_TR_NOOP("picture without colour"),
+                                              QT_TR_NOOP("no picture")};
+    const QString kind = tr(kClassNames[static_cast<int>(shot_.quality.kind)]);
+    if (kind_->text() != kind) kind_->setText(kind);
+    QString flags;
+    if (!shot_.decoder.known) {
+        flags = tr("The decoder does not say");
+    } else {
+        flags = QStringList{shot_.decoder.signal ? tr("signal") : tr("no signal"),
+                            shot_.decoder.horizontalLock ? tr("horizontal lock") : tr("no horizontal lock"),
+                            shot_.decoder.colour ? tr("colour") : tr("no colour")}
+                    .join(", ");
+    }
+    if (decoder_->text() != flags) decoder_->setText(flags);
+    const QString figures = tr("chroma %1, noise %2")
+                                .arg(QString::fromStdString(FormatFixed(shot_.quality.chroma, 2)),
+                                     QString::fromStdString(FormatFixed(shot_.quality.noise, 2)));
+    if (figures_->text() != figures) figures_->setText(figures);
+}
+
+void PictureWindow::ShowTuning() {
+    const TuningState& s = form_.Tuner().State();
+    QString text = QString::fromStdString(FormatFreq(s.LastFreq > 0 ? s.LastFreq : s.LowFreq)) + " MHz";
+    if (s.LastFreq > 0) {
+        std::string channel;
+        int offsetKhz = 0;
+        NearestChannel(s, s.LastFreq, channel, offsetKhz);
+        if (!channel.empty() && std::abs(offsetKhz) <= 500) {
+            text += "  \u00b7  " + QString::fromStdString(channel);
+            if (offsetKhz != 0) text += QString::fromStdString((offsetKhz > 0 ? " +" : " ") + std::to_string(offsetKhz) + " kHz");
+        }
+    }
+    if (tuning_->text() != text) tuning_->setText(text);
+}
+
+QImage PictureWindow::Image() const {
+    if (!haveFrame_ || shot_.frame.Empty()) return {};
+    return QImage(shot_.frame.rgb.data(), shot_.frame.width, shot_.frame.height, shot_.frame.width * 3,
+                  QImage::Format_RGB888)
+        .copy();
+}
+
+void PictureWindow::Copy() {
+    const QImage image = Image();
+    if (!image.isNull()) QApplication::clipboard()->setImage(image);
+}
+
+void PictureWindow::SaveAs() {
+    if (!haveFrame_) return;
+    // The frame of the moment the button was pressed, not of when the dialog closes.
+    const RgbFrame frame = shot_.frame;
+    QString path = QFileDialog::getSaveFileName(this, tr("Save the picture"), QString(), tr("PNG picture (*.png)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += ".png";
+    std::string error;
+    const std::vector<std::uint8_t> png = EncodePng(frame, &error);
+    QSaveFile file(path);
+    if (png.empty() || !file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size())) != static_cast<qint64>(png.size()) ||
+        !file.commit()) {
+        form_.MessageBoxes().ShowError(
+            tr("Cannot write %1: %2").arg(path, png.empty() ? QString::fromStdString(error) : file.errorString()).toStdString());
+    }
+}
+
+}  // namespace rastel

@@ -1,0 +1,80 @@
+#pragma once
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+#include "picture/feed.h"
+
+class QLabel;
+class QPushButton;
+
+namespace rastel {
+
+class TForm1;
+
+// The frame as the decoder means it: at its aspect ratio, as large as the
+// widget allows, black around it.
+class PictureView : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureView(QWidget* parent = nullptr);
+    // arrived: when the frame came from the device, for the delay to its paint.
+    void Show(const RgbFrame* frame, double aspect, std::chrono::steady_clock::time_point arrived = {});
+    QSize sizeHint() const override { return {384, 288}; }
+    // For the benchmark: from each frame's arrival to the end of its first paint.
+    std::vector<double>& PaintDelaysMs() { return paintDelaysMs_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const RgbFrame* frame_ = nullptr;
+    double aspect_ = 4.0 / 3.0;
+    std::chrono::steady_clock::time_point arrived_;  // of the frame not yet painted; epoch: none
+    std::vector<double> paintDelaysMs_;
+};
+
+// The card's picture, live, with the frequency and channel, the picture's
+// class and the decoder's flags beneath it; the frame saved as PNG or
+// copied. The device is open only while the window is shown. Frames come
+// from the station's feed, on a thread of its own: the window only draws
+// the newest when its own loop gets to it, so a search never waits for one.
+class PictureWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit PictureWindow(TForm1& form);
+    ~PictureWindow() override;
+
+    const PictureShot& Shot() const { return shot_; }
+    bool Streaming() const;
+    PictureView& View() { return *view_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Open();
+    void Close();
+    void FrameArrived();
+    void ShowTuning();
+    void SaveAs();
+    void Copy();
+    QImage Image() const;
+
+    TForm1& form_;
+    PictureView* view_;
+    QLabel* tuning_;
+    QLabel* kind_;
+    QLabel* decoder_;
+    QLabel* figures_;
+    QPushButton* save_;
+    QPushButton* copy_;
+    PictureShot shot_;
+    bool haveFrame_ = false;
+    std::atomic<bool> wakePending_{false};
+};
+
+}  // namespace rastel
