@@ -70,6 +70,10 @@ PictureWindow::PictureWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_
     kind_->setFont(bold);
     decoder_ = new QLabel(this);
     figures_ = new QLabel(this);
+    tuning_->setObjectName("pictureTuning");
+    kind_->setObjectName("pictureClass");
+    decoder_->setObjectName("pictureDecoder");
+    figures_->setObjectName("pictureFigures");
     save_ = new QPushButton(tr("Save as PNG..."), this);
     copy_ = new QPushButton(tr("Copy"), this);
     save_->setEnabled(false);
@@ -149,19 +153,21 @@ void PictureWindow::FrameArrived() {
     wakePending_ = false;
     PictureFeed* feed = form_.Tuner().Picture();
     if (!feed) return;
-    const bool fresh = feed->Latest(shot_);
-    if (const std::string lost = feed->Lost(); !lost.empty() && !fresh) {
+    if (feed->Latest(shot_)) ShowShot(feed->Aspect());
+    // The last frames before a loss are shown, then the reason.
+    if (const std::string lost = feed->Lost(); !lost.empty()) {
         kind_->setText(tr("No picture: %1").arg(QString::fromStdString(lost)));
         decoder_->clear();
         form_.Say(Severity::Warning, "no picture: " + lost);
         Close();
-        return;
     }
-    if (!fresh) return;
+}
+
+void PictureWindow::ShowShot(double aspect) {
     haveFrame_ = true;
     save_->setEnabled(true);
     copy_->setEnabled(true);
-    view_->Show(&shot_.frame, feed->Aspect(), shot_.arrived);
+    view_->Show(&shot_.frame, aspect, shot_.arrived);
     ShowTuning();
     static const char* const kClassNames[] = {QT_TR_NOOP("colour picture"), QT_TR_NOOP("picture without colour"),
                                               QT_TR_NOOP("no picture")};

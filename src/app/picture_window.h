@@ -59,6 +59,7 @@ private:
     void Open();
     void Close();
     void FrameArrived();
+    void ShowShot(double aspect);
     void ShowTuning();
     void SaveAs();
     void Copy();

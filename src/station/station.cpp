@@ -22,11 +22,7 @@ namespace rastel {
 class Station::RelayView final : public TuningView {
 public:
     TuningView* to = nullptr;
-    std::function<void()> tuned;  // after each tune, before the face shows it
-    void ShowFrequency(const std::string& text) override {
-        if (tuned) tuned();
-        if (to) to->ShowFrequency(text);
-    }
+    void ShowFrequency(const std::string& text) override { if (to) to->ShowFrequency(text); }
     void ShowBandLimits(const std::string& low, const std::string& high) override {
         if (to) to->ShowBandLimits(low, high);
     }
@@ -42,6 +38,29 @@ public:
     void EnableStepping(bool enabled) override { if (to) to->EnableStepping(enabled); }
     void LetEventsRun() override { if (to) to->LetEventsRun(); }
     void WaitForEvents(std::chrono::milliseconds atMost) override { if (to) to->WaitForEvents(atMost); }
+};
+
+// The core's bus: each transfer goes to the station's bus as it is, and
+// while a picture is open the station then notes where the tuner stands, so
+// a simulated picture follows every message that reached it.
+class Station::NotingBus final : public Bus {
+public:
+    NotingBus(Bus& to, Station& station) : to_(to), s_(station) {}
+    bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override {
+        const bool failed = to_.I2CWrite(address, data);
+        if (s_.picture_) s_.NoteTuning();
+        return failed;
+    }
+    bool I2CWriteRead(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,
+                      std::uint16_t count) override {
+        const bool failed = to_.I2CWriteRead(address, data, buffer, count);
+        if (s_.picture_) s_.NoteTuning();
+        return failed;
+    }
+
+private:
+    Bus& to_;
+    Station& s_;
 };
 
 // What a remote client reaches: the station's own actions, each as a piece
@@ -84,11 +103,12 @@ Station::Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, S
       dialogs_(dialogs),
       ownBus_(std::move(ownBus)),
       view_(std::make_unique<RelayView>()),
-      core_(bus ? *bus : *ownBus_, *view_, dialogs, std::move(clock)),
+      bus_(std::make_unique<NotingBus>(bus ? *bus : *ownBus_, *this)),
+      core_(*bus_, *view_, dialogs, std::move(clock)),
       survey_(core_),
-      remoteSide_(std::make_unique<RemoteSide>(*this)) {
+      remoteSide_(std::make_unique<RemoteSide>(*this)),
+      simTuning_(std::make_shared<SimTuning>()) {
     core_.SetReporter([this](Severity severity, const std::string& text) { Say(severity, text); });
-    view_->tuned = [this] { NoteTuning(); };
 }
 
 Station::~Station() {
@@ -130,44 +150,52 @@ bool Station::FindTuner() { return core_.FindTuner(); }
 // What the simulated picture follows: written here after each tune, read on
 // the feed's thread at each frame.
 struct Station::SimTuning {
-    RastelSimTuningFunc entry = nullptr;
     std::mutex mutex;
     SimulatedSource::Tuning now;
 };
 
+RastelSimTuningFunc Station::SimEntry() const {
+    // A Device= of the user's own wins over the simulated card: a simulated
+    // tuner beside a real decoder.
+    if (!ownBus_ || settings_.picture.named) return nullptr;
+    return reinterpret_cast<RastelSimTuningFunc>(ownBus_->Entry(RASTEL_SIM_TUNING_ENTRY));
+}
+
 void Station::NoteTuning() {
-    if (!simTuning_ || !picture_) return;
-    double mhz = 0;
-    simTuning_->entry(&mhz, nullptr, 0);  // on this thread, which makes the transfers
+    SimulatedSource::Tuning now;
+    if (const RastelSimTuningFunc entry = SimEntry()) {
+        // What the simulator's chip decoded, on this thread, which makes the
+        // transfers; the last process may have left it tuned.
+        double mhz = 0;
+        entry(&mhz, nullptr, 0);
+        now = {mhz > 0, mhz};
+    } else {
+        now = {core_.SentMHz() > 0, core_.SentMHz()};
+    }
     const std::lock_guard lock(simTuning_->mutex);
-    simTuning_->now = {mhz > 0, mhz};
+    simTuning_->now = now;
+}
+
+std::function<SimulatedSource::Tuning()> Station::TuningForPicture() const {
+    return [cell = simTuning_] {
+        const std::lock_guard lock(cell->mutex);
+        return cell->now;
+    };
 }
 
 bool Station::PictureConfigured() const {
-    return pictureMaker_ || settings_.picture.named || (ownBus_ && ownBus_->Entry(RASTEL_SIM_TUNING_ENTRY));
+    return pictureMaker_ || settings_.picture.named || SimEntry();
 }
 
 bool Station::OpenPicture(std::function<void()> arrived, std::string& why) {
     if (picture_) return true;
     std::unique_ptr<FrameSource> source;
-    // A Device= of the user's own wins over the simulated card: a simulated
-    // tuner beside a real decoder.
-    auto* const simEntry = ownBus_ && !settings_.picture.named
-                               ? reinterpret_cast<RastelSimTuningFunc>(ownBus_->Entry(RASTEL_SIM_TUNING_ENTRY))
-                               : nullptr;
     if (pictureMaker_) {
         source = pictureMaker_();
-    } else if (simEntry) {
-        // The simulator's stations, and where it is tuned now: the last
-        // process may have left it on one.
+    } else if (const RastelSimTuningFunc simEntry = SimEntry()) {
         std::vector<double> carriers(simEntry(nullptr, nullptr, 0));
         simEntry(nullptr, carriers.data(), carriers.size());
-        simTuning_ = std::make_shared<SimTuning>();
-        simTuning_->entry = simEntry;
-        source = std::make_unique<SimulatedSource>(std::move(carriers), [cell = simTuning_] {
-            const std::lock_guard lock(cell->mutex);
-            return cell->now;
-        });
+        source = std::make_unique<SimulatedSource>(std::move(carriers), TuningForPicture());
     } else {
         Capture::Settings capture;
         capture.device = settings_.picture.device;
@@ -175,8 +203,7 @@ bool Station::OpenPicture(std::function<void()> arrived, std::string& why) {
         capture.standard = settings_.picture.standard ? settings_.picture.standard : V4L2_STD_PAL_BG;
         source = std::make_unique<CaptureSource>(driver::RealSysCalls(), std::move(capture));
     }
-    auto feed = std::make_unique<PictureFeed>(std::move(source));
-    picture_ = std::move(feed);
+    picture_ = std::make_unique<PictureFeed>(std::move(source));
     NoteTuning();
     if (!picture_->Start(std::move(arrived), why)) {
         picture_.reset();

@@ -9,6 +9,7 @@
 #include "common/dialogs.h"
 #include "common/report.h"
 #include "picture/feed.h"
+#include "rastel/sim_tuning.h"
 #include "remote/remote_target.h"
 #include "station/station_settings.h"
 #include "survey/survey.h"
@@ -125,6 +126,9 @@ public:
     // A picture is to be expected: the simulator, the bridge's own device, or
     // a Device= in [Picture] (not only the default /dev/video0).
     bool PictureConfigured() const;
+    // Where the tuner was last sent, for a simulated picture to follow; safe
+    // to call on the feed's thread.
+    std::function<SimulatedSource::Tuning()> TuningForPicture() const;
     // Another source of frames (tests, benchmarks), made at each opening.
     using PictureSourceMaker = std::function<std::unique_ptr<FrameSource>()>;
     void SetPictureSource(PictureSourceMaker maker) { pictureMaker_ = std::move(maker); }
@@ -144,9 +148,11 @@ public:
 
 private:
     class RelayView;
+    class NotingBus;
     class RemoteSide;
     struct SimTuning;
     void NoteTuning();
+    RastelSimTuningFunc SimEntry() const;
     Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, StationSettings settings, Clock clock);
     void Say(Severity severity, const std::string& text) const;
 
@@ -154,6 +160,7 @@ private:
     Dialogs& dialogs_;
     std::unique_ptr<I2cdll32> ownBus_;
     std::unique_ptr<RelayView> view_;
+    std::unique_ptr<NotingBus> bus_;
     StationFace* face_ = nullptr;
     TuningCore core_;
     BandSurvey survey_;

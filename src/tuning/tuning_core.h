@@ -97,6 +97,10 @@ public:
     // the AFC correction.
     void RequestClose();
 
+    // The frequency of the last message sent (0: none yet); LastFreq in the
+    // state follows it once the status after it is read.
+    double SentMHz() const { return tuned_; }
+
 private:
     void SetBandRange(double low, double high);
     void Scan(double d);

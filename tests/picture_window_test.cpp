@@ -1,0 +1,147 @@
+// The picture window on the offscreen platform: the device open only while it
+// is shown, the picture following every way of tuning, the class and flags in
+// both languages, the copy, and a device that vanishes while tuning goes on.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/picture_window.h"
+#include "picture/sim_picture.h"
+#include "sim/station_model.h"
+#include "window_fixture.h"
+
+namespace rastel {
+namespace {
+
+// A source that gives a few frames of the simulated picture, then vanishes.
+class VanishingSource final : public FrameSource {
+public:
+    explicit VanishingSource(int frames) : left_(frames) {}
+    bool Start(std::string&) override { return true; }
+    void Stop() override {}
+    Next Wait(RgbFrame& frame, DecoderStatus& status, std::string& why, std::chrono::milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (left_-- <= 0) return why = "/dev/video-fake: the device is gone", Next::Gone;
+        frame = SimulatedPicture({175.25}, 175.25, 160, 120, 0);
+        status = {};
+        return Next::Frame;
+    }
+
+private:
+    int left_;
+};
+
+class PictureWindowTest : public testing::WindowTest {
+protected:
+    void Open(bool czech = false) {
+        Start(czech);
+        bus.status = [this](double mhz) { return model.StatusByte(mhz, true, false); };
+        station->SetPictureSource([this] {
+            return std::make_unique<SimulatedSource>(std::vector<double>{175.25, 182.25, 471.25}, station->TuningForPicture(), 160, 120);
+        });
+        form->OpenPicture();
+        window = &form->Picture();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    QString Text(const char* name) { return window->findChild<QLabel*>(name)->text(); }
+    // The window's loop runs until a frame made after now is shown.
+    bool NextFrame() {
+        QTest::qWait(1);
+        const std::uint64_t after = window->Shot().number + 2;
+        return QTest::qWaitFor([&] { return window->Shot().number >= after; }, 5000);
+    }
+    PictureWindow* window = nullptr;
+    sim::StationModel model{{175.25, 182.25, 471.25}};
+};
+
+TEST_F(PictureWindowTest, FollowsEveryWayOfTuning) {
+    Open();
+    ASSERT_TRUE(station->Picture()) << "open while shown";
+    ASSERT_TRUE(NextFrame());
+    EXPECT_EQ(Text("pictureTuning"), "170 MHz");
+    EXPECT_EQ(Text("pictureClass"), "no picture");
+    EXPECT_EQ(Text("pictureDecoder"), "no signal, no horizontal lock, no colour");
+
+    const struct {
+        const char* how;
+        std::function<void()> tune;
+        const char* tuning;
+        const char* kind;
+    } cases[] = {
+        {"the channel list", [&] { form->lbChannel->setCurrentIndex(form->lbChannel->findText("E5 - 175.25"));
+                                   form->lbChannel->activated(form->lbChannel->currentIndex()); },
+         "175.25 MHz  \u00b7  E5", "colour picture"},
+        {"a step up", [&] { QTest::mouseClick(form->cbFwd0, Qt::LeftButton); }, "175.3125 MHz  \u00b7  E5 +63 kHz", "colour picture"},
+        {"the scroll bar", [&] { form->sbFreq->setValue(form->sbFreq->value() + 1000); }, nullptr, "no picture"},
+        {"a search down", [&] { QTest::mouseClick(form->cbScanDown, Qt::LeftButton); }, nullptr, "colour picture"},
+    };
+    for (const auto& c : cases) {
+        c.tune();
+        ASSERT_TRUE(NextFrame()) << c.how;
+        if (c.tuning) EXPECT_EQ(Text("pictureTuning").toStdString(), c.tuning) << c.how;
+        EXPECT_EQ(Text("pictureClass").toStdString(), c.kind) << c.how << " to " << S().LastFreq;
+    }
+    EXPECT_NEAR(S().LastFreq, 182.25, 0.1) << "the search settled on the carrier below";
+    EXPECT_TRUE(Text("pictureTuning").contains("E6")) << Text("pictureTuning").toStdString();
+    EXPECT_EQ(Text("pictureDecoder"), "signal, horizontal lock, colour");
+
+    // What the window shows is the frame at its aspect: the bars, left to right.
+    window->resize(400, 420);
+    ASSERT_TRUE(NextFrame());
+    const QImage shown = window->View().grab().toImage();
+    const int w = shown.width(), h = shown.height();
+    const int pictureWidth = std::min(w, h * 4 / 3), left = (w - pictureWidth) / 2;
+    for (int bar = 0; bar < 8; ++bar) {
+        const QColor c = shown.pixelColor(left + bar * pictureWidth / 8 + pictureWidth / 16, h / 2);
+        EXPECT_NEAR(c.red(), kColourBars[bar][0], 8) << "bar " << bar;
+        EXPECT_NEAR(c.green(), kColourBars[bar][1], 8) << "bar " << bar;
+        EXPECT_NEAR(c.blue(), kColourBars[bar][2], 8) << "bar " << bar;
+    }
+
+    // The copy is the frame itself.
+    QTest::mouseClick(window->findChildren<QPushButton*>().at(1), Qt::LeftButton);
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(160, 120));
+    EXPECT_EQ(copied.pixelColor(90, 60), QColor(191, 0, 191)) << "the fifth bar, magenta";
+
+    window->close();
+    EXPECT_FALSE(station->Picture()) << "closed: the device let go";
+    form->OpenPicture();
+    EXPECT_TRUE(station->Picture()) << "shown again: open again";
+}
+
+TEST_F(PictureWindowTest, InCzech) {
+    Open(true);
+    ASSERT_TRUE(NextFrame());
+    EXPECT_EQ(window->windowTitle(), "Obraz");
+    EXPECT_EQ(Text("pictureClass"), "žádný obraz");
+    EXPECT_EQ(Text("pictureDecoder"), "bez signálu, bez řádkové synchronizace, bez barvy");
+    form->lbChannel->setCurrentIndex(form->lbChannel->findText("E5 - 175.25"));
+    form->lbChannel->activated(form->lbChannel->currentIndex());
+    ASSERT_TRUE(NextFrame());
+    EXPECT_EQ(Text("pictureClass"), "barevný obraz");
+    EXPECT_EQ(Text("pictureFigures").left(10), "barevnost ") << "and its figures with a decimal point whatever the locale";
+}
+
+TEST_F(PictureWindowTest, ADeviceThatVanishesIsSaidAndTuningGoesOn) {
+    Start();
+    station->SetPictureSource([] { return std::make_unique<VanishingSource>(3); });
+    form->OpenPicture();
+    window = &form->Picture();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->Picture(); }, 5000)) << "the feed let go";
+    EXPECT_EQ(Text("pictureClass"), "No picture: /dev/video-fake: the device is gone");
+    EXPECT_EQ(Text("pictureDecoder"), "") << "no flags of a device that is not there";
+    bus.Clear();
+    QTest::mouseClick(form->cbFwd0, Qt::LeftButton);
+    EXPECT_EQ(bus.Messages().size(), 1u) << "tuning goes on";
+    EXPECT_TRUE(dialogs.boxes.empty()) << "no box for it";
+}
+
+}  // namespace
+}  // namespace rastel
