@@ -9,5 +9,6 @@ void BenchIdle(int runs);
 void BenchInput(int runs);
 void BenchRemote(int runs);
 void BenchSurvey(int runs);
+void BenchPicture(int runs);
 
 }  // namespace rastel::bench

@@ -3,7 +3,8 @@
 // waits out each transfer's bus time by spinning.
 //
 //   build/bin/rastel_bench [runs] [part...]    runs: default 5; parts: startup
-//                                              search idle input remote (default all)
+//                                              search idle input remote survey
+//                                              picture (default all)
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -60,5 +61,6 @@ int main(int argc, char** argv) {
     if (wanted("input")) rastel::bench::BenchInput(runs);
     if (wanted("remote")) rastel::bench::BenchRemote(runs);
     if (wanted("survey")) rastel::bench::BenchSurvey(runs);
+    if (wanted("picture")) rastel::bench::BenchPicture(runs);
     return 0;
 }

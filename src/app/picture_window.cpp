@@ -25,8 +25,8 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void PictureView::Show(const RgbFrame* frame, double aspect, std::chrono::steady_clock::time_point arrived) {
-    frame_ = frame;
+void PictureView::Show(const PictureShot* shot, double aspect, std::chrono::steady_clock::time_point arrived) {
+    shot_ = shot;
     arrived_ = arrived;
     aspect_ = aspect > 0 ? aspect : 4.0 / 3.0;
     update();
@@ -44,10 +44,12 @@ void PictureView::paintEvent(QPaintEvent*) {
     target.moveCenter(rect().center());
     const QRegion around = QRegion(rect()).subtracted(target);
     for (const QRect& r : around) painter.fillRect(r, Qt::black);
-    if (frame_ && !frame_->Empty()) {
-        // The frame's own bytes, not a copy; scaled without smoothing, which
-        // costs a tenth as much and shows a decoder's picture as it is.
-        const QImage image(frame_->rgb.data(), frame_->width, frame_->height, frame_->width * 3, QImage::Format_RGB888);
+    if (shot_ && !shot_->frame.Empty() && shot_->xrgb.size() == static_cast<std::size_t>(shot_->frame.width) * shot_->frame.height) {
+        // The feed's words, not a copy, in the screen's own pixel form;
+        // scaled without smoothing, which costs a tenth as much and shows a
+        // decoder's picture as it is.
+        const QImage image(reinterpret_cast<const uchar*>(shot_->xrgb.data()), shot_->frame.width, shot_->frame.height,
+                           shot_->frame.width * 4, QImage::Format_RGB32);
         painter.drawImage(target, image);
     } else {
         painter.fillRect(target, QColor(32, 32, 32));
@@ -167,7 +169,7 @@ void PictureWindow::ShowShot(double aspect) {
     haveFrame_ = true;
     save_->setEnabled(true);
     copy_->setEnabled(true);
-    view_->Show(&shot_.frame, aspect, shot_.arrived);
+    view_->Show(&shot_, aspect, shot_.arrived);
     ShowTuning();
     static const char* const kClassNames[] = {QT_TR_NOOP("colour picture"), QT_TR_NOOP("picture without colour"),
                                               QT_TR_NOOP("no picture")};

@@ -20,7 +20,7 @@ class PictureView : public QWidget {
 public:
     explicit PictureView(QWidget* parent = nullptr);
     // arrived: when the frame came from the device, for the delay to its paint.
-    void Show(const RgbFrame* frame, double aspect, std::chrono::steady_clock::time_point arrived = {});
+    void Show(const PictureShot* shot, double aspect, std::chrono::steady_clock::time_point arrived = {});
     QSize sizeHint() const override { return {384, 288}; }
     // For the benchmark: from each frame's arrival to the end of its first paint.
     std::vector<double>& PaintDelaysMs() { return paintDelaysMs_; }
@@ -29,7 +29,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const RgbFrame* frame_ = nullptr;
+    const PictureShot* shot_ = nullptr;
     double aspect_ = 4.0 / 3.0;
     std::chrono::steady_clock::time_point arrived_;  // of the frame not yet painted; epoch: none
     std::vector<double> paintDelaysMs_;

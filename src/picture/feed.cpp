@@ -80,7 +80,7 @@ FrameSource::Next SimulatedSource::Wait(RgbFrame& frame, DecoderStatus& status, 
     const Tuning t = tuned_ ? tuned_() : Tuning{};
     // Off tune the simulated picture is noise; a tuner that was never set
     // is tuned nowhere.
-    frame = SimulatedPicture(t.tuned ? carriers_ : std::vector<double>{}, t.mhz, width_, height_, frames_++);
+    DrawSimulatedPicture(frame, t.tuned ? carriers_ : std::vector<double>{}, t.mhz, width_, height_, frames_++);
     status = SimulatedStatus(carriers_, t.tuned, t.mhz);
     return Next::Frame;
 }
@@ -128,6 +128,12 @@ void PictureFeed::Run() {
             return;
         }
         shot.quality = JudgePicture(shot.frame);
+        const std::size_t pixels = shot.frame.Empty() ? 0 : static_cast<std::size_t>(shot.frame.width) * shot.frame.height;
+        shot.xrgb.resize(pixels);
+        const std::uint8_t* p = shot.frame.rgb.data();
+        for (std::size_t i = 0; i < pixels; ++i, p += 3) {
+            shot.xrgb[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+        }
         shot.number = ++number;
         shot.arrived = std::chrono::steady_clock::now();
         {

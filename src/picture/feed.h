@@ -79,6 +79,9 @@ DecoderStatus SimulatedStatus(const std::vector<double>& carriersMHz, bool tuned
 // One frame as a face draws it.
 struct PictureShot {
     RgbFrame frame;
+    // The same pixels as 0xFFRRGGBB words, made on the feed's thread: the
+    // form a face's screen draws from without converting each pixel itself.
+    std::vector<std::uint32_t> xrgb;
     PictureQuality quality;
     DecoderStatus decoder;
     std::uint64_t number = 0;  // 1 for the first frame since the feed started

@@ -19,7 +19,16 @@ std::uint64_t Next(std::uint64_t& state) {  // xorshift64*: noise, not secrets
 RgbFrame SimulatedPicture(const std::vector<double>& carriersMHz, double tunedMHz, int width, int height,
                           std::uint64_t frameNumber) {
     RgbFrame frame;
-    if (width <= 0 || height <= 0) return frame;
+    DrawSimulatedPicture(frame, carriersMHz, tunedMHz, width, height, frameNumber);
+    return frame;
+}
+
+void DrawSimulatedPicture(RgbFrame& frame, const std::vector<double>& carriersMHz, double tunedMHz, int width,
+                          int height, std::uint64_t frameNumber) {
+    if (width <= 0 || height <= 0) {
+        frame = {};
+        return;
+    }
     frame.width = width;
     frame.height = height;
     frame.rgb.resize(static_cast<std::size_t>(width) * height * 3);
@@ -28,11 +37,16 @@ RgbFrame SimulatedPicture(const std::vector<double>& carriersMHz, double tunedMH
 
     if (nearest > kPictureWithin) {
         std::uint64_t state = 0x9E3779B97F4A7C15ULL ^ (frameNumber + 1) * 0xBF58476D1CE4E5B9ULL;
-        for (std::size_t i = 0; i < frame.rgb.size(); i += 3) {
-            const auto v = static_cast<std::uint8_t>(Next(state) >> 56);
-            frame.rgb[i] = frame.rgb[i + 1] = frame.rgb[i + 2] = v;
+        // Eight grey pixels from each draw of the generator.
+        std::uint8_t* p = frame.rgb.data();
+        const std::size_t pixels = frame.rgb.size() / 3;
+        for (std::size_t i = 0; i < pixels; i += 8) {
+            std::uint64_t bits = Next(state);
+            for (std::size_t k = i; k < i + 8 && k < pixels; ++k, bits >>= 8, p += 3) {
+                p[0] = p[1] = p[2] = static_cast<std::uint8_t>(bits);
+            }
         }
-        return frame;
+        return;
     }
     const bool colour = nearest <= kColourWithin;
     for (int x = 0; x < width; ++x) {
@@ -49,7 +63,6 @@ RgbFrame SimulatedPicture(const std::vector<double>& carriersMHz, double tunedMH
             p[2] = px[2];
         }
     }
-    return frame;
 }
 
 }  // namespace rastel

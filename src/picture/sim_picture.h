@@ -12,6 +12,10 @@ namespace rastel {
 // frameNumber seeds the noise, so that two frames of it differ.
 RgbFrame SimulatedPicture(const std::vector<double>& carriersMHz, double tunedMHz, int width, int height,
                           std::uint64_t frameNumber);
+// The same into a frame of the caller's, whose buffer is kept: 25 frames a
+// second of 1.2 MB each are not allocated and freed.
+void DrawSimulatedPicture(RgbFrame& frame, const std::vector<double>& carriersMHz, double tunedMHz, int width,
+                          int height, std::uint64_t frameNumber);
 
 // The eight bars, left to right, as vivid draws them at 75 %: white, yellow,
 // cyan, green, magenta, red, blue, black.
