@@ -10,10 +10,11 @@ namespace rastel::cli {
 
 namespace {
 
-// Frames to let pass after tuning before the one that is written. The
-// decoder's queued buffers may still hold the old channel's picture, and a
-// PLL needs a few tens of milliseconds to lock: measured on vivid through
-// the bridge, the third frame after opening already shows the new channel.
+// Frames to let pass after tuning before the one that is written. On vivid
+// through the bridge the first frame after opening already shows the new
+// channel (measured from E21 to 175.25 MHz); a real tuner's PLL takes some
+// tens of milliseconds to lock and a decoder a few fields to find the lines
+// and its colour, so 5 frames (200 ms) leave room for both.
 constexpr int kDefaultSettleFrames = 5;
 // However slow the card, the frames are due within this beyond 25 a second.
 constexpr std::chrono::seconds kFramesDue{5};

@@ -97,6 +97,7 @@ bool PictureFeed::Start(std::function<void()> arrived, std::string& why) {
         const std::lock_guard lock(mutex_);
         latest_ = {};
         fresh_ = false;
+        frames_ = 0;
         lost_.clear();
     }
     stop_ = false;
@@ -135,6 +136,7 @@ void PictureFeed::Run() {
             shot.xrgb[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
         }
         shot.number = ++number;
+        frames_ = number;
         shot.arrived = std::chrono::steady_clock::now();
         {
             const std::lock_guard lock(mutex_);

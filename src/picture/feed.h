@@ -111,6 +111,8 @@ public:
     bool Latest(PictureShot& shot);
     // Waits at most atMost for a frame numbered at least number.
     bool WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, PictureShot& shot);
+    // Frames taken since the feed started, shown or not.
+    std::uint64_t Frames() const { return frames_; }
     // Why the frames stopped (the device vanished); empty while they come.
     std::string Lost() const;
 
@@ -121,6 +123,7 @@ private:
     std::function<void()> arrived_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> frames_{0};
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     PictureShot latest_;

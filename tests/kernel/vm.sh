@@ -8,6 +8,7 @@
 # test's; 77 when this machine cannot run QEMU at all.
 #
 #   tests/kernel/vm.sh [--timeout SECONDS] SCRIPT [ARGUMENTS...]
+#   VM_KEEP=FOLDER: what the test leaves in $TMPDIR/keep is copied there
 set -u
 limit=900
 if [ "${1:-}" = "--timeout" ]; then limit=$2; shift 2; fi
@@ -90,6 +91,8 @@ timeout --kill-after=10 "$limit" "$qemu" -accel "$accel" -cpu max -smp 2 -m 2048
     -virtfs "local,path=$results,mount_tag=results,security_model=none" \
     -nic none -no-reboot -display none -monitor none -serial stdio </dev/null
 qemu_rc=$?
+# What a test kept for a person to look at ($TMPDIR/keep), where VM_KEEP says.
+[ -n "${VM_KEEP:-}" ] && [ -d "$results/tmp/keep" ] && mkdir -p "$VM_KEEP" && cp -r "$results/tmp/keep/." "$VM_KEEP/"
 ended=$(date +%s.%N)
 echo "vm: $(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f", b - a }') s in all"
 if [ ! -f "$results/rc" ]; then
