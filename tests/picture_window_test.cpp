@@ -83,7 +83,9 @@ TEST_F(PictureWindowTest, FollowsEveryWayOfTuning) {
     for (const auto& c : cases) {
         c.tune();
         ASSERT_TRUE(NextFrame()) << c.how;
-        if (c.tuning) EXPECT_EQ(Text("pictureTuning").toStdString(), c.tuning) << c.how;
+        if (c.tuning) {
+            EXPECT_EQ(Text("pictureTuning").toStdString(), c.tuning) << c.how;
+        }
         EXPECT_EQ(Text("pictureClass").toStdString(), c.kind) << c.how << " to " << S().LastFreq;
     }
     EXPECT_NEAR(S().LastFreq, 182.25, 0.1) << "the search settled on the carrier below";
