@@ -91,7 +91,12 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"--json", "survey"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Json); }},
         {{"survey", "--format=xawtv", "--json"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Xawtv); }},
         {{"survey", "1", "2"}, Action::Usage, "survey takes a band", nullptr},
-        {{"survey", "--format", "html"}, Action::Usage, "--format takes tvtime, xawtv, csv or json", nullptr},
+        {{"survey", "--format", "png"}, Action::Usage, "--format takes tvtime, xawtv, csv, json or html", nullptr},
+        {{"survey", "--thumbnails", "t", "--need-picture"}, Action::Run, "", [](auto& in) {
+             EXPECT_TRUE(in.needPicture);
+             EXPECT_EQ(in.thumbnails, "t");
+         }},
+        {{"survey", "-o", "sheet.html"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Html); }},
         {{"serve", "--listen=127.0.0.1:1"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.listen, "127.0.0.1:1"); }},
         {{"channels", "--json"}, Action::Run, "", [](auto& in) { EXPECT_TRUE(in.json); }},
         {{"snapshot", "E5", "-o", "e5.png"}, Action::Run, "", [](auto& in) {

@@ -24,7 +24,8 @@ public:
     explicit VanishingSource(int frames) : left_(frames) {}
     bool Start(std::string&) override { return true; }
     void Stop() override {}
-    Next Wait(RgbFrame& frame, DecoderStatus& status, std::string& why, std::chrono::milliseconds) override {
+    Next Wait(RgbFrame& frame, DecoderStatus& status, Time& captured, std::string& why, std::chrono::milliseconds) override {
+        captured = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (left_-- <= 0) return why = "/dev/video-fake: the device is gone", Next::Gone;
         frame = SimulatedPicture({175.25}, 175.25, 160, 120, 0);

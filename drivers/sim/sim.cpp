@@ -5,6 +5,7 @@
 #include <rastel/i2c_request.h>
 #include <rastel/sim_tuning.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -55,8 +56,15 @@ public:
 
     std::size_t Tuning(double* tunedMHz, double* carriers, std::size_t capacity) const {
         if (tunedMHz) *tunedMHz = pll_.HasDivider() ? pll_.TunedMHz() : 0;
-        for (std::size_t i = 0; carriers && i < capacity && i < model_.Carriers.size(); ++i) carriers[i] = model_.Carriers[i];
-        return model_.Carriers.size();
+        // The picture's carriers: a station marked nopicture locks the tuner
+        // and shows noise.
+        std::size_t n = 0;
+        for (double c : model_.Carriers) {
+            if (std::find(config_.NoPicture.begin(), config_.NoPicture.end(), c) != config_.NoPicture.end()) continue;
+            if (carriers && n < capacity) carriers[n] = c;
+            ++n;
+        }
+        return n;
     }
 
     void Stats(RastelSimCounters* out, bool reset) {

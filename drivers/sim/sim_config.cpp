@@ -89,8 +89,16 @@ void ReadStations(const std::string& value, SimConfig& c, std::vector<std::strin
     std::istringstream in(list);
     for (std::string item; in >> item;) {
         double mhz = 0;
-        if (ParseDouble(item, mhz)) c.Stations.push_back(mhz);
-        else bad.push_back(item);
+        if (ParseDouble(item, mhz)) {
+            c.Stations.push_back(mhz);
+        } else if (item == "nopicture" && !c.Stations.empty() &&
+                   (c.NoPicture.empty() || c.NoPicture.back() != c.Stations.back())) {
+            // A carrier that locks the tuner and shows no picture: a sound
+            // carrier, a modulator with no video.
+            c.NoPicture.push_back(c.Stations.back());
+        } else {
+            bad.push_back(item);
+        }
     }
 }
 

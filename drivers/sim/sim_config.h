@@ -11,6 +11,7 @@ namespace rastel::sim {
 struct SimConfig {
     std::optional<std::uint8_t> Address = 0xC0;  // write address; nothing: no tuner on the bus
     std::vector<double> Stations;                // picture carriers, MHz
+    std::vector<double> NoPicture;               // those of them marked "nopicture": lock, and noise on the picture
     double BusClockHz = 0;                       // 0: transfers take no time
     bool BusWaitSpins = false;                   // wait out a transfer spinning, not sleeping
     std::uint64_t FailWrite = 0;                 // fail the Nth write (1-based), 0: never

@@ -9,8 +9,9 @@ extern "C" {
 #endif
 
 /* Sets *tunedMHz to the picture carrier the last programming message tunes
- * to (0 while none was sent), copies up to capacity of the stations' carriers
- * (MHz) and returns how many stations there are. Call it from the thread
+ * to (0 while none was sent), copies up to capacity of the carriers of the
+ * stations that show a picture (MHz; not those marked "nopicture") and
+ * returns how many there are. Call it from the thread
  * that makes the transfers. */
 typedef size_t (*RastelSimTuningFunc)(double *tunedMHz, double *carriersMHz, size_t capacity);
 #define RASTEL_SIM_TUNING_ENTRY "RastelSimTuning"

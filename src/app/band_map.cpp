@@ -17,14 +17,7 @@ constexpr int kTop = 32;     // room for the station names, in two rows
 constexpr int kBottom = 36;  // room for the frequency scale, its unit and the legend
 constexpr int kRow = 14;
 
-// What a status read says, as a height that reads at a glance: no lock at
-// the bottom, a locked reading higher the nearer the AFC window's centre.
-int Signal(std::uint8_t status) {
-    if (!IsLocked(status)) return 0;
-    const int level = AfcLevel(status);
-    if (level < 0 || level > 4) return 1;  // beyond the window's scale
-    return 3 - std::abs(level - kAfcCentre);
-}
+int Signal(std::uint8_t status) { return SignalHeight(status); }
 constexpr int kPickPixels = 6;
 }  // namespace
 
@@ -167,8 +160,15 @@ void BandMap::paintEvent(QPaintEvent*) {
     for (const SurveyStation& s : stations_) {
         const int x = MHzToX(s.mhz);
         if (x < p.left() || x > p.right()) continue;
-        painter.setPen(station);
+        // With its picture, the line says what it shows: green a colour
+        // picture, grey one without colour, the station's red none.
+        const QColor line = !s.pictured ? station
+                            : s.picture.kind == PictureClass::Colour   ? QColor(0, 140, 60)
+                            : s.picture.kind == PictureClass::NoColour ? QColor(120, 120, 120)
+                                                                        : station;
+        painter.setPen(QPen(line, s.pictured && s.picture.kind != PictureClass::NoPicture ? 2 : 1));
         painter.drawLine(x, p.top(), x, p.bottom());
+        painter.setPen(station);
         const QString name = QString::fromStdString(s.Name());
         const int width = painter.fontMetrics().horizontalAdvance(name) + 4;
         const int left = std::clamp(x - width / 2, p.left(), std::max(p.left(), p.right() - width));

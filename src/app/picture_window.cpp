@@ -128,6 +128,7 @@ void PictureWindow::keyPressEvent(QKeyEvent* event) {
 void PictureWindow::Open() {
     if (Streaming()) return;
     haveFrame_ = false;
+    shot_ = {};  // the feed counts its frames afresh
     save_->setEnabled(false);
     copy_->setEnabled(false);
     view_->Show(nullptr, 4.0 / 3.0);

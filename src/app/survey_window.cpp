@@ -1,6 +1,7 @@
 #include "app/survey_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -23,12 +24,24 @@
 
 namespace rastel {
 
+namespace {
+constexpr int kPictureColumn = 5;
+
+QImage ImageOf(const RgbFrame& frame) {
+    return QImage(frame.rgb.data(), frame.width, frame.height, frame.width * 3, QImage::Format_RGB888).copy();
+}
+}  // namespace
+
 SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(form) {
     setObjectName("SurveyWindow");
     setWindowTitle(tr("Band survey"));
     band_ = new QComboBox(this);
     // The bands as the main window's buttons name them.
     band_->addItems({tr("All bands"), tr("Low"), tr("Middle"), tr("High")});
+    needPicture_ = new QCheckBox(tr("Only stations with a picture"), this);
+    needPicture_->setChecked(form.Tuner().Settings().needPicture);
+    needPicture_->setToolTip(tr("A carrier that shows no picture (a sound carrier, a modulator with no video) is not filed"));
+    needPicture_->setEnabled(form.Tuner().PictureConfigured());
     start_ = new QPushButton(tr("Start"), this);
     stop_ = new QPushButton(tr("Stop"), this);
     stop_->setEnabled(false);
@@ -38,8 +51,9 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     progress_->setFormat(tr("Not started"));
     progress_->setTextVisible(true);
 
-    table_ = new QTableWidget(0, 5, this);
-    table_->setHorizontalHeaderLabels({tr("Frequency"), tr("Channel"), tr("Offset"), tr("Lock"), tr("AFC")});
+    table_ = new QTableWidget(0, 6, this);
+    table_->setHorizontalHeaderLabels({tr("Frequency"), tr("Channel"), tr("Offset"), tr("Lock"), tr("AFC"), tr("Picture")});
+    table_->setIconSize(QSize(80, 60));
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->setVisible(false);
@@ -57,6 +71,7 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     bandLabel->setBuddy(band_);
     controls->addWidget(bandLabel);
     controls->addWidget(band_);
+    controls->addWidget(needPicture_);
     controls->addWidget(start_);
     controls->addWidget(stop_);
     controls->addWidget(progress_, 1);
@@ -95,6 +110,13 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     connect(copy_, &QPushButton::clicked, this, &SurveyWindow::Copy);
     connect(zoom_, &QComboBox::currentIndexChanged, this, &SurveyWindow::Zoom);
     connect(map_, &BandMap::stationClicked, this, &SurveyWindow::Pick);
+    // A click on a station's picture tunes there and shows it live.
+    connect(table_, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column != kPictureColumn || row < 0 || row >= static_cast<int>(stations_.size())) return;
+        if (!stations_[static_cast<std::size_t>(row)].pictured) return;
+        Pick(stations_[static_cast<std::size_t>(row)].mhz);
+        form_.OpenPicture();
+    });
     // Enter on a row tunes there, as a double-click does (both are the view's "activated").
     connect(table_, &QTableWidget::activated, this, [this](const QModelIndex& index) {
         const int row = index.row();
@@ -116,6 +138,7 @@ void SurveyWindow::SurveyFinished(const SurveyResult& result) {
     start_->setEnabled(true);
     stop_->setEnabled(false);
     stations_ = result.stations;
+    samples_ = result.samples;
     ShowStations();
     // A stopped survey keeps the part of the range it covered on the bar.
     progress_->setFormat(result.stopped ? tr("Stopped at %p %: %n station(s)", "", static_cast<int>(stations_.size()))
@@ -125,7 +148,7 @@ void SurveyWindow::SurveyFinished(const SurveyResult& result) {
     picked_.reset();
 }
 
-void SurveyWindow::StartClicked() { (void)form_.Tuner().RunSurvey(band_->currentIndex()); }
+void SurveyWindow::StartClicked() { (void)form_.Tuner().RunSurvey(band_->currentIndex(), needPicture_->isChecked()); }
 
 void SurveyWindow::StopSurvey() {
     if (form_.Tuner().SurveyRunning()) form_.Tuner().Stop();
@@ -152,6 +175,10 @@ void SurveyWindow::SurveyStationFound(const SurveyStation& station, bool replace
 
 void SurveyWindow::SurveySampled(const SurveySample& sample) { map_->AddSample(sample); }
 
+// The classes' words, as the picture window has them.
+const char* const SurveyWindow::kClassNames[] = {QT_TR_NOOP("colour picture"), QT_TR_NOOP("picture without colour"),
+                                                 QT_TR_NOOP("no picture")};
+
 void SurveyWindow::ShowStations() {
     table_->setRowCount(static_cast<int>(stations_.size()));
     for (std::size_t i = 0; i < stations_.size(); ++i) {
@@ -162,14 +189,22 @@ void SurveyWindow::ShowStations() {
             QString("%1 kHz").arg(s.offsetKhz > 0 ? "+" + QString::number(s.offsetKhz) : QString::number(s.offsetKhz)),
             s.locked ? tr("yes") : tr("no"),
             QString::number(s.afcLevel),
+            s.pictured ? tr(kClassNames[static_cast<int>(s.picture.kind)]) : QString(),
         };
-        for (int c = 0; c < 5; ++c) {
+        for (int c = 0; c < 6; ++c) {
             auto* item = table_->item(static_cast<int>(i), c);
             if (!item) {
                 item = new QTableWidgetItem;
                 table_->setItem(static_cast<int>(i), c, item);
             }
             item->setText(cells[c]);
+        }
+        if (QTableWidgetItem* picture = table_->item(static_cast<int>(i), kPictureColumn); s.pictured && !s.thumbnail.Empty()) {
+            picture->setIcon(QIcon(QPixmap::fromImage(ImageOf(s.thumbnail))));
+            picture->setToolTip(tr("Click to watch it"));
+            table_->setRowHeight(static_cast<int>(i), 64);
+        } else {
+            picture->setIcon(QIcon());
         }
     }
     map_->SetStations(stations_);
@@ -191,7 +226,8 @@ void SurveyWindow::Zoom(int index) {
 }
 
 QString SurveyWindow::TableText() const {
-    QString text = tr("Frequency") + "\t" + tr("Channel") + "\t" + tr("Offset") + "\t" + tr("Lock") + "\t" + tr("AFC") + "\n";
+    QString text = tr("Frequency") + "\t" + tr("Channel") + "\t" + tr("Offset") + "\t" + tr("Lock") + "\t" + tr("AFC") + "\t" +
+                   tr("Picture") + "\n";
     for (int r = 0; r < table_->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < table_->columnCount(); ++c) cells << table_->item(r, c)->text();
@@ -211,16 +247,18 @@ SaveChoice ChooseSave(const QString& typed, SaveChoice::Kind filter) {
             case SurveyFormat::Xawtv: return {SaveChoice::Kind::Xawtv, typed};
             case SurveyFormat::Csv: return {SaveChoice::Kind::Csv, typed};
             case SurveyFormat::Json: return {SaveChoice::Kind::Json, typed};
+            case SurveyFormat::Html: return {SaveChoice::Kind::Html, typed};
         }
     }
     // Otherwise the filter's format, with its extension added.
-    static constexpr const char* kExtension[] = {".xml", ".xawtv", ".csv", ".json", ".png"};
+    static constexpr const char* kExtension[] = {".xml", ".xawtv", ".csv", ".json", ".png", ".html"};
     return {filter, typed + kExtension[static_cast<int>(filter)]};
 }
 
 void SurveyWindow::SaveAs() {
     const QStringList filters = {tr("tvtime station list (stationlist.xml)"), tr("xawtv stations (.xawtv *.xawtv)"),
-                                 tr("CSV table (*.csv)"), tr("JSON (*.json)"), tr("Band map picture (*.png)")};
+                                 tr("CSV table (*.csv)"), tr("JSON (*.json)"), tr("Band map picture (*.png)"),
+                                 tr("Contact sheet, a page with every station's picture (*.html)")};
     QString filter;
     const QString typed = QFileDialog::getSaveFileName(this, tr("Save the stations"), QString(), filters.join(";;"), &filter);
     if (typed.isEmpty()) return;
@@ -233,8 +271,12 @@ void SurveyWindow::SaveAs() {
         return;
     }
     static constexpr SurveyFormat kFormats[] = {SurveyFormat::Tvtime, SurveyFormat::Xawtv, SurveyFormat::Csv,
-                                                SurveyFormat::Json};
-    const std::string text = WriteSurvey(kFormats[static_cast<int>(choice.kind)], stations_);
+                                                SurveyFormat::Json, SurveyFormat::Json, SurveyFormat::Html};
+    SurveyExtras extras;
+    extras.samples = &samples_;
+    extras.lowMHz = map_->Low();
+    extras.highMHz = map_->High();
+    const std::string text = WriteSurvey(kFormats[static_cast<int>(choice.kind)], stations_, extras);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
         !file.commit()) {

@@ -5,6 +5,7 @@
 
 #include "survey/survey.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -20,7 +21,7 @@ class TForm1;
 // decides when it has one that is known (map.png is a picture whatever the
 // filter), the filter otherwise, its extension then added.
 struct SaveChoice {
-    enum class Kind { Tvtime, Xawtv, Csv, Json, Png };  // in the order of the dialog's filters
+    enum class Kind { Tvtime, Xawtv, Csv, Json, Png, Html };  // in the order of the dialog's filters
     Kind kind;
     QString path;
 };
@@ -58,12 +59,15 @@ private:
     void ShowStations();
     void Zoom(int index);
     QString TableText() const;
+    static const char* const kClassNames[];
 
     TForm1& form_;
     std::vector<SurveyStation> stations_;
+    std::vector<SurveySample> samples_;  // the last survey's, for the contact sheet
     std::optional<double> picked_;  // a station the user tuned to during the survey
 
     QComboBox* band_;
+    QCheckBox* needPicture_;
     QPushButton* start_;
     QPushButton* stop_;
     QProgressBar* progress_;

@@ -37,8 +37,8 @@ struct Invocation {
     std::vector<std::string> words;  // the command's own words, after its name
 
     // the commands' own options
-    std::optional<std::string> from, format, output, listen, frames;
-    bool watch = false, channel = false;
+    std::optional<std::string> from, format, output, listen, frames, thumbnails;
+    bool watch = false, channel = false, needPicture = false;
     int intervalMs = 100;
     bool intervalGiven = false;
 

@@ -213,6 +213,8 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments) {
     in.output = text("o");
     in.listen = text("listen");
     in.frames = text("frames");
+    in.thumbnails = text("thumbnails");
+    in.needPicture = parser.isSet("need-picture");
     in.watch = parser.isSet("watch");
     in.channel = parser.isSet("channel");
     if (const auto ms = text("interval")) {

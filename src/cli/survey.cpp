@@ -1,11 +1,15 @@
 // survey: every station of the range or of a band, printed or written for
 // other TV programs.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/cli.h"
 #include "common/format_freq.h"
+#include "picture/png_file.h"
 
 namespace rastel::cli {
 
@@ -51,11 +55,31 @@ bool Check(Invocation& in, std::string& why) {
     in.band = in.words.empty() ? 0 : in.words[0][0] - '0';
     if (in.format) {
         in.surveyFormat = FormatByName(*in.format);
-        if (!in.surveyFormat) return why = "--format takes tvtime, xawtv, csv or json", false;
+        if (!in.surveyFormat) return why = "--format takes tvtime, xawtv, csv, json or html", false;
     } else if (in.output) {
         in.surveyFormat = FormatForFile(*in.output);
     }
     if (in.json && !in.format) in.surveyFormat = SurveyFormat::Json;
+    if (in.thumbnails && in.thumbnails->empty()) return why = "--thumbnails needs a folder", false;
+    return true;
+}
+
+// Each station's thumbnail as a PNG of its own in the folder (made when it
+// is not there), each written whole before it replaces a file of that name.
+bool WriteThumbnails(const std::string& folder, const std::vector<SurveyStation>& stations, std::string& why) {
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        return why = "cannot make " + folder + ": " + std::strerror(errno), false;
+    }
+    for (const SurveyStation& s : stations) {
+        if (!s.pictured || s.thumbnail.Empty()) continue;
+        const std::vector<std::uint8_t> png = EncodePng(s.thumbnail, &why);
+        OutputFile file;
+        const std::string path = folder + "/" + ThumbnailName(s);
+        if (png.empty() || !file.Open(path, why) ||
+            !file.Commit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -76,10 +100,19 @@ int Run(const Invocation& in) {
     {
         ProgressBar progress;
         station.SetSurveyListener(&progress);
-        if (auto r = station.RunSurvey(in.band)) result = std::move(*r);
+        if (auto r = station.RunSurvey(in.band, in.needPicture ? std::optional<bool>(true) : std::nullopt)) result = std::move(*r);
         station.SetSurveyListener(nullptr);
     }
-    const std::string text = in.surveyFormat ? WriteSurvey(*in.surveyFormat, result.stations) : SurveyLines(result.stations);
+    SurveyExtras extras;
+    extras.samples = &result.samples;
+    if (in.band) extras.lowMHz = kBands[in.band - 1].Low, extras.highMHz = kBands[in.band - 1].High;
+    extras.thumbnailFiles = in.thumbnails.has_value();
+    const std::string text =
+        in.surveyFormat ? WriteSurvey(*in.surveyFormat, result.stations, extras) : SurveyLines(result.stations);
+    if (in.thumbnails && !result.stopped && !WriteThumbnails(*in.thumbnails, result.stations, why)) {
+        std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
+        return kTransferFailed;
+    }
     if (in.output && result.stopped) {
         // Part of a survey must not replace a whole one.
         output.Abandon();
@@ -105,9 +138,11 @@ int Run(const Invocation& in) {
 }  // namespace
 
 extern const Command kSurvey{"survey",
-                             "[1|2|3] [--format tvtime|xawtv|csv|json] [-o FILE] [--from F]",
-                             "every station of the range or a band",
-                             {{"format", "F", "tvtime, xawtv, csv or json (default: by the file's name, else lines)"},
+                             "[1|2|3] [--format tvtime|xawtv|csv|json|html] [-o FILE] [--from F] [--need-picture] [--thumbnails DIR]",
+                             "every station of the range or a band, with its picture where there is one",
+                             {{"format", "F", "tvtime, xawtv, csv, json or html (default: by the file's name, else lines)"},
+                              {"need-picture", "", "a carrier with no picture is no station ([Survey] NeedPicture=yes)"},
+                              {"thumbnails", "DIR", "each station's picture as a PNG in DIR, named in the JSON"},
                               {"o", "FILE", "write the stations to FILE instead of the terminal"},
                               {"from", "FREQ", "where the tuner stands now, MHz: it is put back there at the end"}},
                              Check,

@@ -162,6 +162,11 @@ Capture::Taken Capture::Take(RgbFrame& frame, std::string& why) {
         return Taken::Gone;
     }
     Taken taken = Taken::None;
+    // steady_clock is CLOCK_MONOTONIC, the clock of the driver's timestamps.
+    captured_ = (b.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC
+                    ? std::chrono::steady_clock::time_point(std::chrono::seconds(b.timestamp.tv_sec) +
+                                                            std::chrono::microseconds(b.timestamp.tv_usec))
+                    : std::chrono::steady_clock::now();
     if (b.index < buffers_.size() && !(b.flags & V4L2_BUF_FLAG_ERROR)) {
         frame.width = width_;
         frame.height = height_;

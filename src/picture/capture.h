@@ -1,6 +1,7 @@
 #pragma once
 #include <linux/videodev2.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +58,9 @@ public:
     // The next frame, if one is ready: never waits. Gone, with the reason,
     // when the device has vanished (unplugged, its driver unloaded).
     Taken Take(RgbFrame& frame, std::string& why);
+    // When the frame last taken was captured: the driver's monotonic
+    // timestamp where it gives one, else the moment it was taken.
+    std::chrono::steady_clock::time_point LastCaptured() const { return captured_; }
     InputStatus Status();
 
 private:
@@ -76,6 +80,7 @@ private:
     std::vector<std::uint8_t> sourceFormat_, destinationFormat_;  // struct v4l2_format, kept as bytes here
     int width_ = 0, height_ = 0;
     bool streaming_ = false;
+    std::chrono::steady_clock::time_point captured_;
 };
 
 }  // namespace rastel

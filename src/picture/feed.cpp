@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 
 #include "picture/sim_picture.h"
@@ -20,7 +21,7 @@ bool CaptureSource::Start(std::string& why) { return capture_.Start(why); }
 
 void CaptureSource::Stop() { capture_.Stop(); }
 
-FrameSource::Next CaptureSource::Wait(RgbFrame& frame, DecoderStatus& status, std::string& why,
+FrameSource::Next CaptureSource::Wait(RgbFrame& frame, DecoderStatus& status, Time& captured, std::string& why,
                                       std::chrono::milliseconds atMost) {
     if (!capture_.Streaming()) return Next::None;
     pollfd ready{capture_.Fd(), POLLIN, 0};
@@ -34,6 +35,7 @@ FrameSource::Next CaptureSource::Wait(RgbFrame& frame, DecoderStatus& status, st
     switch (capture_.Take(frame, why)) {
         case Capture::Taken::Frame:
             status = capture_.Status();
+            captured = capture_.LastCaptured();
             return Next::Frame;
         case Capture::Taken::Gone: return Next::Gone;
         case Capture::Taken::None: break;
@@ -66,7 +68,7 @@ bool SimulatedSource::Start(std::string&) {
     return true;
 }
 
-FrameSource::Next SimulatedSource::Wait(RgbFrame& frame, DecoderStatus& status, std::string&,
+FrameSource::Next SimulatedSource::Wait(RgbFrame& frame, DecoderStatus& status, Time& captured, std::string&,
                                         std::chrono::milliseconds atMost) {
     const auto now = std::chrono::steady_clock::now();
     if (next_ > now + atMost) {
@@ -77,6 +79,9 @@ FrameSource::Next SimulatedSource::Wait(RgbFrame& frame, DecoderStatus& status, 
     // A late frame does not bring a burst of catching up: the next is a
     // period after this one.
     next_ = std::max(next_ + kFramePeriod, std::chrono::steady_clock::now());
+    // The frame shows the tuning of this moment, as a decoder's the field it
+    // starts to take.
+    captured = std::chrono::steady_clock::now();
     const Tuning t = tuned_ ? tuned_() : Tuning{};
     // Off tune the simulated picture is noise; a tuner that was never set
     // is tuned nowhere.
@@ -92,11 +97,10 @@ PictureFeed::~PictureFeed() { Stop(); }
 bool PictureFeed::Start(std::function<void()> arrived, std::string& why) {
     if (Running()) return true;
     if (!source_->Start(why)) return false;
-    arrived_ = std::move(arrived);
     {
         const std::lock_guard lock(mutex_);
+        arrived_ = std::move(arrived);
         latest_ = {};
-        fresh_ = false;
         frames_ = 0;
         lost_.clear();
     }
@@ -112,20 +116,27 @@ void PictureFeed::Stop() {
     source_->Stop();
 }
 
+void PictureFeed::SetArrived(std::function<void()> arrived) {
+    const std::lock_guard lock(mutex_);
+    arrived_ = std::move(arrived);
+}
+
 void PictureFeed::Run() {
     PictureShot shot;
     std::uint64_t number = 0;
     while (!stop_) {
         std::string why;
-        const FrameSource::Next next = source_->Wait(shot.frame, shot.decoder, why, kWaitSlice);
+        const FrameSource::Next next = source_->Wait(shot.frame, shot.decoder, shot.captured, why, kWaitSlice);
         if (next == FrameSource::Next::None) continue;
         if (next == FrameSource::Next::Gone) {
+            std::function<void()> wake;
             {
                 const std::lock_guard lock(mutex_);
                 lost_ = why;
+                wake = arrived_;
             }
             changed_.notify_all();
-            if (arrived_) arrived_();
+            if (wake) wake();
             return;
         }
         shot.quality = JudgePicture(shot.frame);
@@ -138,32 +149,30 @@ void PictureFeed::Run() {
         shot.number = ++number;
         frames_ = number;
         shot.arrived = std::chrono::steady_clock::now();
+        std::function<void()> wake;
         {
             const std::lock_guard lock(mutex_);
             std::swap(latest_, shot);
-            fresh_ = true;
+            wake = arrived_;
         }
         changed_.notify_all();
-        if (arrived_) arrived_();
+        if (wake) wake();
     }
 }
 
 bool PictureFeed::Latest(PictureShot& shot) {
     const std::lock_guard lock(mutex_);
-    if (!fresh_) return false;
-    std::swap(latest_, shot);
-    fresh_ = false;
+    if (latest_.number <= shot.number) return false;
+    shot = latest_;
     return true;
 }
 
 bool PictureFeed::WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, PictureShot& shot) {
+    number = std::max(number, shot.number + 1);  // newer than what shot holds, in any case
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, atMost, [&] { return (fresh_ && latest_.number >= number) || !lost_.empty(); })) {
-        return false;
-    }
-    if (!fresh_ || latest_.number < number) return false;
-    std::swap(latest_, shot);
-    fresh_ = false;
+    if (!changed_.wait_for(lock, atMost, [&] { return latest_.number >= number || !lost_.empty(); })) return false;
+    if (latest_.number < number) return false;
+    shot = latest_;
     return true;
 }
 

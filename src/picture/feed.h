@@ -28,9 +28,12 @@ public:
     virtual bool Start(std::string& why) = 0;
     virtual void Stop() = 0;
     enum class Next { Frame, None, Gone };
-    // Waits at most atMost for the next frame. Gone, with the reason, when
-    // the device has vanished.
-    virtual Next Wait(RgbFrame& frame, DecoderStatus& status, std::string& why, std::chrono::milliseconds atMost) = 0;
+    using Time = std::chrono::steady_clock::time_point;
+    // Waits at most atMost for the next frame, and says when it was taken
+    // off the air (the decoder's own timestamp where it gives one). Gone,
+    // with the reason, when the device has vanished.
+    virtual Next Wait(RgbFrame& frame, DecoderStatus& status, Time& captured, std::string& why,
+                      std::chrono::milliseconds atMost) = 0;
     // The frame's width to height as the decoder means it (4:3 for PAL),
     // whatever its pixels' count.
     virtual double Aspect() const { return 4.0 / 3.0; }
@@ -42,7 +45,8 @@ public:
     CaptureSource(driver::SysCalls sys, Capture::Settings settings);
     bool Start(std::string& why) override;
     void Stop() override;
-    Next Wait(RgbFrame& frame, DecoderStatus& status, std::string& why, std::chrono::milliseconds atMost) override;
+    Next Wait(RgbFrame& frame, DecoderStatus& status, Time& captured, std::string& why,
+              std::chrono::milliseconds atMost) override;
 
 private:
     driver::SysCalls sys_;
@@ -61,7 +65,8 @@ public:
     SimulatedSource(std::vector<double> carriersMHz, std::function<Tuning()> tuned, int width = 720, int height = 576);
     bool Start(std::string& why) override;
     void Stop() override {}
-    Next Wait(RgbFrame& frame, DecoderStatus& status, std::string& why, std::chrono::milliseconds atMost) override;
+    Next Wait(RgbFrame& frame, DecoderStatus& status, Time& captured, std::string& why,
+              std::chrono::milliseconds atMost) override;
 
     static constexpr std::chrono::milliseconds kFramePeriod{40};
 
@@ -85,7 +90,8 @@ struct PictureShot {
     PictureQuality quality;
     DecoderStatus decoder;
     std::uint64_t number = 0;  // 1 for the first frame since the feed started
-    std::chrono::steady_clock::time_point arrived;
+    std::chrono::steady_clock::time_point captured;  // taken off the air
+    std::chrono::steady_clock::time_point arrived;   // handed to the faces
 };
 
 // Frames from a source, taken on a thread of the feed's own so that a search
@@ -104,12 +110,15 @@ public:
     bool Start(std::function<void()> arrived, std::string& why);
     void Stop();
     bool Running() const { return thread_.joinable(); }
+    // Another face to wake (or none) from the next frame on.
+    void SetArrived(std::function<void()> arrived);
     double Aspect() const { return source_->Aspect(); }
 
-    // The newest frame not yet taken, swapped into shot (whose old buffer
-    // the feed reuses). False when none came since the last call.
+    // The newest frame, copied into shot (its buffers reused) when it is
+    // newer than what shot holds. False when it is not.
     bool Latest(PictureShot& shot);
-    // Waits at most atMost for a frame numbered at least number.
+    // Waits at most atMost for a frame numbered at least number and newer
+    // than shot's, then copies it as Latest.
     bool WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, PictureShot& shot);
     // Frames taken since the feed started, shown or not.
     std::uint64_t Frames() const { return frames_; }
@@ -127,7 +136,6 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     PictureShot latest_;
-    bool fresh_ = false;
     std::string lost_;
 };
 

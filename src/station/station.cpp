@@ -9,6 +9,7 @@
 #include "common/sys.h"
 #include "config/config_file.h"
 #include "picture/capture.h"
+#include "picture/thumbnail.h"
 #include "rastel/sim_tuning.h"
 #include "rastel/version.h"
 #include "remote_server/remote_server.h"
@@ -61,6 +62,48 @@ public:
 private:
     Bus& to_;
     Station& s_;
+};
+
+// A station's picture for the survey: the first frame taken off the air
+// after the tune, once the next one agrees with its class (a real tuner's
+// PLL and a decoder's sync may need a frame or two; the simulated picture
+// and vivid show the new channel in the first). The face's events run
+// meanwhile, as during a search's steps.
+class Station::SurveyShots final : public SurveyPicture {
+public:
+    explicit SurveyShots(Station& station) : s_(station) {}
+    bool Take(SurveyStation& station) override {
+        PictureFeed* const feed = s_.picture_.get();
+        if (!feed || !feed->Lost().empty()) return false;
+        const auto tuned = std::chrono::steady_clock::now();
+        const auto until = tuned + kGiveUp;
+        const std::uint64_t before = feed->Frames();
+        std::optional<PictureClass> previous;
+        const TuningState& state = s_.core_.State();
+        while (std::chrono::steady_clock::now() < until && !state.StopRequested && !state.CloseRequested) {
+            if (!feed->Latest(shot_)) {
+                if (!feed->Lost().empty()) return false;
+                s_.view_->WaitForEvents(std::chrono::milliseconds(2));
+                continue;
+            }
+            if (shot_.captured < tuned) continue;
+            if (previous == shot_.quality.kind) {
+                station.pictured = true;
+                station.picture = shot_.quality;
+                station.thumbnail = Shrunk(shot_.frame, kThumbnailWidth, kThumbnailHeight);
+                station.framesWaited = static_cast<int>(shot_.number - before);
+                return true;
+            }
+            previous = shot_.quality.kind;
+        }
+        return false;
+    }
+
+private:
+    static constexpr auto kGiveUp = std::chrono::seconds(2);
+    static constexpr int kThumbnailWidth = 160, kThumbnailHeight = 120;
+    Station& s_;
+    PictureShot shot_;
 };
 
 // What a remote client reaches: the station's own actions, each as a piece
@@ -188,7 +231,12 @@ bool Station::PictureConfigured() const {
 }
 
 bool Station::OpenPicture(std::function<void()> arrived, std::string& why) {
-    if (picture_) return true;
+    if (picture_) {
+        // Open for a survey already: the face joins it.
+        picture_->SetArrived(std::move(arrived));
+        pictureClosePending_ = false;
+        return true;
+    }
     std::unique_ptr<FrameSource> source;
     if (pictureMaker_) {
         source = pictureMaker_();
@@ -215,7 +263,15 @@ bool Station::OpenPicture(std::function<void()> arrived, std::string& why) {
     return true;
 }
 
-void Station::ClosePicture() { picture_.reset(); }
+void Station::ClosePicture() {
+    // A survey that takes its stations' pictures keeps the device until it ends.
+    if (surveyHoldsPicture_ && picture_) {
+        picture_->SetArrived(nullptr);
+        pictureClosePending_ = true;
+        return;
+    }
+    picture_.reset();
+}
 
 std::string Station::ProbeAddresses() {
     std::string text;
@@ -316,11 +372,26 @@ void Station::Stop() {
     if (Busy()) Attempt([&] { core_.Stop(); });
 }
 
-std::optional<SurveyResult> Station::RunSurvey(int band) {
+std::optional<SurveyResult> Station::RunSurvey(int band, std::optional<bool> needPicture) {
     if (Busy() || band < 0 || band > static_cast<int>(kBands.size())) return std::nullopt;
     if (face_) face_->WorkBegins(StationFace::Work::Survey);
+    SurveyOptions options;
+    bool openedHere = false;
+    if (PictureConfigured()) {
+        std::string why;  // said by OpenPicture, once
+        openedHere = !picture_ && OpenPicture(nullptr, why);
+        if (picture_) {
+            if (!surveyShots_) surveyShots_ = std::make_unique<SurveyShots>(*this);
+            options.picture = surveyShots_.get();
+            options.needPicture = needPicture.value_or(settings_.needPicture);
+        }
+    }
     SurveyResult result;
-    Attempt([&] { result = survey_.Sweep(band, surveyListener_); });
+    surveyHoldsPicture_ = options.picture != nullptr;
+    pictureClosePending_ = false;
+    Attempt([&] { result = survey_.Sweep(band, surveyListener_, options); });
+    surveyHoldsPicture_ = false;
+    if (openedHere || pictureClosePending_) ClosePicture();
     if (face_) face_->WorkEnds(StationFace::Work::Survey);
     return result;
 }

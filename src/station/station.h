@@ -112,8 +112,11 @@ public:
 
     // The survey's listener while one runs (the survey window, a progress bar).
     void SetSurveyListener(SurveyListener* listener) { surveyListener_ = listener; }
-    // A survey of all bands (0) or one; nothing when it is refused.
-    std::optional<SurveyResult> RunSurvey(int band);
+    // A survey of all bands (0) or one; nothing when it is refused. Where a
+    // picture is to be had each station gets its picture (the device opened
+    // for the survey if no face shows it); needPicture, or [Survey]
+    // NeedPicture without it, then keeps only stations with a picture.
+    std::optional<SurveyResult> RunSurvey(int band, std::optional<bool> needPicture = std::nullopt);
 
     // The picture: the simulated card's when the driver is the simulator and
     // [Picture] names no Device=, the capture node otherwise, open only while
@@ -149,6 +152,7 @@ public:
 private:
     class RelayView;
     class NotingBus;
+    class SurveyShots;
     class RemoteSide;
     struct SimTuning;
     void NoteTuning();
@@ -170,6 +174,9 @@ private:
     PictureSourceMaker pictureMaker_;
     std::shared_ptr<SimTuning> simTuning_;  // the frequency the simulator's picture follows
     std::unique_ptr<PictureFeed> picture_;
+    std::unique_ptr<SurveyShots> surveyShots_;
+    bool surveyHoldsPicture_ = false;   // a survey takes its stations' pictures
+    bool pictureClosePending_ = false;  // the face closed it meanwhile
     mutable std::string pictureSaid_;  // the last reason said, so each is said once
 };
 

@@ -56,6 +56,14 @@ StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request)
     }
     s.picture.standard = *StandardNamed(s.picture.standardName);
 
+    if (auto need = value("Survey", "NeedPicture"); need && !need->empty()) {
+        if (*need == "yes" || *need == "1" || *need == "true") {
+            s.needPicture = true;
+        } else if (*need != "no" && *need != "0" && *need != "false") {
+            s.warnings.push_back("NeedPicture=" + *need + " is neither yes nor no; keeping every carrier");
+        }
+    }
+
     std::optional<std::string> listen = request.listen ? request.listen : value("RemoteControl", "Listen");
     if (!listen || listen->empty()) listen = request.defaultListen;
     RemoteSettingsResult remote =

@@ -40,6 +40,7 @@ struct StationSettings {
     std::optional<RemoteSettings> remote;   // [RemoteControl]; nothing: off
     std::string remoteError;                // why it is off where it was asked for
     PictureSettings picture;                // [Picture]
+    bool needPicture = false;               // [Survey] NeedPicture: a carrier with no picture is no station
     std::vector<std::string> warnings;      // values that were set aside, each said once
 };
 

@@ -21,6 +21,13 @@ std::string SurveyStation::Name() const {
     return FormatFixed(mhz, 2) + " MHz";  // not printf: the C library's locale would write a decimal comma
 }
 
+int SignalHeight(std::uint8_t status) {
+    if (!IsLocked(status)) return 0;
+    const int level = AfcLevel(status);
+    if (level < 0 || level > 4) return 1;
+    return 3 - std::abs(level - kAfcCentre);
+}
+
 void NearestChannel(const TuningState& state, double mhz, std::string& channel, int& offsetKhz) {
     channel.clear();
     offsetKhz = 0;
@@ -35,11 +42,12 @@ void NearestChannel(const TuningState& state, double mhz, std::string& channel, 
     offsetKhz = static_cast<int>(std::lround(best * 1000));
 }
 
-BandSurvey::Result BandSurvey::Sweep(int band, SurveyListener* listener) {
+BandSurvey::Result BandSurvey::Sweep(int band, SurveyListener* listener, SurveyOptions options) {
     Result result;
     if (running_ || band < 0 || band > 3) return result;
     running_ = true;
     listener_ = listener;
+    options_ = options;
     started_ = std::chrono::steady_clock::now();
     covered_ = 0;
     const TuningState& s = core_.State();
@@ -77,6 +85,7 @@ BandSurvey::Result BandSurvey::Sweep(int band, SurveyListener* listener) {
     if (listener_ && !result.stopped) listener_->SurveyProgress(1.0, std::chrono::milliseconds(0));
     SurveyListener* const told = listener_;
     listener_ = nullptr;
+    options_ = {};
     running_ = false;
     if (told) told->SurveyFinished(result);
     return result;
@@ -151,8 +160,15 @@ void BandSurvey::Record(Result& result) {
     // next band, or below the band's bottom.
     const bool top = station.mhz == highest_ && highest_ == kTunerHighest;
     if (station.mhz < lowest_ || (station.mhz >= highest_ && !top)) return;
-    if (!result.stations.empty() && std::fabs(station.mhz - result.stations.back().mhz) < kSameStationMHz) {
-        if (Distance(station.afcLevel) >= Distance(result.stations.back().afcLevel)) return;
+    const bool same = !result.stations.empty() && std::fabs(station.mhz - result.stations.back().mhz) < kSameStationMHz;
+    if (same && Distance(station.afcLevel) >= Distance(result.stations.back().afcLevel)) return;
+    // Its picture, once it is to be kept; with NeedPicture a carrier that
+    // shows none is no station (and does not replace one that did).
+    if (options_.picture && options_.picture->Take(station) && options_.needPicture &&
+        station.picture.kind == PictureClass::NoPicture) {
+        return;
+    }
+    if (same) {
         result.stations.back() = station;
         if (listener_) listener_->SurveyStationFound(station, true);
         return;

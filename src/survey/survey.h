@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/frame.h"
+#include "picture/quality.h"
 #include "tuning/tuning_core.h"
 
 namespace rastel {
@@ -16,6 +18,14 @@ struct SurveyStation {
     int afcLevel = 0;          // 4 - ADC: 2 is the AFC window's centre
     std::string channel;       // the channel table's nearest entry: "E5"
     int offsetKhz = 0;         // from that channel's picture carrier
+
+    // Its picture, where a picture device was there: the class and figures
+    // of the frame the picture settled on, that frame made small, and the
+    // frames that came from the tune until then.
+    bool pictured = false;
+    PictureQuality picture;
+    RgbFrame thumbnail;
+    int framesWaited = 0;
 
     // The channel's name within 0.5 MHz of its carrier, else the frequency:
     // "471.50 MHz".
@@ -49,6 +59,22 @@ public:
     virtual void SurveySampled(const SurveySample& sample) = 0;
 };
 
+// Where the survey takes a station's picture (the station, while a picture
+// device is there).
+class SurveyPicture {
+public:
+    virtual ~SurveyPicture() = default;
+    // With the tuner settled on the station: waits until its picture has
+    // settled and files it into station. False when no picture came (the
+    // device went away); the survey goes on without.
+    virtual bool Take(SurveyStation& station) = 0;
+};
+
+struct SurveyOptions {
+    SurveyPicture* picture = nullptr;  // nothing: no pictures, and every carrier is a station
+    bool needPicture = false;          // with pictures: a carrier with none is no station
+};
+
 // Every transmitter of the tuner's range, or of one band: the station search,
 // unchanged, run upward again and again from where the last one settled, from
 // the bottom of the range to its top. Each search that ends with lock is a
@@ -62,7 +88,7 @@ public:
     using Result = SurveyResult;
     // Sweeps band 0 (all three) or 1, 2 or 3. Returns when the survey ends;
     // the tuner is back where it was unless the window is closing.
-    Result Sweep(int band, SurveyListener* listener = nullptr);
+    Result Sweep(int band, SurveyListener* listener = nullptr, SurveyOptions options = {});
     bool Running() const { return running_; }
 
 private:
@@ -73,12 +99,17 @@ private:
 
     TuningCore& core_;
     SurveyListener* listener_ = nullptr;
+    SurveyOptions options_;
     bool running_ = false;
     double lowest_ = 0, highest_ = 0;
     double topTuned_ = 0;  // the highest frequency tuned in the current search
     double covered_ = 0;   // the part of the range done so far
     std::chrono::steady_clock::time_point started_;
 };
+
+// What a status read says, as a height that reads at a glance: 0 without
+// lock, 1 locked beyond the AFC window's scale, 2 off centre, 3 centred.
+int SignalHeight(std::uint8_t status);
 
 // The nearest channel of the table to mhz and the offset from its carrier.
 void NearestChannel(const TuningState& state, double mhz, std::string& channel, int& offsetKhz);

@@ -13,14 +13,30 @@ enum class SurveyFormat {
     Xawtv,   // xawtv's ~/.xawtv (read by xawtv, motv, fbtv, v4lctl): a section per station with its freq
     Csv,
     Json,
+    Html,    // a contact sheet: one self-contained page, the band map and each station's picture
 };
 
 // The format a file's name asks for: stationlist.xml or *.xml, .xawtv,
-// xawtvrc or *.xawtv, *.csv, *.json.
+// xawtvrc or *.xawtv, *.csv, *.json, *.html or *.htm.
 std::optional<SurveyFormat> FormatForFile(const std::string& path);
-std::optional<SurveyFormat> FormatByName(const std::string& name);  // "tvtime", "xawtv", "csv", "json"
+std::optional<SurveyFormat> FormatByName(const std::string& name);  // "tvtime", "xawtv", "csv", "json", "html"
 
-std::string WriteSurvey(SurveyFormat format, const std::vector<SurveyStation>& stations);
+// What some formats take beyond the stations.
+struct SurveyExtras {
+    const std::vector<SurveySample>* samples = nullptr;  // the contact sheet's band map
+    double lowMHz = kTunerLowest, highMHz = kTunerHighest;
+    bool thumbnailFiles = false;  // JSON names each station's ThumbnailName
+};
+
+std::string WriteSurvey(SurveyFormat format, const std::vector<SurveyStation>& stations, const SurveyExtras& extras = {});
+
+// A station's thumbnail as a file of its own, named by its frequency:
+// "175.25MHz.png".
+std::string ThumbnailName(const SurveyStation& station);
+
+// The class as the files write it: "colour picture" and so on; empty
+// without a picture.
+std::string PictureWords(const SurveyStation& station);
 
 // One line per station: "frequency_hz channel offset_khz lock afc", as the
 // remote control answers.

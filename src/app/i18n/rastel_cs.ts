@@ -147,6 +147,38 @@
 <context>
     <name>rastel::SurveyWindow</name>
     <message>
+        <source>Only stations with a picture</source>
+        <translation>Jen stanice s obrazem</translation>
+    </message>
+    <message>
+        <source>A carrier that shows no picture (a sound carrier, a modulator with no video) is not filed</source>
+        <translation>Nosná bez obrazu (zvuková nosná, modulátor bez videa) se nezapíše</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Obraz</translation>
+    </message>
+    <message>
+        <source>Click to watch it</source>
+        <translation>Kliknutím ji sledujte</translation>
+    </message>
+    <message>
+        <source>colour picture</source>
+        <translation>barevný obraz</translation>
+    </message>
+    <message>
+        <source>picture without colour</source>
+        <translation>obraz bez barvy</translation>
+    </message>
+    <message>
+        <source>no picture</source>
+        <translation>žádný obraz</translation>
+    </message>
+    <message>
+        <source>Contact sheet, a page with every station's picture (*.html)</source>
+        <translation>Přehled s obrazy všech stanic, jedna stránka (*.html)</translation>
+    </message>
+    <message>
         <source>Band survey</source>
         <translation>Průzkum pásem</translation>
     </message>
