@@ -101,6 +101,12 @@ TEST(StationSettings, ThePictureSection) {
         EXPECT_NE(s.picture.standard, 0u) << c.name;
         EXPECT_EQ(s.warnings.size(), c.warnings) << c.name;
     }
+    EXPECT_FALSE(FromText("").needPicture) << "every carrier is a station unless asked";
+    EXPECT_TRUE(FromText("[Survey]\nNeedPicture=yes\n").needPicture);
+    const StationSettings maybe = FromText("[Survey]\nNeedPicture=maybe\n");
+    EXPECT_FALSE(maybe.needPicture);
+    ASSERT_EQ(maybe.warnings.size(), 1u);
+    EXPECT_EQ(maybe.warnings[0], "NeedPicture=maybe is neither yes nor no; keeping every carrier");
 }
 
 // A file the user names, or the search finds, that cannot be ativideo.ini:
@@ -252,6 +258,52 @@ TEST_F(StationTest, TheFaceHearsOfEachPieceOfWorkAndOfWhatTheStationSays) {
     station.Attach(&view, &face);
     ASSERT_FALSE(face.said.empty());
     EXPECT_EQ(face.said.back(), "cannot give the search buttons back: gone");
+}
+
+// Each station's picture in the survey, on the simulated picture: the class
+// of what each carrier shows, and NeedPicture keeping exactly those with one.
+TEST(StationSurvey, EachStationWithItsPicture) {
+    const struct {
+        const char* name;
+        std::vector<double> carriers;  // every one locks the tuner
+        std::vector<double> pictured;  // of those, the ones with a picture
+    } sets[] = {
+        {"all with pictures", {175.25, 182.25, 471.25}, {175.25, 182.25, 471.25}},
+        {"a sound carrier between two stations", {175.25, 180.75, 182.25}, {175.25, 182.25}},
+        {"none with a picture", {300.0, 600.0}, {}},
+        {"a modulator at the range's top", {175.25, 855.25}, {175.25}},
+    };
+    for (const auto& set : sets) {
+        for (const bool need : {false, true}) {
+            SCOPED_TRACE(std::string(set.name) + (need ? ", NeedPicture" : ""));
+            sim::StationModel model{set.carriers};
+            testing::FakeBus bus;
+            bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
+            testing::RecordingDialogs dialogs;
+            testing::RecordingView view;
+            Station station{bus, dialogs};
+            station.Attach(&view, nullptr);
+            station.SetPictureSource([&] {
+                return std::make_unique<SimulatedSource>(set.pictured, station.TuningForPicture(), 160, 120);
+            });
+            ASSERT_TRUE(station.FindTuner());
+            station.Core().StartUp();
+            const std::optional<SurveyResult> result = station.RunSurvey(0, need);
+            ASSERT_TRUE(result);
+            EXPECT_FALSE(station.Picture()) << "opened for the survey, closed after it";
+            std::vector<double> found;
+            for (const SurveyStation& s : result->stations) {
+                found.push_back(s.mhz);
+                EXPECT_TRUE(s.pictured) << s.mhz;
+                const bool hasPicture = std::find(set.pictured.begin(), set.pictured.end(), s.mhz) != set.pictured.end();
+                EXPECT_EQ(s.picture.kind, hasPicture ? PictureClass::Colour : PictureClass::NoPicture) << s.mhz;
+                EXPECT_EQ(s.thumbnail.width, 160) << s.mhz;
+                EXPECT_GE(s.framesWaited, 1) << s.mhz;
+                EXPECT_LE(s.framesWaited, 4) << s.mhz << ": the first frame after the tune, the next to confirm it";
+            }
+            EXPECT_EQ(found, need ? set.pictured : set.carriers);
+        }
+    }
 }
 
 TEST(Station, ADriverThatCannotBeLoadedIsSaidToTheFace) {

@@ -81,9 +81,10 @@ public:
         std::optional<PictureClass> previous;
         const TuningState& state = s_.core_.State();
         while (std::chrono::steady_clock::now() < until && !state.StopRequested && !state.CloseRequested) {
-            if (!feed->Latest(shot_)) {
+            // A short wait for the next frame, then the face's events.
+            if (!feed->WaitFor(0, std::chrono::milliseconds(2), shot_)) {
                 if (!feed->Lost().empty()) return false;
-                s_.view_->WaitForEvents(std::chrono::milliseconds(2));
+                s_.view_->LetEventsRun();
                 continue;
             }
             if (shot_.captured < tuned) continue;
