@@ -25,6 +25,7 @@ test=(
     at-spi2-core python3-pyatspi dbus-daemon  # the accessibility tree as a screen reader reads it
     imagemagick      # reads the pixels of snapshots and screenshots in the tests
     ffmpeg           # the viewer beside Rastel in the kernel tests: it streams from vivid
+    tidy chromium    # the contact sheet validated, and as a browser shows it
     weston qt6-wayland  # the window on a real Wayland compositor
     # the real kernel in a virtual machine: Debian's kernel and its modules
     # (vivid, i2c-stub), QEMU, a static busybox for the initramfs, and the

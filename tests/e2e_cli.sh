@@ -203,6 +203,48 @@ else
     fail "needs ImageMagick's convert"
 fi
 
+echo "== the survey with pictures: classes, NeedPicture, thumbnails and the contact sheet in Chromium"
+if command -v convert >/dev/null && command -v tidy >/dev/null && command -v chromium >/dev/null; then
+    export XDG_RUNTIME_DIR=$work
+    mkdir -p "$work/sheet"
+    printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 182.25, 300.00 nopicture, 471.25\n' >"$work/sheet/ativideo.ini"
+    run sheet survey --format json --thumbnails "$work/thumbs" -o "$work/sheet.json"
+    label="survey with pictures: exit 0 ($rc: $err)" check [ "$rc" -eq 0 ]
+    label="each station's class" check [ "$(jq -r '[.stations[] | "\(.frequency_mhz) \(.picture)"] | join(",")' "$work/sheet.json")" = \
+        "175.25 colour picture,182.25 colour picture,300 no picture,471.25 colour picture" ]
+    label="each station's thumbnail named and written" check \
+        [ "$(jq -r '[.stations[].thumbnail] | join(" ")' "$work/sheet.json")" = "$(cd "$work/thumbs" && ls | sort -n | tr '\n' ' ' | sed 's/ $//')" ]
+    label="the first thumbnail is 160x120 with the bars" check \
+        [ "$(convert "$work/thumbs/175.25MHz.png" -format '%w %h %[pixel:p{30,60}]' info:)" = "160 120 srgb(191,191,0)" ]
+    label="the frames each station waited" check jq -e '[.stations[].frames_waited] | all(. >= 1 and . <= 4)' "$work/sheet.json" >/dev/null
+    run sheet survey --need-picture
+    label="--need-picture: only the stations with a picture" check [ "$(cut -d' ' -f1 <<<"$out" | tr '\n' ' ')" = "175250000 182250000 471250000 " ]
+    printf '[Survey]\nNeedPicture=yes\n' >>"$work/sheet/ativideo.ini"
+    run sheet survey -o "$work/sheet.xawtv"
+    label="NeedPicture=yes: xawtv's file holds only them, in its own form" check \
+        [ "$(grep -c '^freq = ' "$work/sheet.xawtv")" -eq 3 -a -z "$(grep 300 "$work/sheet.xawtv")" ]
+    sed -i '/NeedPicture/d' "$work/sheet/ativideo.ini"
+    run sheet survey -o "$work/sheet.html"
+    label="the contact sheet: exit 0 ($rc)" check [ "$rc" -eq 0 ]
+    tidy -errors -q "$work/sheet.html" >"$work/tidy.out" 2>&1
+    label="tidy finds nothing to mend ($(head -c 300 "$work/tidy.out"))" check [ $? -eq 0 ]
+    label="self-contained: no script, nothing from elsewhere" check \
+        [ -z "$(grep -Eio '<script|<link|(src|href)="[^d#][^"]*"' "$work/sheet.html")" ]
+    dom=$(timeout 60 chromium --headless --no-sandbox --disable-gpu --dump-dom "file://$work/sheet.html" 2>/dev/null)
+    label="Chromium's DOM holds every station" check [ "$(grep -o '<tr><td>' <<<"$dom" | wc -l)" -eq 4 ]
+    label="Chromium's DOM: the sound carrier as no picture" check grep -q '300 MHz</td><td>S21</td><td class="number">-3250 kHz</td><td class="none">no picture' <<<"$dom"
+    timeout 60 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1000,1400 \
+        --screenshot="$work/sheet-shot.png" "file://$work/sheet.html" >/dev/null 2>&1
+    # Where the thumbnails' yellow bars are, then the first one's neighbours.
+    read -r x y <<<"$(convert "$work/sheet-shot.png" -fill black +opaque 'rgb(191,191,0)' -format '%@' info: | sed 's/[0-9]*x[0-9]*+\([0-9]*\)+\([0-9]*\)/\1 \2/')"
+    px() { convert "$work/sheet-shot.png" -format "%[pixel:p{$1,$2}]" info:; }
+    label="the screenshot shows the first thumbnail's bars (yellow at $x,$y)" check \
+        [ "$(px $((x + 5)) $((y + 5))) $(px $((x + 25)) $((y + 5))) $(px $((x - 15)) $((y + 5)))" = "srgb(191,191,0) srgb(0,191,191) srgb(191,191,191)" ]
+    cp "$work/sheet-shot.png" "${E2E_SHOTS:-$work}/" 2>/dev/null
+else
+    fail "needs ImageMagick's convert, tidy and chromium"
+fi
+
 echo "== Ctrl-C during a search and a survey: 130, what was found printed, nothing sent after"
 for what in "search up --from 170" "survey"; do
     config slow "BusClock=2000"
