@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+
+#include "app/picture_window.h"
 #include <QComboBox>
 #include <QTableWidget>
 #include <QLabel>
@@ -563,6 +566,42 @@ TEST_F(SurveyWindowTest, AsAUserMeetsIt) {
     window.close();
 }
 
+// With a picture: each row's thumbnail and class, and a click on a picture
+// tunes there and opens the picture window.
+TEST_F(SurveyWindowTest, EachStationWithItsPicture) {
+    station->SetPictureSource([this] {
+        return std::make_unique<SimulatedSource>(std::vector<double>{175.25, 471.25}, station->TuningForPicture(), 160, 120);
+    });
+    SurveyWindow& window = form->Survey();
+    form->OpenSurvey();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* table = window.findChild<QTableWidget*>();
+    auto* need = window.findChild<QCheckBox*>();
+    ASSERT_TRUE(need && need->isEnabled()) << "a picture is to be had";
+    EXPECT_FALSE(need->isChecked());
+    ASSERT_TRUE(station->RunSurvey(0, need->isChecked()));
+    ASSERT_EQ(table->rowCount(), 3);
+    const char* const classes[] = {"colour picture", "no picture", "colour picture"};  // 182.25 locks, shows nothing
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(table->item(row, 5)->text().toStdString(), classes[row]) << row;
+        EXPECT_FALSE(table->item(row, 5)->icon().isNull()) << row << ": its thumbnail";
+    }
+    EXPECT_EQ(window.Stations()[1].mhz, 182.25);
+
+    const QRect cell = table->visualRect(table->model()->index(2, 5));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(S().LastFreq, 471.25) << "tuned there";
+    EXPECT_TRUE(form->Picture().isVisible()) << "and shown live";
+    EXPECT_TRUE(station->Picture());
+    form->Picture().close();
+
+    need->setChecked(true);
+    QTest::mouseClick(window.findChildren<QPushButton*>().at(0), Qt::LeftButton);  // Start
+    ASSERT_EQ(table->rowCount(), 2) << "the carrier with no picture is no station";
+    EXPECT_EQ(window.Stations()[1].mhz, 471.25);
+    window.close();
+}
+
 TEST(SaveAs, TheNamesExtensionDecidesAndTheFilterOtherwise) {
     using Kind = SaveChoice::Kind;
     const struct {
@@ -579,6 +618,8 @@ TEST(SaveAs, TheNamesExtensionDecidesAndTheFilterOtherwise) {
         {"stations", Kind::Json, Kind::Json, "stations.json"},
         {"stations", Kind::Xawtv, Kind::Xawtv, "stations.xawtv"},
         {"map", Kind::Png, Kind::Png, "map.png"},
+        {"sheet.HTML", Kind::Csv, Kind::Html, "sheet.HTML"},
+        {"sheet", Kind::Html, Kind::Html, "sheet.html"},
         {"notes.txt", Kind::Csv, Kind::Csv, "notes.txt.csv"},
     };
     for (const auto& c : cases) {

@@ -114,4 +114,24 @@ label="ffmpeg's last frame is vivid's bars" check bars_in "$TMPDIR/ff/030.png"
 first_bars=$(for f in "$TMPDIR"/ff/*.png; do bars_in "$f" >/dev/null && { basename "$f"; break; }; done)
 echo "  ffmpeg's frames turn to bars at $first_bars (5 a second; Rastel tuned after about 003)"
 
+scenario "the survey with pictures: every vivid channel filed with its picture"
+t0=$(now)
+"$ctl" survey --format json --thumbnails "$TMPDIR/thumbs" -o "$TMPDIR/survey.json" 2>"$TMPDIR/survey.err"
+rc=$?
+n=$(jq '.stations | length' "$TMPDIR/survey.json")
+colour=$(jq '[.stations[] | select(.picture == "colour picture")] | length' "$TMPDIR/survey.json")
+waited=$(jq -r '[.stations[].frames_waited] | "\(min) to \(max), \(add / length * 100 | round / 100) on average"' "$TMPDIR/survey.json")
+echo "  $n stations in $(since "$t0") s, $colour of them colour pictures; frames waited $waited"
+label="survey with pictures: exit 0 ($rc: $(cat "$TMPDIR/survey.err"))" check [ "$rc" -eq 0 ]
+label="all 135 of vivid's channels ($n)" check [ "$n" -eq 135 ]
+label="each classed colour picture ($colour)" check [ "$colour" -eq 135 ]
+bad=0
+for f in "$TMPDIR"/thumbs/*.png; do bars_in "$f" >/dev/null || { bad=$((bad + 1)); echo "  no bars in $(basename "$f")"; }; done
+label="each of the $(ls "$TMPDIR/thumbs" | wc -l) thumbnails shows the colour bars ($bad without)" check \
+    [ "$bad" -eq 0 -a "$(ls "$TMPDIR/thumbs" | wc -l)" -eq 135 ]
+"$ctl" survey -o "$TMPDIR/sheet.html" 2>/dev/null
+label="the contact sheet lists 135 stations" check [ "$(grep -o '<tr><td>' "$TMPDIR/sheet.html" | wc -l)" -eq 135 ]
+label="tidy finds nothing to mend in it" check tidy -errors -q "$TMPDIR/sheet.html"
+cp "$TMPDIR/sheet.html" "$TMPDIR/keep/"
+
 summary
