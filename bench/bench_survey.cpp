@@ -1,6 +1,8 @@
 // The band survey: the whole range from the survey window, on the demo's
 // transmitters, against the bus time it needs; and its bus time at 100 kHz
 // with each precision.
+#include <algorithm>
+
 #include "app/survey_window.h"
 #include "bench_common.h"
 #include "benchmarks.h"
@@ -15,12 +17,20 @@ struct SurveyRun {
     double wall, bus;
     std::uint64_t transfers;
     std::size_t stations;
+    int framesWaited = 0, framesToShow = 0, mostWaited = 0;
 };
 
-SurveyRun Survey(const char* busClock, int precision) {
+SurveyRun Survey(const char* busClock, int precision, bool pictures = false) {
     Sim sim(busClock, kStations);
     Window w(sim.bus());
     w.poller.Suspend();  // the idle poll would add its own bus time
+    if (pictures) {
+        // The simulated picture at 720x576 and 25 frames a second, as the program makes it.
+        w.station.SetPictureSource([&w] {
+            return std::make_unique<SimulatedSource>(std::vector<double>{48.25, 62.25, 175.25, 189.25, 471.25, 503.25, 615.25, 743.25},
+                                                     w.station.TuningForPicture(), 720, 576);
+        });
+    }
     w.form.Core().SetPrecision(precision);
     w.form.Survey();  // its window open, as the user runs it
     QApplication::processEvents();
@@ -29,7 +39,15 @@ SurveyRun Survey(const char* busClock, int precision) {
     const auto result = w.station.RunSurvey(0);
     const double wall = Seconds(std::chrono::steady_clock::now() - started);
     const RastelSimCounters c = sim.Counters();
-    return {wall, c.BusNanos / 1e9, c.Writes + c.Reads, result ? result->stations.size() : 0};
+    SurveyRun r{wall, c.BusNanos / 1e9, c.Writes + c.Reads, result ? result->stations.size() : 0};
+    if (result) {
+        for (const SurveyStation& s : result->stations) {
+            r.framesWaited += s.framesWaited;
+            r.framesToShow += s.framesToShow;
+            r.mostWaited = std::max(r.mostWaited, s.framesWaited - s.framesToShow);
+        }
+    }
+    return r;
 }
 
 }  // namespace
@@ -45,6 +63,24 @@ void BenchSurvey(int runs) {
     std::snprintf(detail, sizeof detail, "wall / bus time at 100 kHz, 62.5 kHz steps: %.2f s of %.2f s, %llu transfers, %zu stations",
                   last.wall, last.bus, static_cast<unsigned long long>(last.transfers), last.stations);
     Report("survey 100 kHz", Summarize(ratios), "<= 1.05", detail);
+
+    // With pictures: the bus time plus the frames the stations waited for is
+    // what the survey cannot do without; beyond what the picture needs to
+    // show the new tuning, each station waits one frame to confirm it.
+    std::vector<double> withPictures, beyond;
+    SurveyRun p{};
+    for (int i = 0; i < runs; ++i) {
+        p = Survey("100000", 2, true);
+        withPictures.push_back(p.wall / (p.bus + p.framesWaited * 0.040));
+        beyond.push_back(p.stations ? static_cast<double>(p.framesWaited - p.framesToShow) / static_cast<double>(p.stations) : 0);
+    }
+    std::snprintf(detail, sizeof detail, "wall / (bus time + frames waited at 25 a second): %.2f s of %.2f s + %d frames, %zu stations",
+                  p.wall, p.bus, p.framesWaited, p.stations);
+    Report("survey, pictures", Summarize(withPictures), "<= 1.05", detail);
+    std::snprintf(detail, sizeof detail,
+                  "frames a station waited beyond the %.2f the picture needed to show it, on average (at most %d)",
+                  p.stations ? static_cast<double>(p.framesToShow) / static_cast<double>(p.stations) : 0.0, p.mostWaited);
+    Report("survey frames waited", Summarize(beyond), "<= 2", detail);
 
     // Bus time alone, each precision once: the fewest steps are 62.5 kHz's.
     const char* names[] = {"50 kHz", "31.25 kHz", "62.5 kHz"};

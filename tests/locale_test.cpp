@@ -22,7 +22,7 @@ std::string Everything() {
     RigctlSession session(target, "9.99");
     session.Receive("\\dump_state\n\\dump_caps\nf\n+f\nm\n\\get_vfo_info VFOA\nl STRENGTH\nl RAWSTR\n\\rastel_status\n");
     std::string out = session.TakeOutput();
-    const std::vector<SurveyStation> stations{{175.25, 0x42, true, 2, "E5", 0, false, {}, {}, 0}, {475.5, 0x41, true, 3, "22", -1750, false, {}, {}, 0}};
+    const std::vector<SurveyStation> stations{{175.25, 0x42, true, 2, "E5", 0, false, {}, {}, 0, 0}, {475.5, 0x41, true, 3, "22", -1750, false, {}, {}, 0, 0}};
     for (SurveyFormat f : {SurveyFormat::Tvtime, SurveyFormat::Xawtv, SurveyFormat::Csv, SurveyFormat::Json}) {
         out += WriteSurvey(f, stations);
     }

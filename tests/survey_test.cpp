@@ -156,8 +156,8 @@ TEST_F(SurveyTest, AFlatCentreIsSettledInTheMiddleOfItsStretch) {
 }
 
 TEST(SurveyFiles, EachFormatAsItsReaderWantsIt) {
-    SurveyStation e5{175.25, 0x42, true, 2, "E5", 0, false, {}, {}, 0};
-    SurveyStation odd{475.5, 0x41, true, 3, "22", -1750, false, {}, {}, 0};
+    SurveyStation e5{175.25, 0x42, true, 2, "E5", 0, false, {}, {}, 0, 0};
+    SurveyStation odd{475.5, 0x41, true, 3, "22", -1750, false, {}, {}, 0, 0};
     const std::vector<SurveyStation> stations{e5, odd};
     const std::string tvtime = WriteSurvey(SurveyFormat::Tvtime, stations);
     EXPECT_NE(tvtime.find("<list norm=\"PAL\" frequencies=\"Custom\">"), std::string::npos) << tvtime;

@@ -88,6 +88,7 @@ public:
                 continue;
             }
             if (shot_.captured < tuned) continue;
+            if (!previous) station.framesToShow = static_cast<int>(shot_.number - before);
             if (previous == shot_.quality.kind) {
                 station.pictured = true;
                 station.picture = shot_.quality;

@@ -25,7 +25,8 @@ struct SurveyStation {
     bool pictured = false;
     PictureQuality picture;
     RgbFrame thumbnail;
-    int framesWaited = 0;
+    int framesWaited = 0;   // from the tune to the frame filed
+    int framesToShow = 0;   // from the tune to the first frame that showed the new tuning
 
     // The channel's name within 0.5 MHz of its carrier, else the frequency:
     // "471.50 MHz".
