@@ -8,7 +8,7 @@ text=$(MANWIDTH=100 man -l "$1" 2>/dev/null)
 failures=0 passed=0
 for heading in 'probe' 'tune FREQ|CHANNEL [--channel] [--from FREQ]' 'status [--watch [--interval MS]]' \
         'step up|down|up2|down2 --from FREQ' 'search up|down --from FREQ' \
-        'survey [1|2|3] [--format tvtime|xawtv|csv|json] [-o FILE] [--from FREQ]' \
+        'survey [1|2|3] [--format F] [-o FILE] [--from FREQ] [--need-picture] [--thumbnails DIR]' \
         'snapshot [FREQ|CHANNEL] -o FILE.png [--frames N] [--channel] [--from FREQ]' 'channels' \
         'serve [--listen HOST:PORT]'; do
     # A heading stands alone on its line, or (a short one) with its text after it.
