@@ -10,7 +10,7 @@ run=(
     build-essential cmake pkg-config
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libxcb1-dev
-    libpng-dev libv4l-dev
+    libpng-dev libv4l-dev libsystemd-dev
     fonts-liberation2
 )
 test=(
@@ -27,6 +27,7 @@ test=(
     ffmpeg           # the viewer beside Rastel in the kernel tests: it streams from vivid
     tidy chromium    # the contact sheet validated, and as a browser shows it
     weston qt6-wayland  # the window on a real Wayland compositor
+    systemd          # systemd-socket-activate and systemd-analyze for the service's tests
     # the real kernel in a virtual machine: Debian's kernel and its modules
     # (vivid, i2c-stub), QEMU, a static busybox for the initramfs, and the
     # tools and peers run inside it

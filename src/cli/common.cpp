@@ -24,7 +24,7 @@ std::unique_ptr<Opened> Opened::Open(const Invocation& in, int& exitCode, bool s
     }
     const SettingsLoad load = LoadStationSettings(request);
     if (!load.settings) {
-        std::fprintf(stderr, "rastelctl: %s\n", load.error.c_str());
+        Tell(Severity::Error, load.error);
         exitCode = kNoTuner;
         return nullptr;
     }
@@ -38,14 +38,12 @@ std::unique_ptr<Opened> Opened::Open(const Invocation& in, int& exitCode, bool s
     Station& station = *opened->station_;
     station.Attach(&opened->view_, &opened->face_);
     if (!station.OpenBus()) {
-        std::fprintf(stderr, "rastelctl: cannot use the bus driver %s; set I2C= in ativideo.ini or give --driver\n",
-                     station.Settings().driver.c_str());
+        Tell(Severity::Error, "cannot use the bus driver " + station.Settings().driver + "; set I2C= in ativideo.ini or give --driver");
         exitCode = kNoTuner;
         return nullptr;
     }
     if (!station.FindTuner()) {
-        std::fprintf(stderr, "rastelctl: no tuner answered at %s; is the card's bus the configured one?\n",
-                     Station::ProbeAddresses().c_str());
+        Tell(Severity::Error, "no tuner answered at " + Station::ProbeAddresses() + "; is the card's bus the configured one?");
         exitCode = kNoTuner;
         return nullptr;
     }

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     // Output that was lost is a failure whatever the command did ("channels > /dev/full").
     std::string why;
     if (!rastel::cli::OutputWritten(why)) {
-        std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
+        rastel::cli::Tell(rastel::Severity::Error, why);
         if (status == rastel::cli::kDone) status = rastel::cli::kTransferFailed;
     }
     return status;

@@ -35,7 +35,7 @@ int Run(const Invocation& in) {
     OutputFile output;
     std::string why;
     if (!output.Open(*in.output, why)) {
-        std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
+        Tell(Severity::Error, why);
         return kTransferFailed;
     }
     int exitCode = kDone;
@@ -63,18 +63,18 @@ int Run(const Invocation& in) {
     }
     if (!taken) {
         output.Abandon();
-        std::fprintf(stderr, "rastelctl: %s\n", lost.empty() ? "no frame came from the picture device" : lost.c_str());
+        Tell(Severity::Error, lost.empty() ? "no frame came from the picture device" : lost);
         return kNoPicture;
     }
     std::string encodeError;
     const std::vector<std::uint8_t> png = EncodePng(shot.frame, &encodeError);
     if (png.empty()) {
         output.Abandon();
-        std::fprintf(stderr, "rastelctl: %s\n", encodeError.c_str());
+        Tell(Severity::Error, encodeError);
         return kNoPicture;
     }
     if (!output.Commit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
-        std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
+        Tell(Severity::Error, why);
         return kTransferFailed;
     }
     if (!in.quiet) {

@@ -58,7 +58,7 @@ int Run(const Invocation& in) {
     bool withPicture = station.PictureConfigured() && station.OpenPicture(nullptr, why);
     if (withPicture && !station.Picture()->WaitFor(1, std::chrono::seconds(5), picture)) {
         const std::string lost = station.Picture()->Lost();
-        std::fprintf(stderr, "rastelctl: no picture: %s\n", lost.empty() ? "no frame came from the picture device" : lost.c_str());
+        Tell(Severity::Warning, "no picture: " + (lost.empty() ? std::string("no frame came from the picture device") : lost));
         station.ClosePicture();
         withPicture = false;
     }
@@ -71,7 +71,7 @@ int Run(const Invocation& in) {
         if (withPicture) {
             station.Picture()->Latest(picture);
             if (const std::string lost = station.Picture()->Lost(); !lost.empty()) {
-                std::fprintf(stderr, "rastelctl: no picture: %s\n", lost.c_str());
+                Tell(Severity::Warning, "no picture: " + lost);
                 station.ClosePicture();
                 withPicture = false;
             }

@@ -47,9 +47,9 @@ int RunSearch(const Invocation& in) {
     PrintTuned(in, s);
     if (outcome == RemoteTarget::Outcome::Done && !IsLocked(s.Status)) {
         // It ran to the band's end: nothing there, which a script must tell from a station.
-        std::fprintf(stderr, "rastelctl: no station %s from %s MHz in band %d (%s to %s MHz)\n",
-                     in.direction > 0 ? "up" : "down", FormatFreq(*in.fromMHz).c_str(), s.Band,
-                     FormatFreq(s.LowFreq).c_str(), FormatFreq(s.HighFreq).c_str());
+        Tell(Severity::Notice, std::string("no station ") + (in.direction > 0 ? "up" : "down") + " from " +
+                                   FormatFreq(*in.fromMHz) + " MHz in band " + std::to_string(s.Band) + " (" +
+                                   FormatFreq(s.LowFreq) + " to " + FormatFreq(s.HighFreq) + " MHz)");
         return kNothingFound;
     }
     return opened->Finish();

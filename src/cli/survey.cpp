@@ -87,7 +87,7 @@ int Run(const Invocation& in) {
     OutputFile output;
     std::string why;
     if (in.output && !output.Open(*in.output, why)) {
-        std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
+        Tell(Severity::Error, why);
         return kTransferFailed;
     }
     int exitCode = kDone;
@@ -110,27 +110,26 @@ int Run(const Invocation& in) {
     const std::string text =
         in.surveyFormat ? WriteSurvey(*in.surveyFormat, result.stations, extras) : SurveyLines(result.stations);
     if (in.thumbnails && !result.stopped && !WriteThumbnails(*in.thumbnails, result.stations, why)) {
-        std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
+        Tell(Severity::Error, why);
         return kTransferFailed;
     }
     if (in.output && result.stopped) {
         // Part of a survey must not replace a whole one.
         output.Abandon();
         Emit(text);
-        std::fprintf(stderr, "rastelctl: the survey was stopped: %s is left as it was; the %s found so far are on standard output\n",
-                     in.output->c_str(), Stations(result.stations.size()).c_str());
+        Tell(Severity::Warning, "the survey was stopped: " + *in.output + " is left as it was; the " +
+                                    Stations(result.stations.size()) + " found so far are on standard output");
     } else if (in.output) {
         if (!output.Commit(text, why)) {
-            std::fprintf(stderr, "rastelctl: %s\n", why.c_str());
+            Tell(Severity::Error, why);
             return kTransferFailed;
         }
-        if (!in.quiet) std::fprintf(stderr, "rastelctl: %s written to %s\n", Stations(result.stations.size()).c_str(), in.output->c_str());
+        if (!in.quiet) Tell(Severity::Notice, Stations(result.stations.size()) + " written to " + *in.output);
     } else if (!in.quiet) {
         Emit(text);
     }
     if (!in.fromMHz && !result.stopped && !in.quiet) {
-        std::fprintf(stderr, "rastelctl: the tuner was left at %s MHz (--from FREQ puts it back there)\n",
-                     FormatFreq(station.State().LastFreq).c_str());
+        Tell(Severity::Notice, "the tuner was left at " + FormatFreq(station.State().LastFreq) + " MHz (--from FREQ puts it back there)");
     }
     return opened->Finish();
 }

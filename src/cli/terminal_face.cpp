@@ -1,10 +1,16 @@
 #include "cli/terminal_face.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace rastel::cli {
@@ -55,14 +61,41 @@ void TerminalView::WaitForEvents(std::chrono::milliseconds atMost) {
     CheckInterrupt();
 }
 
-void TerminalDialogs::ShowError(const std::string& text) { std::fprintf(stderr, "rastelctl: %s\n", text.c_str()); }
+namespace {
+// Whether stderr is the journal's stream: its device and inode as
+// JOURNAL_STREAM gives them ("8:12345"), as systemd.exec(5) says to check.
+bool StderrIsJournal() {
+    static const bool journal = [] {
+        const char* stream = std::getenv("JOURNAL_STREAM");
+        struct stat st {};
+        if (!stream || ::fstat(STDERR_FILENO, &st) != 0) return false;
+        unsigned long long device = 0, inode = 0;
+        const std::string_view text(stream);
+        const auto colon = text.find(':');
+        if (colon == std::string_view::npos) return false;
+        const auto a = std::from_chars(text.data(), text.data() + colon, device);
+        const auto b = std::from_chars(text.data() + colon + 1, text.data() + text.size(), inode);
+        return a.ec == std::errc() && b.ec == std::errc() && b.ptr == text.data() + text.size() &&
+               device == static_cast<unsigned long long>(st.st_dev) && inode == static_cast<unsigned long long>(st.st_ino);
+    }();
+    return journal;
+}
+}  // namespace
 
-void TerminalDialogs::ShowMessage(const std::string& text, const std::string&) {
-    std::fprintf(stderr, "rastelctl: %s\n", text.c_str());
+void Tell(Severity severity, const std::string& text) {
+    const char* priority = "";
+    if (StderrIsJournal()) priority = severity == Severity::Error ? "<3>" : severity == Severity::Warning ? "<4>" : "<6>";
+    std::fprintf(stderr, "%srastelctl: %s\n", priority, text.c_str());
 }
 
-void TerminalDialogs::ShowInformation(const std::string& text) { std::fprintf(stderr, "rastelctl: %s\n", text.c_str()); }
+void TerminalDialogs::ShowError(const std::string& text) { Tell(Severity::Error, text); }
 
-void TerminalFace::Say(Severity, const std::string& text) { std::fprintf(stderr, "rastelctl: %s\n", text.c_str()); }
+void TerminalDialogs::ShowMessage(const std::string& text, const std::string&) {
+    Tell(Severity::Error, text);
+}
+
+void TerminalDialogs::ShowInformation(const std::string& text) { Tell(Severity::Notice, text); }
+
+void TerminalFace::Say(Severity severity, const std::string& text) { Tell(severity, text); }
 
 }  // namespace rastel::cli

@@ -75,7 +75,7 @@ RemoteServer::~RemoteServer() {
     for (auto& client : clients_) {
         if (!client->socketClosed) ::close(client->fd);
     }
-    if (listenFd_ >= 0) ::close(listenFd_);
+    for (const int fd : listenFds_) ::close(fd);
     target_.CommandsWaiting(false);
 }
 
@@ -88,7 +88,7 @@ void RemoteServer::Say(Severity severity, const std::string& text) const {
 }
 
 bool RemoteServer::Listen() {
-    if (listenFd_ >= 0) return false;
+    if (!listenFds_.empty()) return false;
     const std::string where = HostPort(settings_.host, settings_.tcpPort);
     sockaddr_storage address{};
     socklen_t length = 0;
@@ -128,7 +128,7 @@ bool RemoteServer::Listen() {
 }
 
 bool RemoteServer::Adopt(int fd) {
-    if (listenFd_ >= 0) return false;
+    if (std::find(listenFds_.begin(), listenFds_.end(), fd) != listenFds_.end()) return false;
     int type = 0, listening = 0;
     socklen_t length = sizeof type;
     if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) return false;
@@ -146,25 +146,28 @@ void RemoteServer::Serve(int fd) {
     socklen_t boundLength = sizeof bound;
     std::string host = settings_.host;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundLength) == 0) {
-        port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+        const std::uint16_t port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                                   : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
         char text[INET6_ADDRSTRLEN] = "";
         const void* address = bound.ss_family == AF_INET6
                                   ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(&bound)->sin6_addr)
                                   : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(&bound)->sin_addr);
         if (inet_ntop(bound.ss_family, address, text, sizeof text)) host = text;
+        if (listenFds_.empty()) port_ = port;
+        Say(Severity::Notice, "listening on " + HostPort(host, port));
+    } else {
+        Say(Severity::Notice, "listening on a socket handed over");
     }
-    listenFd_ = fd;
-    accept_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(accept_.get(), &QSocketNotifier::activated, this, &RemoteServer::Accept);
-    Say(Severity::Notice, "listening on " + HostPort(host, port_));
+    listenFds_.push_back(fd);
+    accepts_.push_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
+    connect(accepts_.back().get(), &QSocketNotifier::activated, this, [this, fd] { Accept(fd); });
 }
 
-void RemoteServer::Accept() {
+void RemoteServer::Accept(int listenFd) {
     for (;;) {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
-        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;  // EAGAIN: all taken; anything else (EMFILE) is tried again at the next connection

@@ -5,6 +5,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/report.h"
 #include "remote/remote_settings.h"
@@ -41,16 +42,17 @@ public:
     bool Listen();
     const std::string& ListenError() const { return listenError_; }
     // Serves a socket that listens already, handed over by whoever started
-    // the program (socket activation); the server owns it from now on. False
-    // when it is no listening stream socket.
+    // the program (socket activation: one for 127.0.0.1, one for ::1); the
+    // server owns it from now on, and serves all its sockets' clients as one
+    // crowd. False when it is no listening stream socket.
     bool Adopt(int listeningFd);
-    std::uint16_t Port() const { return port_; }
+    std::uint16_t Port() const { return port_; }  // the first socket's
     // The connections open now, not counting those on their way out.
     std::size_t Clients() const;
 
 private:
     struct Client;
-    void Accept();
+    void Accept(int listenFd);
     void Read(Client& client);
     void Write(Client& client);
     void Work();
@@ -68,9 +70,9 @@ private:
     std::string version_;
     Reporter report_;
     std::string listenError_;
-    int listenFd_ = -1;
+    std::vector<int> listenFds_;
     std::uint16_t port_ = 0;
-    std::unique_ptr<QSocketNotifier> accept_;
+    std::vector<std::unique_ptr<QSocketNotifier>> accepts_;
     QTimer work_;
     std::uint64_t turns_ = 0;
     std::list<std::unique_ptr<Client>> clients_;

@@ -312,6 +312,7 @@ Station::RemoteStart Station::StartRemote(const std::string& consequence) {
 }
 
 bool Station::AdoptRemoteSocket(int fd) {
+    if (remote_) return remote_->Adopt(fd);  // the next of several handed over
     RemoteSettings settings = settings_.remote.value_or(RemoteSettings{});
     auto server = std::make_unique<RemoteServer>(*remoteSide_, settings, RASTEL_VERSION,
                                                  [this](Severity severity, const std::string& text) { Say(severity, text); });

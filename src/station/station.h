@@ -86,7 +86,8 @@ public:
     RemoteStart StartRemote(const std::string& consequence = {});
     // The settings' warnings, each said once to the face.
     void SaySettingsWarnings() const;
-    // Serves a listening socket handed to the program instead.
+    // Serves a listening socket handed to the program instead; each further
+    // one joins the same server (its clients one crowd).
     bool AdoptRemoteSocket(int fd);
     // The port listened on, 0 when none.
     std::uint16_t RemotePort() const;

@@ -26,13 +26,19 @@ bars=("191 191 191" "191 191 0" "0 191 191" "0 191 0" "191 0 191" "191 0 0" "0 0
 # sampled at each bar's middle on the middle line of the picture's rectangle
 # (centred at 4:3 in the file).
 bars_in() {
-    local w h pw left i r g b wr wg wb
+    local w h pw left i fmt="" got want="" r g b
     read -r w h <<<"$(convert "$1" -format '%w %h' info:)"
     pw=$(( w < h * 4 / 3 ? w : h * 4 / 3 )); left=$(( (w - pw) / 2 ))
+    # All eight pixels in one call: convert is slow in the virtual machine.
     for i in 0 1 2 3 4 5 6 7; do
-        read -r r g b <<<"$(pixel "$1" $(( left + i * pw / 8 + pw / 16 )) $(( h / 2 )))"
-        read -r wr wg wb <<<"${bars[$i]}"
-        near "$r" "$wr" && near "$g" "$wg" && near "$b" "$wb" || { echo "  $1: bar $i is $r $g $b, not $wr $wg $wb"; return 1; }
+        local x=$(( left + i * pw / 8 + pw / 16 )) y=$(( h / 2 ))
+        fmt+="%[fx:int(255*p{$x,$y}.r+0.5)] %[fx:int(255*p{$x,$y}.g+0.5)] %[fx:int(255*p{$x,$y}.b+0.5)] "
+    done
+    got=($(convert "$1" -format "$fmt" info:))
+    for i in 0 1 2 3 4 5 6 7; do
+        read -r r g b <<<"${bars[$i]}"
+        near "${got[$((i * 3))]}" "$r" && near "${got[$((i * 3 + 1))]}" "$g" && near "${got[$((i * 3 + 2))]}" "$b" ||
+            { echo "  $1: bar $i is ${got[*]:$((i * 3)):3}, not $r $g $b"; return 1; }
     done
 }
 # grey_in FILE: R = G = B (within the converter's rounding) at each bar.
@@ -125,8 +131,19 @@ echo "  $n stations in $(since "$t0") s, $colour of them colour pictures; frames
 label="survey with pictures: exit 0 ($rc: $(cat "$TMPDIR/survey.err"))" check [ "$rc" -eq 0 ]
 label="all 135 of vivid's channels ($n)" check [ "$n" -eq 135 ]
 label="each classed colour picture ($colour)" check [ "$colour" -eq 135 ]
+# Every thumbnail's eight bar middles in one call of convert (160x120: a bar
+# every 20 pixels).
+fmt="%f"
+for i in 0 1 2 3 4 5 6 7; do fmt+=" %[fx:int(255*p{$((i * 20 + 10)),60}.r+0.5)] %[fx:int(255*p{$((i * 20 + 10)),60}.g+0.5)] %[fx:int(255*p{$((i * 20 + 10)),60}.b+0.5)]"; done
 bad=0
-for f in "$TMPDIR"/thumbs/*.png; do bars_in "$f" >/dev/null || { bad=$((bad + 1)); echo "  no bars in $(basename "$f")"; }; done
+while read -r name values; do
+    read -r -a got <<<"$values"
+    for i in 0 1 2 3 4 5 6 7; do
+        read -r r g b <<<"${bars[$i]}"
+        near "${got[$((i * 3))]}" "$r" && near "${got[$((i * 3 + 1))]}" "$g" && near "${got[$((i * 3 + 2))]}" "$b" ||
+            { bad=$((bad + 1)); echo "  no bars in $name: ${got[*]}"; break; }
+    done
+done < <(convert "$TMPDIR"/thumbs/*.png -format "$fmt\n" info:)
 label="each of the $(ls "$TMPDIR/thumbs" | wc -l) thumbnails shows the colour bars ($bad without)" check \
     [ "$bad" -eq 0 -a "$(ls "$TMPDIR/thumbs" | wc -l)" -eq 135 ]
 "$ctl" survey -o "$TMPDIR/sheet.html" 2>/dev/null
