@@ -164,7 +164,8 @@ printf 'rastel_stop\n' >&3
 exec 3<&- 3>&-
 kill -TERM $serve_pid; wait $serve_pid; rc=$?
 serve_pid=
-label="SIGTERM ends serve with 143 ($rc)" check [ "$rc" -eq 143 ]
+# A service manager stops a service with SIGTERM: a clean end.
+label="SIGTERM ends serve with 0 ($rc)" check [ "$rc" -eq 0 ]
 
 echo "== the user's locale: cs_CZ and de_DE write decimal commas"
 for loc in cs_CZ.UTF-8 de_DE.UTF-8; do
