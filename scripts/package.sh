@@ -43,8 +43,19 @@ for page in "$tree"/usr/share/man/man*/*.gz; do
     [ -z "$warnings" ] || fail "$(basename "$page"): $warnings"
     lexgrog "$page" || fail "lexgrog $(basename "$page")"
 done
+echo "== the service's units, shipped disabled"
+units=$(ls "$tree"/usr/lib/systemd/system/rastel-remote* 2>/dev/null | wc -l)
+[ "$units" -eq 4 ] || fail "the package holds $units of the four units"
 
 if [ -n "$install" ]; then
+    echo "== the installed units, as systemd reads them"
+    out=$(systemd-analyze verify /usr/lib/systemd/system/rastel-remote.socket /usr/lib/systemd/system/rastel-remote.service 2>&1)
+    [ -z "$out" ] || fail "systemd-analyze verify: $out"
+    systemd-analyze security --offline=true /usr/lib/systemd/system/rastel-remote.service 2>&1 | grep 'Overall exposure' ||
+        fail "no exposure figure"
+    for unit in rastel-remote.socket rastel-remote.service; do
+        ! ls /etc/systemd/system/*.wants/"$unit" >/dev/null 2>&1 || fail "$unit was enabled by the package"
+    done
     echo "== apt install and the menu entry's Exec line on the simulator"
     apt-get install -y -qq "./dist/$deb" >/dev/null
     exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/rastel.desktop)

@@ -9,9 +9,18 @@
 #
 #   tests/kernel/vm.sh [--timeout SECONDS] SCRIPT [ARGUMENTS...]
 #   VM_KEEP=FOLDER: what the test leaves in $TMPDIR/keep is copied there
+#   tests/kernel/vm.sh --systemd ...: systemd boots as init, over a writable
+#   overlay (tmpfs) on the read-only root, and runs the test as a unit
 set -u
 limit=900
-if [ "${1:-}" = "--timeout" ]; then limit=$2; shift 2; fi
+init=busybox
+while :; do
+    case "${1:-}" in
+        --timeout) limit=$2; shift 2 ;;
+        --systemd) init=systemd; shift ;;
+        *) break ;;
+    esac
+done
 script=$(realpath "$1"); shift
 
 skip() { echo "SKIP: $*"; exit 77; }
@@ -39,7 +48,7 @@ add_module() {
     cp "$(modinfo -k "$release" -n "$m")" "$work/initramfs/modules/$m.ko" || skip "module $m missing"
     order+=("$m")
 }
-for m in virtio_pci 9pnet_virtio 9p; do add_module "$m"; done
+for m in virtio_pci 9pnet_virtio 9p overlay; do add_module "$m"; done
 printf '%s\n' "${order[@]}" >"$work/initramfs/modules/order"
 cp "$busybox" "$work/initramfs/bin/busybox"
 
@@ -51,6 +60,50 @@ mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 for m in $(cat /modules/order); do insmod "/modules/$m.ko" 2>/dev/null; done
 opts=trans=virtio,version=9p2000.L,msize=512000
+if grep -q 'rastel.init=systemd' /proc/cmdline; then
+    # The machine's root read-only below, a tmpfs above: systemd may write
+    # its /etc and /var, and nothing reaches the host.
+    mkdir -p /lower /upper /newroot
+    mount -t 9p -o "$opts,ro,cache=loose" root /lower || { echo "vm: cannot mount the root share"; poweroff -f; }
+    mount -t tmpfs upper /upper
+    mkdir -p /upper/data /upper/work
+    mount -t overlay overlay -o lowerdir=/lower,upperdir=/upper/data,workdir=/upper/work /newroot ||
+        { echo "vm: cannot mount the overlay"; poweroff -f; }
+    mkdir -p "/newroot$RESULTS"
+    mount -t 9p -o "$opts" results "/newroot$RESULTS"
+    mkdir -p "/newroot$RESULTS/tmp"
+    : >/newroot/etc/machine-id
+    units=/newroot/etc/systemd/system
+    # Nothing of the host's start-up that walks or waits on its files over
+    # the share (tmpfiles would walk the host's /tmp and /var for minutes).
+    for unit in systemd-tmpfiles-setup.service systemd-tmpfiles-setup-dev.service systemd-tmpfiles-clean.timer \
+        systemd-update-utmp.service systemd-random-seed.service apt-daily.timer apt-daily-upgrade.timer \
+        e2scrub_all.timer fstrim.timer man-db.timer logrotate.timer getty.target console-getty.service \
+        serial-getty@ttyS0.service systemd-networkd.service networking.service ssh.service cron.service; do
+        ln -sf /dev/null "$units/$unit"
+    done
+    cat >"$units/rastel-vm.target" <<UNIT
+[Unit]
+Description=The test, and nothing else
+Requires=basic.target rastel-vm-test.service
+After=basic.target rastel-vm-test.service
+AllowIsolate=yes
+UNIT
+    cat >"$units/rastel-vm-test.service" <<UNIT
+[Unit]
+Description=The kernel test in its machine
+After=basic.target
+[Service]
+Type=oneshot
+Environment=HOME=$RESULTS/tmp TMPDIR=$RESULTS/tmp LANG=C.UTF-8 RESULTS=$RESULTS
+ExecStart=/bin/sh -c '/bin/bash $RESULTS/run.sh; echo \$? >$RESULTS/rc; sync; systemctl poweroff --force'
+StandardOutput=tty
+StandardError=tty
+TTYPath=/dev/ttyS0
+UNIT
+    echo "vm: switching to systemd"
+    exec switch_root /newroot /lib/systemd/systemd systemd.unit=rastel-vm.target
+fi
 mount -t 9p -o "$opts,ro,cache=loose" root /root || { echo "vm: cannot mount the root share"; poweroff -f; }
 mount -t proc proc /root/proc
 mount -t sysfs sys /root/sys
@@ -86,7 +139,7 @@ echo "vm: $release on QEMU ($accel), 2 processors, test $(basename "$script"), a
 started=$(date +%s.%N)
 timeout --kill-after=10 "$limit" "$qemu" -accel "$accel" -cpu max -smp 2 -m 2048 \
     -kernel "$kernel" -initrd "$work/initramfs.cpio" \
-    -append "console=ttyS0 quiet loglevel=3 panic=-1 RESULTS=$results" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 RESULTS=$results$([ $init = systemd ] && echo ' rastel.init=systemd systemd.show_status=no')" \
     -virtfs "local,path=/,mount_tag=root,security_model=none,readonly=on,multidevs=remap" \
     -virtfs "local,path=$results,mount_tag=results,security_model=none" \
     -nic none -no-reboot -display none -monitor none -serial stdio </dev/null
