@@ -56,4 +56,19 @@ echo "$journal" | sed 's/^/  journal: /'
 label="its lines in the journal, at their priorities" check grep -q "remote control: listening on" <<<"$journal"
 label="no error among them" check [ -z "$(journalctl -u rastel-remote.service --no-pager -o cat -p err 2>/dev/null | grep rastelctl)" ]
 
+scenario "the template: two cards, rastel-remote@4533 and @4534, each its own settings and tuner"
+for u in rastel-remote@.socket rastel-remote@.service; do
+    sed "s|/usr/bin/rastelctl|$ctl|" "$units/$u" >"/etc/systemd/system/$u"
+done
+for p in 4533 4534; do printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 471.25\n' >/etc/rastel/$p.ini; done
+systemctl daemon-reload
+systemctl start rastel-remote@4533.socket rastel-remote@4534.socket
+timeout 60 rigctl -m 2 -r 127.0.0.1:4533 F 175250000 2>/dev/null
+timeout 60 rigctl -m 2 -r 127.0.0.1:4534 F 471250000 2>/dev/null
+a=$(timeout 60 rigctl -m 2 -r 127.0.0.1:4533 f 2>/dev/null) b=$(timeout 60 rigctl -m 2 -r '[::1]:4534' f 2>/dev/null)
+label="card 4533 answers 175250000 ($a), card 4534 471250000 ($b)" check [ "$a" = 175250000 -a "$b" = 471250000 ]
+label="two services, one per card" check systemctl is-active --quiet rastel-remote@4533.service rastel-remote@4534.service
+label="each its own status" check grep -q 'Tuned to 471.25 MHz' <<<"$(systemctl status rastel-remote@4534.service --no-pager 2>&1)"
+systemctl stop rastel-remote@4533.service rastel-remote@4534.service
+
 summary
