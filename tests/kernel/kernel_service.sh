@@ -12,6 +12,12 @@ scenario "systemd runs as init"
 label="PID 1 is systemd ($(cat /proc/1/comm))" check [ "$(cat /proc/1/comm)" = systemd ]
 
 scenario "the package's units, installed"
+# The build where the service can see it: PrivateTmp= hides /tmp, where a
+# checkout may well be. rastelctl finds its drivers beside it ($ORIGIN/../lib/rastel).
+mkdir -p /opt/rastel/bin /opt/rastel/lib
+cp "$ctl" /opt/rastel/bin/rastelctl
+cp -r "$(dirname "$ctl")/../lib/rastel" /opt/rastel/lib/
+ctl=/opt/rastel/bin/rastelctl
 for u in rastel-remote.socket rastel-remote.service; do
     sed "s|/usr/bin/rastelctl|$ctl|" "$units/$u" >"/etc/systemd/system/$u"
 done
