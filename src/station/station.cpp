@@ -175,7 +175,15 @@ bool Station::OpenBus() {
     if (!ownBus_) return true;
     // The drivers read their own keys from the same file.
     if (settings_.configPath) ::setenv("RASTEL_CONFIG", settings_.configPath->c_str(), 1);
-    if (ownBus_->OpenI2CBus(settings_.driver)) return true;
+    if (ownBus_->OpenI2CBus(settings_.driver)) {
+        // A Device= of the user's own wins over the simulated card: a
+        // simulated tuner beside a real decoder. Looked up once: the
+        // picture asks for it after every transfer.
+        if (!settings_.picture.named) {
+            simEntry_ = reinterpret_cast<RastelSimTuningFunc>(ownBus_->Entry(RASTEL_SIM_TUNING_ENTRY));
+        }
+        return true;
+    }
     // Which file the name came from, so that a user with several knows which to mend.
     std::string from;
     switch (settings_.driverFrom) {
@@ -199,16 +207,9 @@ struct Station::SimTuning {
     SimulatedSource::Tuning now;
 };
 
-RastelSimTuningFunc Station::SimEntry() const {
-    // A Device= of the user's own wins over the simulated card: a simulated
-    // tuner beside a real decoder.
-    if (!ownBus_ || settings_.picture.named) return nullptr;
-    return reinterpret_cast<RastelSimTuningFunc>(ownBus_->Entry(RASTEL_SIM_TUNING_ENTRY));
-}
-
 void Station::NoteTuning() {
     SimulatedSource::Tuning now;
-    if (const RastelSimTuningFunc entry = SimEntry()) {
+    if (const RastelSimTuningFunc entry = simEntry_) {
         // What the simulator's chip decoded, on this thread, which makes the
         // transfers; the last process may have left it tuned.
         double mhz = 0;
@@ -229,7 +230,7 @@ std::function<SimulatedSource::Tuning()> Station::TuningForPicture() const {
 }
 
 bool Station::PictureConfigured() const {
-    return pictureMaker_ || settings_.picture.named || SimEntry();
+    return pictureMaker_ || settings_.picture.named || simEntry_;
 }
 
 bool Station::OpenPicture(std::function<void()> arrived, std::string& why) {
@@ -242,7 +243,7 @@ bool Station::OpenPicture(std::function<void()> arrived, std::string& why) {
     std::unique_ptr<FrameSource> source;
     if (pictureMaker_) {
         source = pictureMaker_();
-    } else if (const RastelSimTuningFunc simEntry = SimEntry()) {
+    } else if (const RastelSimTuningFunc simEntry = simEntry_) {
         std::vector<double> carriers(simEntry(nullptr, nullptr, 0));
         simEntry(nullptr, carriers.data(), carriers.size());
         source = std::make_unique<SimulatedSource>(std::move(carriers), TuningForPicture());

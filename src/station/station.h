@@ -157,7 +157,6 @@ private:
     class RemoteSide;
     struct SimTuning;
     void NoteTuning();
-    RastelSimTuningFunc SimEntry() const;
     Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, StationSettings settings, Clock clock);
     void Say(Severity severity, const std::string& text) const;
 
@@ -173,6 +172,7 @@ private:
     std::unique_ptr<RemoteSide> remoteSide_;
     std::unique_ptr<RemoteServer> remote_;
     PictureSourceMaker pictureMaker_;
+    RastelSimTuningFunc simEntry_ = nullptr;  // the simulator's, once its bus is open
     std::shared_ptr<SimTuning> simTuning_;  // the frequency the simulator's picture follows
     std::unique_ptr<PictureFeed> picture_;
     std::unique_ptr<SurveyShots> surveyShots_;
