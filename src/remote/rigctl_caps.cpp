@@ -6,12 +6,6 @@
 
 namespace rastel {
 
-namespace {
-// FormatFixed, not printf: under a locale with a decimal comma "%f" would
-// write "48250000,000000", which no Hamlib client reads.
-std::string Fixed(double value, int decimals) { return FormatFixed(value, decimals); }
-}  // namespace
-
 // Protocol 1 of rigctld: the fixed lines, then setting=value lines up to
 // "done". Receive only: one range, the tuner's, AM (vision is AM with a
 // vestigial sideband) on VFO A, and no transmit range. The tuning steps are
@@ -25,7 +19,9 @@ const std::string& DumpState() {
         "1\n"  // protocol version
         "2\n"  // model: Hamlib's NET rigctl
         "0\n"  // ITU region
-        + Fixed(kTunerLowest * 1e6, 6) + " " + Fixed(kTunerHighest * 1e6, 6) + " 0x1 -1 -1 0x1 0x0\n" +
+        // FormatFixed, not printf: under a locale with a decimal comma "%f"
+        // would write "48250000,000000", which no Hamlib client reads.
+        + FormatFixed(kTunerLowest * 1e6, 6) + " " + FormatFixed(kTunerHighest * 1e6, 6) + " 0x1 -1 -1 0x1 0x0\n" +
         "0 0 0 0 0 0 0\n"
         "0 0 0 0 0 0 0\n"
         "0x1 50000\n"
@@ -82,7 +78,7 @@ const std::string& DumpCaps() {
         "VFO list: VFOA \n"
         "TX ranges #1 for Rastel:\n"
         "RX ranges #1 for Rastel:\n\t"
-        + (Fixed(kTunerLowest * 1e6, 0) + " Hz - " + Fixed(kTunerHighest * 1e6, 0) + " Hz\n") +
+        + (FormatFixed(kTunerLowest * 1e6, 0) + " Hz - " + FormatFixed(kTunerHighest * 1e6, 0) + " Hz\n") +
         "\t\tVFO list: VFOA \n"
         "\t\tMode list: AM \n"
         "Tuning steps:\n"
