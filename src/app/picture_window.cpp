@@ -19,6 +19,13 @@
 
 namespace rastel {
 
+QString PictureClassText(PictureClass kind) {
+    static const char* const kNames[] = {QT_TRANSLATE_NOOP("rastel::PictureWindow", "colour picture"),
+                                         QT_TRANSLATE_NOOP("rastel::PictureWindow", "picture without colour"),
+                                         QT_TRANSLATE_NOOP("rastel::PictureWindow", "no picture")};
+    return QCoreApplication::translate("rastel::PictureWindow", kNames[static_cast<int>(kind)]);
+}
+
 PictureView::PictureView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(160, 120);
@@ -172,9 +179,7 @@ void PictureWindow::ShowShot(double aspect) {
     copy_->setEnabled(true);
     view_->Show(&shot_, aspect, shot_.arrived);
     ShowTuning();
-    static const char* const kClassNames[] = {QT_TR_NOOP("colour picture"), QT_TR_NOOP("picture without colour"),
-                                              QT_TR_NOOP("no picture")};
-    const QString kind = tr(kClassNames[static_cast<int>(shot_.quality.kind)]);
+    const QString kind = PictureClassText(shot_.quality.kind);
     if (kind_->text() != kind) kind_->setText(kind);
     QString flags;
     if (!shot_.decoder.known) {

@@ -13,6 +13,10 @@ namespace rastel {
 
 class TForm1;
 
+// A picture's class in the user's language, as both the picture window and
+// the survey's table show it.
+QString PictureClassText(PictureClass kind);
+
 // The frame as the decoder means it: at its aspect ratio, as large as the
 // widget allows, black around it.
 class PictureView : public QWidget {

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/band_map.h"
+#include "app/picture_window.h"
 #include "app/tform1.h"
 #include "common/format_freq.h"
 #include "survey/survey_files.h"
@@ -175,10 +176,6 @@ void SurveyWindow::SurveyStationFound(const SurveyStation& station, bool replace
 
 void SurveyWindow::SurveySampled(const SurveySample& sample) { map_->AddSample(sample); }
 
-// The classes' words, as the picture window has them.
-const char* const SurveyWindow::kClassNames[] = {QT_TR_NOOP("colour picture"), QT_TR_NOOP("picture without colour"),
-                                                 QT_TR_NOOP("no picture")};
-
 void SurveyWindow::ShowStations() {
     table_->setRowCount(static_cast<int>(stations_.size()));
     for (std::size_t i = 0; i < stations_.size(); ++i) {
@@ -189,7 +186,7 @@ void SurveyWindow::ShowStations() {
             QString("%1 kHz").arg(s.offsetKhz > 0 ? "+" + QString::number(s.offsetKhz) : QString::number(s.offsetKhz)),
             s.locked ? tr("yes") : tr("no"),
             QString::number(s.afcLevel),
-            s.pictured ? tr(kClassNames[static_cast<int>(s.picture.kind)]) : QString(),
+            s.pictured ? PictureClassText(s.picture.kind) : QString(),
         };
         for (int c = 0; c < 6; ++c) {
             auto* item = table_->item(static_cast<int>(i), c);

@@ -59,7 +59,6 @@ private:
     void ShowStations();
     void Zoom(int index);
     QString TableText() const;
-    static const char* const kClassNames[];
 
     TForm1& form_;
     std::vector<SurveyStation> stations_;

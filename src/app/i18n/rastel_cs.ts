@@ -163,18 +163,6 @@
         <translation>Kliknutím ji sledujte</translation>
     </message>
     <message>
-        <source>colour picture</source>
-        <translation>barevný obraz</translation>
-    </message>
-    <message>
-        <source>picture without colour</source>
-        <translation>obraz bez barvy</translation>
-    </message>
-    <message>
-        <source>no picture</source>
-        <translation>žádný obraz</translation>
-    </message>
-    <message>
         <source>Contact sheet, a page with every station's picture (*.html)</source>
         <translation>Přehled s obrazy všech stanic, jedna stránka (*.html)</translation>
     </message>
