@@ -92,6 +92,11 @@ std::string CommandHelp(const Command& command);
 std::string VersionText();
 int Usage(const std::string& why);  // the reason and the usage line on stderr; kUsage
 
+// The options tune and snapshot share, as the help says them: constants,
+// so that the command table of any file may copy them.
+inline constexpr CommandOption kChannelOption{"channel", "", "the word is a channel's name, even a number (--channel 21)"};
+inline constexpr CommandOption kFromOption{"from", "FREQ", "where the tuner stands now, MHz: the message's byte order follows it"};
+
 // tune's and snapshot's word: a frequency in MHz or a channel's name, into
 // tuneMHz or tuneLine (and a note when a number is also a channel).
 bool CheckTuneWord(Invocation& in, const std::string& word, std::string& why);

@@ -101,8 +101,8 @@ extern const Command kSnapshot{"snapshot",
                                "the card's picture as a PNG, with its class and the decoder's flags",
                                {{"o", "FILE.png", "where the picture goes"},
                                 {"frames", "N", "frames to let pass before the one written (default 5)"},
-                                {"channel", "", "the word is a channel's name, even a number (--channel 21)"},
-                                {"from", "FREQ", "where the tuner stands now, MHz: the message's byte order follows it"}},
+                                kChannelOption,
+                                kFromOption},
                                Check,
                                Run};
 

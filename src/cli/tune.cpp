@@ -95,8 +95,7 @@ int Run(const Invocation& in) {
 extern const Command kTune{"tune",
                            "FREQ|CHANNEL [--channel] [--from F]",
                            "tune to MHz (175.25) or a channel (E5, R6, SE7)",
-                           {{"channel", "", "the word is a channel's name, even a number (--channel 21)"},
-                            {"from", "FREQ", "where the tuner stands now, MHz: the message's byte order follows it"}},
+                           {kChannelOption, kFromOption},
                            Check,
                            Run};
 
