@@ -123,21 +123,15 @@ PictureWindow& TForm1::Picture() {
     return *picture_;
 }
 
-void TForm1::OpenPicture() {
-    PictureWindow& window = Picture();
-    if (!picturePlaced_) {
-        picturePlaced_ = true;
-        PlaceBeside(window);
-    }
-    window.show();
-    window.raise();
-    window.activateWindow();
-}
+void TForm1::OpenPicture() { Present(Picture(), picturePlaced_); }
 
-void TForm1::OpenSurvey() {
-    SurveyWindow& window = Survey();
-    if (!surveyPlaced_) {
-        surveyPlaced_ = true;
+void TForm1::OpenSurvey() { Present(Survey(), surveyPlaced_); }
+
+// A window of the main window's, shown and brought up: beside it the first
+// time, where the user left it afterwards.
+void TForm1::Present(QWidget& window, bool& placed) {
+    if (!placed) {
+        placed = true;
         PlaceBeside(window);
     }
     window.show();

@@ -155,6 +155,7 @@ private:
     std::chrono::milliseconds AppIdle();
 
     void PlaceHighLabel();
+    void Present(QWidget& window, bool& placed);
     void PlaceBeside(QWidget& window);
 
     Station& station_;
