@@ -146,6 +146,37 @@ run "$work/ok/ativideo.ini" --json survey 2 --from 300
 # 300 MHz from above, control and band first: 8E 91, then the divider 152E.
 label="with --from it is back there" check [ "$(grep '^W C0 \[.. .. .. ..\]' "$work/ok.log" | tail -n 1)" = "W C0 [8E 91 15 2E] ok" ]
 
+echo "== a tuner that stops answering: searches and surveys end with what they found"
+config dead "FailReadsFrom=300"
+config deadsoon "FailReadsFrom=5"
+printf 'keep\n' >"$work/dead.xml"
+run "$work/dead/ativideo.ini" survey -o "$work/dead.xml"
+label="survey: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+label="survey: $(grep -c error <<<"$err") errors said, at most six" check [ "$(grep -c error <<<"$err")" -le 6 ]
+label="survey: the file is left as it was" check [ "$(cat "$work/dead.xml")" = keep ]
+label="survey: says it ended there" check grep -q "the survey ended at failed transfers" <<<"$err"
+run "$work/deadsoon/ativideo.ini" search up --from 50
+label="search: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+label="search: $(grep -c error <<<"$err") errors said, at most three" check [ "$(grep -c error <<<"$err")" -le 3 ]
+port=$((20000 + RANDOM % 40000))
+env -u DISPLAY "$ctl" --config "$work/dead/ativideo.ini" serve --listen "127.0.0.1:$port" >"$work/dead.out" 2>&1 &
+serve_pid=$!
+for _ in $(seq 100); do grep -q "listening on" "$work/dead.out" && break; sleep 0.05; done
+answer=$(printf 'rastel_survey 1\n' | timeout 20 nc -N 127.0.0.1 "$port" | tail -n 1)
+label="rastel_survey on serve: '$answer', RPRT -6" check [ "$answer" = "RPRT -6" ]
+kill $serve_pid; wait $serve_pid 2>/dev/null; serve_pid=
+
+echo "== a picture needed that cannot be had: nothing written"
+config nov4l2 "[Picture]
+Device=/dev/null"
+printf 'keep\n' >"$work/need.csv"
+run "$work/nov4l2/ativideo.ini" survey 2 --need-picture -o "$work/need.csv"
+label="survey --need-picture on /dev/null: exit 6 ($rc)" check [ "$rc" -eq 6 ]
+label="... the file left as it was" check [ "$(cat "$work/need.csv")" = keep ]
+label="... says why" check grep -q "no picture: /dev/null" <<<"$err"
+run "$work/nov4l2/ativideo.ini" survey 2 --need-picture
+label="... and nothing on standard output" check [ -z "$out" ]
+
 echo "== serve: a paused search leaves the processor alone"
 config paused "FailReadsFrom=3"
 port=$((20000 + RANDOM % 40000))

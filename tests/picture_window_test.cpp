@@ -62,7 +62,7 @@ protected:
 
 TEST_F(PictureWindowTest, FollowsEveryWayOfTuning) {
     Open();
-    ASSERT_TRUE(station->Picture()) << "open while shown";
+    ASSERT_TRUE(station->PictureOpen()) << "open while shown";
     ASSERT_TRUE(NextFrame());
     EXPECT_EQ(Text("pictureTuning"), "170 MHz");
     EXPECT_EQ(Text("pictureClass"), "no picture");
@@ -113,9 +113,9 @@ TEST_F(PictureWindowTest, FollowsEveryWayOfTuning) {
     EXPECT_EQ(copied.pixelColor(90, 60), QColor(191, 0, 191)) << "the fifth bar, magenta";
 
     window->close();
-    EXPECT_FALSE(station->Picture()) << "closed: the device let go";
+    EXPECT_FALSE(station->PictureOpen()) << "closed: the device let go";
     form->OpenPicture();
-    EXPECT_TRUE(station->Picture()) << "shown again: open again";
+    EXPECT_TRUE(station->PictureOpen()) << "shown again: open again";
 }
 
 TEST_F(PictureWindowTest, InCzech) {
@@ -137,7 +137,7 @@ TEST_F(PictureWindowTest, ADeviceThatVanishesIsSaidAndTuningGoesOn) {
     form->OpenPicture();
     window = &form->Picture();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->Picture(); }, 5000)) << "the feed let go";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->PictureOpen(); }, 5000)) << "the feed let go";
     EXPECT_EQ(Text("pictureClass"), "No picture: /dev/video-fake: the device is gone");
     EXPECT_EQ(Text("pictureDecoder"), "") << "no flags of a device that is not there";
     bus.Clear();

@@ -592,7 +592,7 @@ TEST_F(SurveyWindowTest, EachStationWithItsPicture) {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(S().LastFreq, 471.25) << "tuned there";
     EXPECT_TRUE(form->Picture().isVisible()) << "and shown live";
-    EXPECT_TRUE(station->Picture());
+    EXPECT_TRUE(station->PictureOpen());
     form->Picture().close();
 
     need->setChecked(true);

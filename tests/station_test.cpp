@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <filesystem>
 #include <stdexcept>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "fakes.h"
 #include "remote/rigctl_session.h"
 #include "scoped_env.h"
+#include "picture/sim_picture.h"
 #include "sim/station_model.h"
 #include "tuning/channel_table.h"
 
@@ -290,7 +293,7 @@ TEST(StationSurvey, EachStationWithItsPicture) {
             station.Core().StartUp();
             const std::optional<SurveyResult> result = station.RunSurvey(0, need);
             ASSERT_TRUE(result);
-            EXPECT_FALSE(station.Picture()) << "opened for the survey, closed after it";
+            EXPECT_FALSE(station.PictureOpen()) << "opened for the survey, closed after it";
             std::vector<double> found;
             for (const SurveyStation& s : result->stations) {
                 found.push_back(s.mhz);
@@ -303,6 +306,251 @@ TEST(StationSurvey, EachStationWithItsPicture) {
             }
             EXPECT_EQ(found, need ? set.pictured : set.carriers);
         }
+    }
+}
+
+// A survey's listener that records what it hears, and can throw where a
+// window's or a file's trouble would.
+struct Listener : SurveyListener {
+    std::function<void(const SurveyStation&)> onStation;
+    int finished = 0;
+    void SurveyProgress(double, std::chrono::milliseconds) override {}
+    void SurveyStationFound(const SurveyStation& s, bool) override {
+        if (onStation) onStation(s);
+    }
+    void SurveySampled(const SurveySample&) override {}
+    void SurveyFinished(const SurveyResult&) override { ++finished; }
+};
+
+// Each survey of a long-running station counts its own frames: the third
+// pictures its stations as soon as the first did, and a taker that joins
+// while one runs gets frames at once and keeps them after it.
+TEST(StationSurvey, SurveysOneAfterAnotherEachPictureTheirStations) {
+    sim::StationModel model{{175.25, 182.25, 471.25}};
+    testing::FakeBus bus;
+    bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
+    testing::RecordingDialogs dialogs;
+    testing::RecordingView view;
+    Station station{bus, dialogs};
+    station.Attach(&view, nullptr);
+    station.SetPictureSource([&] {
+        return std::make_unique<SimulatedSource>(std::vector<double>{175.25, 182.25, 471.25}, station.TuningForPicture(), 160, 120);
+    });
+    ASSERT_TRUE(station.FindTuner());
+    station.Core().StartUp();
+    std::unique_ptr<PictureLease> joined;
+    std::atomic<int> woken{0};
+    Listener listener;
+    station.SetSurveyListener(&listener);
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("survey " + std::to_string(run));
+        listener.onStation = [&](const SurveyStation&) {
+            std::string why;
+            if (run == 2 && !joined) joined = station.LeasePicture([&] { ++woken; }, why);
+        };
+        const std::optional<SurveyResult> result = station.RunSurvey(2);
+        ASSERT_TRUE(result);
+        ASSERT_EQ(result->stations.size(), 2u);
+        for (const SurveyStation& s : result->stations) {
+            EXPECT_TRUE(s.pictured) << s.mhz;
+            EXPECT_EQ(s.picture.kind, PictureClass::Colour) << s.mhz;
+            EXPECT_LE(s.framesWaited, 4) << s.mhz << ": as many frames as the first survey's stations waited";
+        }
+        if (run == 2) {
+            ASSERT_TRUE(joined) << "a lease taken while the survey held the picture";
+            EXPECT_GT(woken.load(), 0) << "woken by the survey's frames";
+            EXPECT_TRUE(station.PictureOpen()) << "the survey's end leaves it open for the taker that joined";
+            PictureShot shot;
+            EXPECT_TRUE(joined->WaitFor(joined->Frames() + 1, std::chrono::seconds(5), shot)) << "and frames go on coming";
+            joined.reset();
+        }
+        EXPECT_FALSE(station.PictureOpen()) << "the last lease let go closes it";
+    }
+    station.SetSurveyListener(nullptr);
+}
+
+// An error out of a survey (a listener's, memory) is a failure, said once
+// and answered as one, and the station is free for the next piece of work.
+TEST_F(StationTest, ASurveyThatThrowsFailsAndLeavesTheStationFree) {
+    Listener listener;
+    listener.onStation = [](const SurveyStation&) { throw std::runtime_error("cannot write the list: No space left on device"); };
+    station.SetSurveyListener(&listener);
+    std::optional<SurveyResult> result = station.RunSurvey(2);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->error, "cannot write the list: No space left on device");
+    EXPECT_FALSE(result->Whole());
+    EXPECT_EQ(listener.finished, 1) << "the listener hears that it is over";
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "cannot write the list: No space left on device");
+    EXPECT_FALSE(station.Busy());
+    EXPECT_EQ(station.Step(StepButton::Up), Outcome::Done) << "a step after it is taken";
+    EXPECT_EQ(Send("rastel_survey 2\n"), "RPRT -7\n") << "a client hears of the failure, and no stations";
+    EXPECT_EQ(Send("rastel_scan up\n"), "182250000\n") << "and can search after it";
+    station.SetSurveyListener(nullptr);
+    const std::string whole = Send("rastel_survey 2\n");
+    EXPECT_TRUE(whole.ends_with("RPRT 0\n")) << whole;
+}
+
+// A tuner that stops answering: where no one closes a box (rastelctl, a
+// remote client) a search, or a survey's search, ends at its third failed
+// transfer with what it found; the window goes on through them, a box and a
+// pause each, until STOP.
+TEST(StationFailures, WorkEndsAtFailingTransfersWhereNoOneClosesABox) {
+    const struct {
+        const char* name;
+        bool terminal;   // rastelctl's station; else the window's
+        bool remote;     // asked by a client of the remote control
+        bool survey;
+        const char* answer;  // for a client
+    } cases[] = {
+        {"rastelctl's search", true, false, false, nullptr},
+        {"rastelctl's survey", true, false, true, nullptr},
+        {"a client's search in the window", false, true, false, "RPRT -6\n"},
+        {"a client's survey in the window", false, true, true, "RPRT -6\n"},
+        {"the window's own search", false, false, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::StationModel model{{175.25, 471.25}};
+        testing::FakeBus bus;
+        bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
+        testing::FakeClock clock;
+        testing::RecordingView view;
+        view.clock = &clock;
+        testing::RecordingDialogs dialogs;
+        Station station{bus, dialogs, {}, clock.Source()};
+        station.Attach(&view, nullptr);
+        station.EndWorkOnFailures(c.terminal);
+        ASSERT_TRUE(station.FindTuner());
+        station.Core().StartUp();
+        station.Core().TuneAcrossBands(170.0);
+        // A survey's tuner stops answering once its first station is
+        // filed; a search's has stopped before it starts.
+        bool dead = !c.survey;
+        bus.fails = [&](const testing::Transfer&) { return dead; };
+        Listener listener;
+        listener.onStation = [&](const SurveyStation&) { dead = true; };
+        station.SetSurveyListener(&listener);
+        // The window's user presses STOP after five boxes.
+        view.onWait = [&](std::chrono::milliseconds atMost) {
+            clock.now += atMost;
+            if (dialogs.boxes.size() >= 5) station.Stop();
+        };
+        const unsigned failedBefore = station.FailedTransfers();
+        RigctlSession session{station.RemoteControl(), "9.99"};
+        std::string answer;
+        std::optional<SurveyResult> result;
+        Outcome outcome = Outcome::Done;
+        if (c.remote) {
+            session.Receive(c.survey ? "rastel_survey 2\n" : "rastel_scan up\n");
+            answer = session.TakeOutput();
+        } else if (c.survey) {
+            result = station.RunSurvey(2);
+        } else {
+            outcome = station.Search(+1);
+        }
+        const unsigned failed = station.FailedTransfers() - failedBefore;
+        EXPECT_FALSE(station.Busy());
+        if (c.answer) {
+            EXPECT_TRUE(answer.ends_with(c.answer)) << answer;
+            if (c.survey) EXPECT_EQ(answer.substr(0, 13), "175250000 E5 ") << "what it found: " << answer;
+        }
+        if (c.terminal || c.remote) {
+            EXPECT_LE(failed, 2 * Station::kSearchFailures) << "it ends there, and puts the tuner back once";
+            if (result) {
+                EXPECT_TRUE(result->transferFailed);
+                ASSERT_EQ(result->stations.size(), 1u) << "with what it found";
+                EXPECT_EQ(result->stations[0].mhz, 175.25);
+            } else if (!c.remote) {
+                EXPECT_EQ(outcome, Outcome::TransferFailed);
+                EXPECT_TRUE(station.Core().LastSearchFailed());
+            }
+        } else {
+            EXPECT_TRUE(station.Core().LastSearchStopped()) << "only STOP ends it";
+            EXPECT_GE(failed, 5u);
+            EXPECT_FALSE(station.Core().LastSearchFailed());
+        }
+    }
+}
+
+// Sources that give no picture: one that never starts, one whose frames
+// never come, one that vanishes after a few.
+class NoFrameSource final : public FrameSource {
+public:
+    NoFrameSource(bool starts, int frames) : starts_(starts), left_(frames) {}
+    bool Start(std::string& why) override { return starts_ || (why = "/dev/null: is no V4L2 device", false); }
+    void Stop() override {}
+    Next Wait(RgbFrame& frame, DecoderStatus&, Time& captured, std::string& why, std::chrono::milliseconds atMost) override {
+        if (left_ < 0) {  // a driver that drops every buffer
+            std::this_thread::sleep_for(atMost);
+            return Next::None;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (left_-- == 0) return why = "/dev/video-fake: Input/output error", Next::Gone;
+        captured = std::chrono::steady_clock::now();
+        frame = SimulatedPicture({175.25}, 175.25, 160, 120, 0);
+        return Next::Frame;
+    }
+
+private:
+    bool starts_;
+    int left_;
+};
+
+// A picture that cannot be had, or is lost during the survey, is said once
+// with why; where only stations with a picture were to be kept, nothing is
+// kept, since every carrier would be filed without it.
+TEST(StationSurvey, APictureLostIsSaidAndANeededOneEndsTheSurvey) {
+    const struct {
+        const char* name;
+        bool configured;
+        bool starts;
+        int frames;  // -1: none ever come
+        bool need;
+        const char* said;  // the start of the one line said about it
+        bool whole;
+    } cases[] = {
+        {"no V4L2 device, pictures needed", true, false, 0, true, "no picture: /dev/null: is no V4L2 device", false},
+        {"no V4L2 device", true, false, 0, false, "no picture: /dev/null: is no V4L2 device", true},
+        {"no picture device set, pictures needed", false, false, 0, true, "no picture: no picture device is set", false},
+        {"every frame dropped, pictures needed", true, true, -1, true,
+         "the picture was lost during the survey: no frame came from the picture device in 2 s", false},
+        {"every frame dropped", true, true, -1, false,
+         "the picture was lost during the survey: no frame came from the picture device in 2 s", true},
+        {"a streaming error on the way", true, true, 4, false,
+         "the picture was lost during the survey: /dev/video-fake: Input/output error", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::StationModel model{{175.25, 182.25, 471.25, 495.25, 503.25}};
+        testing::FakeBus bus;
+        bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
+        testing::RecordingDialogs dialogs;
+        testing::RecordingView view;
+        RecordingFace face;
+        Station station{bus, dialogs};
+        station.Attach(&view, &face);
+        if (c.configured) {
+            station.SetPictureSource([&] { return std::make_unique<NoFrameSource>(c.starts, c.frames); });
+        }
+        ASSERT_TRUE(station.FindTuner());
+        station.Core().StartUp();
+        const std::optional<SurveyResult> result = station.RunSurvey(0, c.need);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->Whole(), c.whole);
+        EXPECT_FALSE(result->pictureLost.empty() && c.need);
+        std::vector<std::string> about;
+        for (const std::string& line : face.said) {
+            if (line.find("picture") != std::string::npos) about.push_back(line);
+        }
+        ASSERT_EQ(about.size(), 1u) << "said once";
+        EXPECT_EQ(about[0].rfind(c.said, 0), 0u) << about[0];
+        if (c.whole) {
+            EXPECT_EQ(result->stations.size(), 5u) << "every carrier, without its picture from there on";
+            if (c.frames < 0) EXPECT_FALSE(result->stations.back().pictured);
+        }
+        EXPECT_FALSE(station.PictureOpen());
+        EXPECT_FALSE(station.Busy());
     }
 }
 

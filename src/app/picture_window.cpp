@@ -111,7 +111,7 @@ PictureWindow::PictureWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_
 
 PictureWindow::~PictureWindow() { Close(); }
 
-bool PictureWindow::Streaming() const { return form_.Tuner().Picture() != nullptr; }
+bool PictureWindow::Streaming() const { return lease_ != nullptr; }
 
 void PictureWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -135,7 +135,7 @@ void PictureWindow::keyPressEvent(QKeyEvent* event) {
 void PictureWindow::Open() {
     if (Streaming()) return;
     haveFrame_ = false;
-    shot_ = {};  // the feed counts its frames afresh
+    shot_ = {};  // the lease counts its frames afresh
     save_->setEnabled(false);
     copy_->setEnabled(false);
     view_->Show(nullptr, 4.0 / 3.0);
@@ -145,27 +145,26 @@ void PictureWindow::Open() {
     std::string why;
     // Called on the feed's thread: it only asks this window's loop to look,
     // once however many frames come before it does.
-    const bool opened = form_.Tuner().OpenPicture(
+    lease_ = form_.Tuner().LeasePicture(
         [this] {
             if (!wakePending_.exchange(true)) QMetaObject::invokeMethod(this, [this] { FrameArrived(); }, Qt::QueuedConnection);
         },
         why);
-    if (!opened) kind_->setText(tr("No picture: %1").arg(QString::fromStdString(why)));
+    if (!lease_) kind_->setText(tr("No picture: %1").arg(QString::fromStdString(why)));
     ShowTuning();
 }
 
 void PictureWindow::Close() {
-    form_.Tuner().ClosePicture();
+    lease_.reset();  // its waker has run for the last time once this returns
     wakePending_ = false;
 }
 
 void PictureWindow::FrameArrived() {
     wakePending_ = false;
-    PictureFeed* feed = form_.Tuner().Picture();
-    if (!feed) return;
-    if (feed->Latest(shot_)) ShowShot(feed->Aspect());
+    if (!lease_) return;
+    if (lease_->Latest(shot_)) ShowShot(lease_->Aspect());
     // The last frames before a loss are shown, then the reason.
-    if (const std::string lost = feed->Lost(); !lost.empty()) {
+    if (const std::string lost = lease_->Lost(); !lost.empty()) {
         kind_->setText(tr("No picture: %1").arg(QString::fromStdString(lost)));
         decoder_->clear();
         form_.Say(Severity::Warning, "no picture: " + lost);

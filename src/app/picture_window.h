@@ -80,6 +80,7 @@ private:
     PictureShot shot_;
     bool haveFrame_ = false;
     std::atomic<bool> wakePending_{false};
+    std::unique_ptr<PictureLease> lease_;  // while shown: the picture stays open for this window
 };
 
 }  // namespace rastel

@@ -47,6 +47,8 @@ std::unique_ptr<Opened> Opened::Open(const Invocation& in, int& exitCode, bool s
         exitCode = kNoTuner;
         return nullptr;
     }
+    // No one closes a box here: a search or survey ends at failing transfers.
+    station.EndWorkOnFailures(true);
     TuningCore& core = station.Core();
     opened->view_.OnInterrupt([&core] { core.RequestClose(); });
     CatchInterrupts();

@@ -45,18 +45,19 @@ int Run(const Invocation& in) {
     if (!in.words.empty()) TuneAsAsked(in, station);
 
     // The station has said why on stderr already.
-    if (!station.OpenPicture(nullptr, why)) {
+    std::unique_ptr<PictureLease> lease = station.LeasePicture(nullptr, why);
+    if (!lease) {
         output.Abandon();
         return kNoPicture;
     }
     PictureShot shot;
     bool taken = false;
     for (auto due = std::chrono::steady_clock::now() + kFramesDue + std::chrono::milliseconds(40) * in.settleFrames;
-         !taken && !interrupted && station.Picture()->Lost().empty() && std::chrono::steady_clock::now() < due;) {
-        taken = station.Picture()->WaitFor(static_cast<std::uint64_t>(in.settleFrames), std::chrono::milliseconds(100), shot);
+         !taken && !interrupted && lease->Lost().empty() && std::chrono::steady_clock::now() < due;) {
+        taken = lease->WaitFor(static_cast<std::uint64_t>(in.settleFrames), std::chrono::milliseconds(100), shot);
     }
-    const std::string lost = station.Picture()->Lost();
-    station.ClosePicture();
+    const std::string lost = lease->Lost();
+    lease.reset();
     if (interrupted) {
         output.Abandon();
         return InterruptedExit();

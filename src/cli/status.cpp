@@ -55,13 +55,13 @@ int Run(const Invocation& in) {
     // status; without it (said once) the status comes alone.
     std::string why;
     PictureShot picture;
-    bool withPicture = station.PictureConfigured() && station.OpenPicture(nullptr, why);
-    if (withPicture && !station.Picture()->WaitFor(1, std::chrono::seconds(5), picture)) {
-        const std::string lost = station.Picture()->Lost();
+    std::unique_ptr<PictureLease> lease = station.PictureConfigured() ? station.LeasePicture(nullptr, why) : nullptr;
+    if (lease && !lease->WaitFor(1, std::chrono::seconds(5), picture)) {
+        const std::string lost = lease->Lost();
         Tell(Severity::Warning, "no picture: " + (lost.empty() ? std::string("no frame came from the picture device") : lost));
-        station.ClosePicture();
-        withPicture = false;
+        lease.reset();
     }
+    bool withPicture = lease != nullptr;
     std::optional<Shown> shown;  // nothing yet; then a status, or a failed read
     for (;;) {
         const unsigned failedBefore = station.FailedTransfers();
@@ -69,10 +69,10 @@ int Run(const Invocation& in) {
         Shown now;
         now.read = station.FailedTransfers() == failedBefore ? std::optional<std::uint8_t>(byte) : std::nullopt;
         if (withPicture) {
-            station.Picture()->Latest(picture);
-            if (const std::string lost = station.Picture()->Lost(); !lost.empty()) {
+            lease->Latest(picture);
+            if (const std::string lost = lease->Lost(); !lost.empty()) {
                 Tell(Severity::Warning, "no picture: " + lost);
-                station.ClosePicture();
+                lease.reset();
                 withPicture = false;
             }
         }

@@ -103,22 +103,33 @@ int Run(const Invocation& in) {
         if (auto r = station.RunSurvey(in.band, in.needPicture ? std::optional<bool>(true) : std::nullopt)) result = std::move(*r);
         station.SetSurveyListener(nullptr);
     }
+    // The station has said why. A survey that failed, or one that kept
+    // carriers it was asked to leave out, is no list to write anywhere.
+    if (!result.error.empty()) {
+        output.Abandon();
+        return kTransferFailed;
+    }
+    if (result.needPicture && !result.pictureLost.empty()) {
+        output.Abandon();
+        return kNoPicture;
+    }
     SurveyExtras extras;
     extras.samples = &result.samples;
     if (in.band) extras.lowMHz = kBands[in.band - 1].Low, extras.highMHz = kBands[in.band - 1].High;
     extras.thumbnailFiles = in.thumbnails.has_value();
     const std::string text =
         in.surveyFormat ? WriteSurvey(*in.surveyFormat, result.stations, extras) : SurveyLines(result.stations);
-    if (in.thumbnails && !result.stopped && !WriteThumbnails(*in.thumbnails, result.stations, why)) {
+    if (in.thumbnails && result.Whole() && !WriteThumbnails(*in.thumbnails, result.stations, why)) {
         Tell(Severity::Error, why);
         return kTransferFailed;
     }
-    if (in.output && result.stopped) {
+    if (in.output && !result.Whole()) {
         // Part of a survey must not replace a whole one.
         output.Abandon();
         Emit(text);
-        Tell(Severity::Warning, "the survey was stopped: " + *in.output + " is left as it was; the " +
-                                    Stations(result.stations.size()) + " found so far are on standard output");
+        Tell(Severity::Warning, std::string(result.stopped ? "the survey was stopped" : "the survey ended at failed transfers") +
+                                    ": " + *in.output + " is left as it was; the " + Stations(result.stations.size()) +
+                                    " found so far are on standard output");
     } else if (in.output) {
         if (!output.Commit(text, why)) {
             Tell(Severity::Error, why);
@@ -128,7 +139,7 @@ int Run(const Invocation& in) {
     } else if (!in.quiet) {
         Emit(text);
     }
-    if (!in.fromMHz && !result.stopped && !in.quiet) {
+    if (!in.fromMHz && result.Whole() && !in.quiet) {
         Tell(Severity::Notice, "the tuner was left at " + FormatFreq(station.State().LastFreq) + " MHz (--from FREQ puts it back there)");
     }
     return opened->Finish();

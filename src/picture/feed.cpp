@@ -99,11 +99,11 @@ bool PictureFeed::Start(std::function<void()> arrived, std::string& why) {
     if (!source_->Start(why)) return false;
     {
         const std::lock_guard lock(mutex_);
-        arrived_ = std::move(arrived);
         latest_ = {};
         frames_ = 0;
         lost_.clear();
     }
+    if (arrived) AddWaker(std::move(arrived));
     stop_ = false;
     thread_ = std::thread([this] { Run(); });
     return true;
@@ -116,9 +116,22 @@ void PictureFeed::Stop() {
     source_->Stop();
 }
 
-void PictureFeed::SetArrived(std::function<void()> arrived) {
-    const std::lock_guard lock(mutex_);
-    arrived_ = std::move(arrived);
+int PictureFeed::AddWaker(std::function<void()> waker) {
+    const std::lock_guard lock(wakeMutex_);
+    wakers_.emplace_back(++nextWaker_, std::move(waker));
+    return nextWaker_;
+}
+
+void PictureFeed::RemoveWaker(int id) {
+    const std::lock_guard lock(wakeMutex_);
+    std::erase_if(wakers_, [id](const auto& w) { return w.first == id; });
+}
+
+void PictureFeed::Wake() {
+    const std::lock_guard lock(wakeMutex_);
+    for (const auto& [id, waker] : wakers_) {
+        if (waker) waker();
+    }
 }
 
 void PictureFeed::Run() {
@@ -129,14 +142,12 @@ void PictureFeed::Run() {
         const FrameSource::Next next = source_->Wait(shot.frame, shot.decoder, shot.captured, why, kWaitSlice);
         if (next == FrameSource::Next::None) continue;
         if (next == FrameSource::Next::Gone) {
-            std::function<void()> wake;
             {
                 const std::lock_guard lock(mutex_);
-                lost_ = why;
-                wake = arrived_;
+                lost_ = why.empty() ? "the picture device stopped" : why;
             }
             changed_.notify_all();
-            if (wake) wake();
+            Wake();
             return;
         }
         shot.quality = JudgePicture(shot.frame);
@@ -149,36 +160,59 @@ void PictureFeed::Run() {
         shot.number = ++number;
         frames_ = number;
         shot.arrived = std::chrono::steady_clock::now();
-        std::function<void()> wake;
         {
             const std::lock_guard lock(mutex_);
             std::swap(latest_, shot);
-            wake = arrived_;
         }
         changed_.notify_all();
-        if (wake) wake();
+        Wake();
     }
 }
 
-bool PictureFeed::Latest(PictureShot& shot) {
-    const std::lock_guard lock(mutex_);
-    if (latest_.number <= shot.number) return false;
+bool PictureFeed::Take(std::uint64_t after, std::uint64_t atLeast, std::chrono::milliseconds atMost, PictureShot& shot) {
+    const std::uint64_t number = std::max(atLeast, after + 1);
+    std::unique_lock lock(mutex_);
+    if (atMost.count() > 0) {
+        changed_.wait_for(lock, atMost, [&] { return latest_.number >= number || !lost_.empty(); });
+    }
+    if (latest_.number < number) return false;
     shot = latest_;
     return true;
 }
 
+bool PictureFeed::Latest(PictureShot& shot) { return Take(shot.number, 0, std::chrono::milliseconds(0), shot); }
+
 bool PictureFeed::WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, PictureShot& shot) {
-    number = std::max(number, shot.number + 1);  // newer than what shot holds, in any case
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, atMost, [&] { return latest_.number >= number || !lost_.empty(); })) return false;
-    if (latest_.number < number) return false;
-    shot = latest_;
-    return true;
+    return Take(shot.number, number, atMost, shot);
 }
 
 std::string PictureFeed::Lost() const {
     const std::lock_guard lock(mutex_);
     return lost_;
 }
+
+PictureLease::PictureLease(std::shared_ptr<PictureFeed> feed, std::function<void()> arrived)
+    : feed_(std::move(feed)), base_(feed_->Frames()), seen_(base_) {
+    if (arrived) waker_ = feed_->AddWaker(std::move(arrived));
+}
+
+PictureLease::~PictureLease() {
+    if (waker_ >= 0) feed_->RemoveWaker(waker_);
+}
+
+bool PictureLease::Taken(bool took, PictureShot& shot) {
+    if (!took) return false;
+    seen_ = shot.number;
+    shot.number -= base_;
+    return true;
+}
+
+bool PictureLease::Latest(PictureShot& shot) { return Taken(feed_->Take(seen_, 0, std::chrono::milliseconds(0), shot), shot); }
+
+bool PictureLease::WaitFor(std::uint64_t frames, std::chrono::milliseconds atMost, PictureShot& shot) {
+    return Taken(feed_->Take(seen_, base_ + frames, atMost, shot), shot);
+}
+
+std::uint64_t PictureLease::Frames() const { return feed_->Frames() - base_; }
 
 }  // namespace rastel

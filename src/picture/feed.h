@@ -95,9 +95,9 @@ struct PictureShot {
 };
 
 // Frames from a source, taken on a thread of the feed's own so that a search
-// or a survey on the bus never waits for one, each judged there too. The
-// face learns of a frame from arrived() (called on the feed's thread; it
-// should only wake the face's own loop) and takes the latest with Latest().
+// or a survey on the bus never waits for one, each judged there too. Takers
+// reach it through leases (below); a taker learns of a frame from its waker
+// (called on the feed's thread; it should only wake the taker's own loop).
 class PictureFeed {
 public:
     explicit PictureFeed(std::unique_ptr<FrameSource> source);
@@ -110,8 +110,10 @@ public:
     bool Start(std::function<void()> arrived, std::string& why);
     void Stop();
     bool Running() const { return thread_.joinable(); }
-    // Another face to wake (or none) from the next frame on.
-    void SetArrived(std::function<void()> arrived);
+    // Another taker to wake at each frame and at the loss; the id removes it.
+    // Once RemoveWaker returns, the waker is not running and is never called again.
+    int AddWaker(std::function<void()> waker);
+    void RemoveWaker(int id);
     double Aspect() const { return source_->Aspect(); }
 
     // The newest frame, copied into shot (its buffers reused) when it is
@@ -126,10 +128,13 @@ public:
     std::string Lost() const;
 
 private:
+    friend class PictureLease;
+    // A frame numbered above after and at least atLeast, waiting at most atMost.
+    bool Take(std::uint64_t after, std::uint64_t atLeast, std::chrono::milliseconds atMost, PictureShot& shot);
     void Run();
+    void Wake();
 
     std::unique_ptr<FrameSource> source_;
-    std::function<void()> arrived_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> frames_{0};
@@ -137,6 +142,41 @@ private:
     std::condition_variable changed_;
     PictureShot latest_;
     std::string lost_;
+    // Held while the wakers run, so that a taker gone is never woken.
+    std::mutex wakeMutex_;
+    std::vector<std::pair<int, std::function<void()>>> wakers_;
+    int nextWaker_ = 0;
+};
+
+// One taker's hold on a feed (the picture window, a survey, a snapshot, a
+// status): the feed runs while any lease on it is held, and each lease
+// counts frames from its own start, so a taker never waits for a number that
+// belonged to another feed or another taker. Shots taken through a lease are
+// numbered from 1 at the lease's start.
+class PictureLease {
+public:
+    PictureLease(std::shared_ptr<PictureFeed> feed, std::function<void()> arrived);
+    ~PictureLease();
+    PictureLease(const PictureLease&) = delete;
+    PictureLease& operator=(const PictureLease&) = delete;
+
+    // The newest frame, when it is newer than the last this lease took.
+    bool Latest(PictureShot& shot);
+    // Waits at most atMost for a frame at least the frames-th since the
+    // lease began, and newer than the last this lease took.
+    bool WaitFor(std::uint64_t frames, std::chrono::milliseconds atMost, PictureShot& shot);
+    // Frames taken since the lease began.
+    std::uint64_t Frames() const;
+    std::string Lost() const { return feed_->Lost(); }
+    double Aspect() const { return feed_->Aspect(); }
+
+private:
+    bool Taken(bool took, PictureShot& shot);
+
+    std::shared_ptr<PictureFeed> feed_;
+    int waker_ = -1;
+    std::uint64_t base_ = 0;  // the feed's frames when the lease began
+    std::uint64_t seen_ = 0;  // the feed's number of the last frame taken
 };
 
 }  // namespace rastel

@@ -17,6 +17,7 @@ public:
         TransferFailed,  // done, but a transfer to the tuner failed on the way
         Invalid,         // no such band, entry, line or frequency
         Stopped,         // a search or survey that STOP, Ctrl-C or the closing window ended
+        Failed,          // not done: an error (the face was told why), or a survey's needed picture lost
     };
     using StepButton = rastel::StepButton;
 

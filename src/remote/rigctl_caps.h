@@ -16,6 +16,9 @@ namespace rig {
 inline constexpr int kOk = 0;
 inline constexpr int kInvalid = 1;       // RIG_EINVAL
 inline constexpr int kIoError = 6;       // RIG_EIO
+// An error of Rastel's own ended the command (the server's log says which),
+// or a survey that must keep only stations with a picture lost its picture.
+inline constexpr int kInternal = 7;      // RIG_EINTERNAL
 inline constexpr int kRejected = 9;      // RIG_ERJCTED
 // "Command performed, but ... result not guaranteed": a search or survey
 // that STOP, Ctrl-C or the closing window cut short. Hamlib has no code of

@@ -145,7 +145,10 @@ static const Command kCommands[] = {
          if (!band || *band < 0 || *band > 3) return Code(-rig::kInvalid);
          std::string lines;
          const RemoteTarget::Outcome outcome = s.target_.Survey(*band, lines);
-         if (outcome == RemoteTarget::Outcome::Rejected || outcome == RemoteTarget::Outcome::Invalid) {
+         // A survey that failed has no stations to tell: what it found may
+         // be what it should not have kept.
+         if (outcome == RemoteTarget::Outcome::Rejected || outcome == RemoteTarget::Outcome::Invalid ||
+             outcome == RemoteTarget::Outcome::Failed) {
              return s.Report(outcome);
          }
          // What was found, then whether it is all: RPRT 0, or -6 after a
@@ -307,6 +310,7 @@ RigctlSession::Reply RigctlSession::Report(RemoteTarget::Outcome outcome) const 
         case RemoteTarget::Outcome::TransferFailed: return Code(-rig::kIoError);
         case RemoteTarget::Outcome::Invalid: return Code(-rig::kInvalid);
         case RemoteTarget::Outcome::Stopped: return Code(-rig::kCutShort);
+        case RemoteTarget::Outcome::Failed: return Code(-rig::kInternal);
     }
     return Code(-rig::kInvalid);
 }

@@ -49,13 +49,13 @@ public:
     NotingBus(Bus& to, Station& station) : to_(to), s_(station) {}
     bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override {
         const bool failed = to_.I2CWrite(address, data);
-        if (s_.picture_) s_.NoteTuning();
+        if (s_.PictureOpen()) s_.NoteTuning();
         return failed;
     }
     bool I2CWriteRead(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,
                       std::uint16_t count) override {
         const bool failed = to_.I2CWriteRead(address, data, buffer, count);
-        if (s_.picture_) s_.NoteTuning();
+        if (s_.PictureOpen()) s_.NoteTuning();
         return failed;
     }
 
@@ -68,25 +68,27 @@ private:
 // after the tune, once the next one agrees with its class (a real tuner's
 // PLL and a decoder's sync may need a frame or two; the simulated picture
 // and vivid show the new channel in the first). The face's events run
-// meanwhile, as during a search's steps.
+// meanwhile, as during a search's steps. Made for one survey, with its own
+// lease, so each survey counts its frames afresh.
 class Station::SurveyShots final : public SurveyPicture {
 public:
-    explicit SurveyShots(Station& station) : s_(station) {}
-    bool Take(SurveyStation& station) override {
-        PictureFeed* const feed = s_.picture_.get();
-        if (!feed || !feed->Lost().empty()) return false;
+    SurveyShots(Station& station, std::unique_ptr<PictureLease> lease) : s_(station), lease_(std::move(lease)) {}
+    bool Take(SurveyStation& station, std::string& lost) override {
         const auto tuned = std::chrono::steady_clock::now();
         const auto until = tuned + kGiveUp;
-        const std::uint64_t before = feed->Frames();
+        const std::uint64_t before = lease_->Frames();
         std::optional<PictureClass> previous;
+        bool anyFrame = false;
         const TuningState& state = s_.core_.State();
-        while (std::chrono::steady_clock::now() < until && !state.StopRequested && !state.CloseRequested) {
+        while (std::chrono::steady_clock::now() < until) {
+            if (state.StopRequested || state.CloseRequested) return false;
             // A short wait for the next frame, then the face's events.
-            if (!feed->WaitFor(0, std::chrono::milliseconds(2), shot_)) {
-                if (!feed->Lost().empty()) return false;
+            if (!lease_->WaitFor(0, std::chrono::milliseconds(2), shot_)) {
+                if (std::string why = lease_->Lost(); !why.empty()) return lost = std::move(why), false;
                 s_.view_->LetEventsRun();
                 continue;
             }
+            anyFrame = true;
             if (shot_.captured < tuned) continue;
             if (!previous) station.framesToShow = static_cast<int>(shot_.number - before);
             if (previous == shot_.quality.kind) {
@@ -98,6 +100,11 @@ public:
             }
             previous = shot_.quality.kind;
         }
+        // Frames that come but never agree are a picture that will not
+        // settle; none at all is a device that has stopped giving them (a
+        // driver that drops every buffer), and waiting at each station would
+        // only make the survey slow.
+        if (!anyFrame) lost = "no frame came from the picture device in " + std::to_string(kGiveUp.count()) + " s";
         return false;
     }
 
@@ -105,7 +112,30 @@ private:
     static constexpr auto kGiveUp = std::chrono::seconds(2);
     static constexpr int kThumbnailWidth = 160, kThumbnailHeight = 120;
     Station& s_;
+    std::unique_ptr<PictureLease> lease_;
     PictureShot shot_;
+};
+
+// A piece of work that lasts (a search, a survey, a remote command), marked
+// for the face from its start to its end, however it ends.
+class Station::Work {
+public:
+    Work(Station& station, StationFace::Work work) : face_(station.face_), work_(work) {
+        if (face_) face_->WorkBegins(work_);
+    }
+    ~Work() {
+        try {
+            if (face_) face_->WorkEnds(work_);
+        } catch (...) {
+            // the face's own trouble; the work is over all the same
+        }
+    }
+    Work(const Work&) = delete;
+    Work& operator=(const Work&) = delete;
+
+private:
+    StationFace* face_;
+    StationFace::Work work_;
 };
 
 // What a remote client reaches: the station's own actions, each as a piece
@@ -126,13 +156,20 @@ public:
     void CommandsWaiting(bool waiting) override { s_.CommandsWaiting(waiting); }
 
 private:
+    // No client closes a box: a search or survey it asked for ends at
+    // failing transfers, whatever the face does for its own.
     template <typename F>
     Outcome Within(F&& action) {
-        StationFace* const face = s_.face_;
-        if (face) face->WorkBegins(StationFace::Work::RemoteCommand);
-        const Outcome outcome = action();
-        if (face) face->WorkEnds(StationFace::Work::RemoteCommand);
-        return outcome;
+        const Work work(s_, StationFace::Work::RemoteCommand);
+        TuningCore& core = s_.core_;
+        const unsigned limit = core.SearchFailureLimit();
+        core.EndSearchesAfterFailures(kSearchFailures);
+        struct Restore {
+            TuningCore& core;
+            unsigned limit;
+            ~Restore() { core.EndSearchesAfterFailures(limit); }
+        } restore{core, limit};
+        return action();
     }
     Station& s_;
 };
@@ -157,7 +194,6 @@ Station::Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, S
 }
 
 Station::~Station() {
-    picture_.reset();  // its thread may still ask for the tuning
     remote_.reset();  // its destructor still tells the target that nothing waits
     if (ownBus_) ownBus_->CloseI2CBus();
 }
@@ -233,13 +269,8 @@ bool Station::PictureConfigured() const {
     return pictureMaker_ || settings_.picture.named || simEntry_;
 }
 
-bool Station::OpenPicture(std::function<void()> arrived, std::string& why) {
-    if (picture_) {
-        // Open for a survey already: the face joins it.
-        picture_->SetArrived(std::move(arrived));
-        pictureClosePending_ = false;
-        return true;
-    }
+std::unique_ptr<PictureLease> Station::LeasePicture(std::function<void()> arrived, std::string& why) {
+    if (std::shared_ptr<PictureFeed> open = feed_.lock()) return std::make_unique<PictureLease>(std::move(open), std::move(arrived));
     std::unique_ptr<FrameSource> source;
     if (pictureMaker_) {
         source = pictureMaker_();
@@ -254,26 +285,17 @@ bool Station::OpenPicture(std::function<void()> arrived, std::string& why) {
         capture.standard = settings_.picture.standard ? settings_.picture.standard : V4L2_STD_PAL_BG;
         source = std::make_unique<CaptureSource>(driver::RealSysCalls(), std::move(capture));
     }
-    picture_ = std::make_unique<PictureFeed>(std::move(source));
+    auto feed = std::make_shared<PictureFeed>(std::move(source));
+    feed_ = feed;
     NoteTuning();
-    if (!picture_->Start(std::move(arrived), why)) {
-        picture_.reset();
+    if (!feed->Start(nullptr, why)) {
+        feed_.reset();
         if (why != pictureSaid_) Say(Severity::Warning, "no picture: " + why);
         pictureSaid_ = why;
-        return false;
+        return nullptr;
     }
     pictureSaid_.clear();
-    return true;
-}
-
-void Station::ClosePicture() {
-    // A survey that takes its stations' pictures keeps the device until it ends.
-    if (surveyHoldsPicture_ && picture_) {
-        picture_->SetArrived(nullptr);
-        pictureClosePending_ = true;
-        return;
-    }
-    picture_.reset();
+    return std::make_unique<PictureLease>(std::move(feed), std::move(arrived));
 }
 
 std::string Station::ProbeAddresses() {
@@ -359,7 +381,7 @@ RemoteTarget::Outcome Station::PickChannel(int line) {
 
 RemoteTarget::Outcome Station::Search(int direction) {
     if (Busy()) return Outcome::Rejected;
-    if (face_) face_->WorkBegins(StationFace::Work::Search);
+    const Work work(*this, StationFace::Work::Search);
     Outcome outcome = Attempt([&] {
         if (direction > 0) {
             core_.SearchUp();
@@ -367,7 +389,6 @@ RemoteTarget::Outcome Station::Search(int direction) {
             core_.SearchDown();
         }
     });
-    if (face_) face_->WorkEnds(StationFace::Work::Search);
     if (outcome == Outcome::Done && core_.LastSearchStopped()) outcome = Outcome::Stopped;
     return outcome;
 }
@@ -378,25 +399,40 @@ void Station::Stop() {
 
 std::optional<SurveyResult> Station::RunSurvey(int band, std::optional<bool> needPicture) {
     if (Busy() || band < 0 || band > static_cast<int>(kBands.size())) return std::nullopt;
-    if (face_) face_->WorkBegins(StationFace::Work::Survey);
-    SurveyOptions options;
-    bool openedHere = false;
-    if (PictureConfigured()) {
-        std::string why;  // said by OpenPicture, once
-        openedHere = !picture_ && OpenPicture(nullptr, why);
-        if (picture_) {
-            if (!surveyShots_) surveyShots_ = std::make_unique<SurveyShots>(*this);
-            options.picture = surveyShots_.get();
-            options.needPicture = needPicture.value_or(settings_.needPicture);
-        }
-    }
+    const Work work(*this, StationFace::Work::Survey);
     SurveyResult result;
-    surveyHoldsPicture_ = options.picture != nullptr;
-    pictureClosePending_ = false;
-    Attempt([&] { result = survey_.Sweep(band, surveyListener_, options); });
-    surveyHoldsPicture_ = false;
-    if (openedHere || pictureClosePending_) ClosePicture();
-    if (face_) face_->WorkEnds(StationFace::Work::Survey);
+    SurveyOptions options;
+    std::unique_ptr<SurveyShots> shots;
+    // Asked for on the command line, the picture must be had; from the
+    // settings, only where one is to be had.
+    const bool need = needPicture.value_or(settings_.needPicture && PictureConfigured());
+    if (PictureConfigured()) {
+        std::string why;  // said by LeasePicture, once
+        if (std::unique_ptr<PictureLease> lease = LeasePicture(nullptr, why)) {
+            shots = std::make_unique<SurveyShots>(*this, std::move(lease));
+            options.picture = shots.get();
+            options.needPicture = need;
+        } else {
+            result.pictureLost = why;
+        }
+    } else {
+        result.pictureLost = "no picture device is set: set Device= in [Picture] of " +
+                             settings_.configPath.value_or("~/.config/" + std::string(kAtiVideoIni));
+    }
+    if (need && !options.picture) {
+        // Without a picture every carrier would be filed, the very list the
+        // user asked not to have.
+        result.needPicture = true;
+        if (!PictureConfigured()) Say(Severity::Error, "no picture: " + result.pictureLost);
+        return result;
+    }
+    result = survey_.Sweep(band, surveyListener_, options);
+    if (!result.error.empty()) dialogs_.ShowError(result.error);
+    if (!result.pictureLost.empty()) {
+        Say(need ? Severity::Error : Severity::Warning,
+            "the picture was lost during the survey: " + result.pictureLost +
+                (need ? "" : "; the stations after it have no picture"));
+    }
     return result;
 }
 
@@ -405,6 +441,7 @@ RemoteTarget::Outcome Station::Survey(int band, std::string& stationLines) {
     const unsigned failedBefore = core_.FailedTransfers();
     const std::optional<SurveyResult> result = RunSurvey(band);
     if (!result) return Outcome::Rejected;
+    if (!result->error.empty() || (result->needPicture && !result->pictureLost.empty())) return Outcome::Failed;
     stationLines = SurveyLines(result->stations);
     if (core_.FailedTransfers() != failedBefore) return Outcome::TransferFailed;
     return result->stopped ? Outcome::Stopped : Outcome::Done;

@@ -96,8 +96,8 @@ public:
     RemoteTarget& RemoteControl();
 
     // Runs an action of the face's on the core: an error escaping from it is
-    // shown in a box, never thrown into the face's event loop. TransferFailed
-    // when a transfer failed on the way.
+    // shown in a box, never thrown into the face's event loop, and answered
+    // as Failed. TransferFailed when a transfer failed on the way.
     template <typename F>
     Outcome Attempt(F&& action) {
         const unsigned failedBefore = core_.FailedTransfers();
@@ -105,28 +105,40 @@ public:
             action();
         } catch (const std::exception& e) {
             dialogs_.ShowError(e.what());
+            return Outcome::Failed;
         } catch (...) {
             dialogs_.ShowError("unexpected error");
+            return Outcome::Failed;
         }
         return core_.FailedTransfers() != failedBefore ? Outcome::TransferFailed : Outcome::Done;
     }
 
+    // Where no one closes a box (rastelctl): a search, or a survey's search,
+    // ends at its kSearchFailures-th failed transfer, with what was found.
+    // The remote control's commands end there in any face.
+    static constexpr unsigned kSearchFailures = 3;
+    void EndWorkOnFailures(bool on) { core_.EndSearchesAfterFailures(on ? kSearchFailures : 0); }
+
     // The survey's listener while one runs (the survey window, a progress bar).
     void SetSurveyListener(SurveyListener* listener) { surveyListener_ = listener; }
     // A survey of all bands (0) or one; nothing when it is refused. Where a
-    // picture is to be had each station gets its picture (the device opened
-    // for the survey if no face shows it); needPicture, or [Survey]
-    // NeedPicture without it, then keeps only stations with a picture.
+    // picture is to be had each station gets its picture (the survey holds a
+    // lease on it for its length); needPicture, or [Survey] NeedPicture
+    // without it, then keeps only stations with a picture. An explicit
+    // needPicture with no picture to be had, or a NeedPicture whose picture
+    // is lost, ends it with pictureLost said and set: nothing it found is a
+    // station list to keep.
     std::optional<SurveyResult> RunSurvey(int band, std::optional<bool> needPicture = std::nullopt);
 
     // The picture: the simulated card's when the driver is the simulator and
-    // [Picture] names no Device=, the capture node otherwise, open only while
-    // a face shows it.
-    // arrived() is called on the feed's thread at each frame. False, with the
-    // reason, said once to the face, when there is no picture to be had.
-    bool OpenPicture(std::function<void()> arrived, std::string& why);
-    void ClosePicture();
-    PictureFeed* Picture() { return picture_.get(); }  // nullptr while closed
+    // [Picture] names no Device=, the capture node otherwise, open while any
+    // taker (a face's window or command, a survey) holds a lease on it: the
+    // first lease opens the device, the last one let go closes it, and a
+    // lease taken while it is open joins it. arrived() is called on the
+    // feed's thread at each frame. Nothing, with the reason, said once to the
+    // face, when there is no picture to be had.
+    std::unique_ptr<PictureLease> LeasePicture(std::function<void()> arrived, std::string& why);
+    bool PictureOpen() const { return !feed_.expired(); }
     // A picture is to be expected: the simulator, the bridge's own device, or
     // a Device= in [Picture] (not only the default /dev/video0).
     bool PictureConfigured() const;
@@ -155,6 +167,7 @@ private:
     class NotingBus;
     class SurveyShots;
     class RemoteSide;
+    class Work;
     struct SimTuning;
     void NoteTuning();
     Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, StationSettings settings, Clock clock);
@@ -174,10 +187,7 @@ private:
     PictureSourceMaker pictureMaker_;
     RastelSimTuningFunc simEntry_ = nullptr;  // the simulator's, once its bus is open
     std::shared_ptr<SimTuning> simTuning_;  // the frequency the simulator's picture follows
-    std::unique_ptr<PictureFeed> picture_;
-    std::unique_ptr<SurveyShots> surveyShots_;
-    bool surveyHoldsPicture_ = false;   // a survey takes its stations' pictures
-    bool pictureClosePending_ = false;  // the face closed it meanwhile
+    std::weak_ptr<PictureFeed> feed_;  // open while a lease holds it
     mutable std::string pictureSaid_;  // the last reason said, so each is said once
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "common/format_freq.h"
 #include "tuner/tuner.h"
@@ -48,6 +49,39 @@ BandSurvey::Result BandSurvey::Sweep(int band, SurveyListener* listener, SurveyO
     running_ = true;
     listener_ = listener;
     options_ = options;
+    result.needPicture = options.picture && options.needPicture;
+    // Whatever ends the survey, an escaping error included, it is over: the
+    // next one may run, and the core reports to no observer of ours.
+    struct Over {
+        BandSurvey& survey;
+        ~Over() {
+            survey.core_.ObserveStatus(nullptr);
+            survey.listener_ = nullptr;
+            survey.options_ = {};
+            survey.running_ = false;
+        }
+    };
+    try {
+        const Over over{*this};
+        Run(band, result);
+    } catch (const std::exception& e) {
+        result.error = e.what();
+    } catch (...) {
+        result.error = "unexpected error";
+    }
+    if (!result.error.empty()) {
+        // The listener learns the survey is over (its progress, its buttons);
+        // the caller learns why from the result.
+        try {
+            if (listener) listener->SurveyFinished(result);
+        } catch (...) {
+            // the error that ended the survey is what is reported
+        }
+    }
+    return result;
+}
+
+void BandSurvey::Run(int band, Result& result) {
     started_ = std::chrono::steady_clock::now();
     covered_ = 0;
     const TuningState& s = core_.State();
@@ -71,24 +105,25 @@ BandSurvey::Result BandSurvey::Sweep(int band, SurveyListener* listener, SurveyO
         listener_->SurveyProgress(fraction, left);
     });
 
-    for (int b = first; b <= last && !result.stopped; ++b) {
+    for (int b = first; b <= last && !Ended(result); ++b) {
         const BandLimits& limits = kBands[b - 1];
         core_.TuneAcrossBands(limits.Low);
         CheckStart(limits.Low, result);
-        while (!result.stopped && Search(limits.High, result)) {
+        while (!Ended(result) && Search(limits.High, result)) {
         }
     }
 
     core_.ObserveStatus(nullptr);
     if (!s.CloseRequested && before >= kTunerLowest && before <= kTunerHighest) core_.TuneAcrossBands(before);
-    // A stopped survey covered only part of its range: its last progress stands.
-    if (listener_ && !result.stopped) listener_->SurveyProgress(1.0, std::chrono::milliseconds(0));
+    // A survey cut short covered only part of its range: its last progress stands.
+    if (listener_ && !Ended(result)) listener_->SurveyProgress(1.0, std::chrono::milliseconds(0));
     SurveyListener* const told = listener_;
     listener_ = nullptr;
-    options_ = {};
-    running_ = false;
     if (told) told->SurveyFinished(result);
-    return result;
+}
+
+bool BandSurvey::Ended(const Result& result) {
+    return result.stopped || result.transferFailed || (result.needPicture && !result.pictureLost.empty());
 }
 
 // A station right at a band's bottom is where the search starts, so the
@@ -110,6 +145,10 @@ bool BandSurvey::Search(double high, Result& result) {
     core_.SearchUp();
     if (core_.LastSearchStopped() || s.CloseRequested) {
         result.stopped = true;
+        return false;
+    }
+    if (core_.LastSearchFailed()) {
+        result.transferFailed = true;
         return false;
     }
     // An AFC correction past the band's top settles on the next band's
@@ -163,10 +202,16 @@ void BandSurvey::Record(Result& result) {
     const bool same = !result.stations.empty() && std::fabs(station.mhz - result.stations.back().mhz) < kSameStationMHz;
     if (same && Distance(station.afcLevel) >= Distance(result.stations.back().afcLevel)) return;
     // Its picture, once it is to be kept; with NeedPicture a carrier that
-    // shows none is no station (and does not replace one that did).
-    if (options_.picture && options_.picture->Take(station) && options_.needPicture &&
-        station.picture.kind == PictureClass::NoPicture) {
-        return;
+    // shows none is no station (and does not replace one that did), and
+    // neither is one whose picture could not be had.
+    if (options_.picture) {
+        std::string lost;
+        const bool pictured = options_.picture->Take(station, lost);
+        if (!lost.empty()) {
+            result.pictureLost = lost;
+            options_.picture = nullptr;  // the rest without, rather than a wait at each
+        }
+        if (options_.needPicture && (!pictured || station.picture.kind == PictureClass::NoPicture)) return;
     }
     if (same) {
         result.stations.back() = station;

@@ -44,6 +44,15 @@ struct SurveyResult {
     std::vector<SurveyStation> stations;
     std::vector<SurveySample> samples;
     bool stopped = false;  // STOP or the closing window ended it
+    // Failed transfers ended it where the core ends searches at them (the
+    // terminal and the remote control; the window goes on through them).
+    bool transferFailed = false;
+    std::string error;        // an error ended it (a listener's, memory): what it said
+    std::string pictureLost;  // why the pictures stopped coming; empty while they came
+    bool needPicture = false;  // only stations with a picture were to be kept
+    // Every station as asked: not stopped, no failure, and no picture lost
+    // that was needed.
+    bool Whole() const { return !stopped && !transferFailed && error.empty() && (!needPicture || pictureLost.empty()); }
 };
 
 // What the survey tells while it runs; the window draws it, a terminal prints it.
@@ -66,9 +75,11 @@ class SurveyPicture {
 public:
     virtual ~SurveyPicture() = default;
     // With the tuner settled on the station: waits until its picture has
-    // settled and files it into station. False when no picture came (the
-    // device went away); the survey goes on without.
-    virtual bool Take(SurveyStation& station) = 0;
+    // settled and files it into station. False when no picture came: with
+    // lost empty when STOP or the closing window cut the wait short, else
+    // with why the picture is gone (the device vanished, no frames come), and
+    // then the survey asks for no more.
+    virtual bool Take(SurveyStation& station, std::string& lost) = 0;
 };
 
 struct SurveyOptions {
@@ -93,6 +104,8 @@ public:
     bool Running() const { return running_; }
 
 private:
+    void Run(int band, Result& result);
+    static bool Ended(const Result& result);
     bool Search(double high, Result& result);
     void CheckStart(double low, Result& result);
     void CentreFlatStretch(double high);

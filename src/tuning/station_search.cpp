@@ -21,6 +21,8 @@ void TuningCore::Scan(double d) {
     view_.EnableStepping(false);
     scanning_ = true;
     lastSearchStopped_ = true;  // until it ends by itself
+    lastSearchFailed_ = false;
+    failedInSearch_ = 0;  // what failed before the search is not the search's
 
     // STOP off, the request cleared and the buttons back on every way out,
     // an escaping error included.
@@ -33,7 +35,8 @@ void TuningCore::Scan(double d) {
     TuneTo(f);
     RunScanPhases(f, d);
     if (!ScanMustEnd()) CorrectWithAfc(f, d);
-    lastSearchStopped_ = ScanMustEnd();
+    lastSearchFailed_ = FailuresEndScan();
+    lastSearchStopped_ = !lastSearchFailed_ && ScanMustEnd();
 }
 
 // One step of phases 1 to 3: the next frequency unless it leaves the band,
@@ -46,7 +49,7 @@ bool TuningCore::ScanStep(double& f, double d, bool stopCounts) {
     if (!SitOutPause()) return false;
     TuneTo(f);
     view_.LetEventsRun();
-    return !(state_.CloseRequested || (stopCounts && state_.StopRequested));
+    return !(state_.CloseRequested || FailuresEndScan() || (stopCounts && state_.StopRequested));
 }
 
 void TuningCore::RunScanPhases(double& f, double d) {

@@ -168,6 +168,7 @@ std::chrono::milliseconds TuningCore::AppIdle() {
 
 void TuningCore::TransferFailed() {
     ++failedTransfers_;
+    ++failedInSearch_;
     pause_.Begin();
 }
 

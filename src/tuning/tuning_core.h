@@ -39,6 +39,14 @@ public:
     unsigned FailedTransfers() const { return failedTransfers_; }
     // The last search ended by STOP or the closing window, not by itself.
     bool LastSearchStopped() const { return lastSearchStopped_; }
+    // Where nobody closes a box (a terminal, a remote client), a search ends
+    // at its limit-th failed transfer, as failed: a tuner that stops
+    // answering its reads may still take every write. 0, the window's way:
+    // it goes on through them, pausing after each.
+    void EndSearchesAfterFailures(unsigned limit) { failureLimit_ = limit; }
+    unsigned SearchFailureLimit() const { return failureLimit_; }
+    // The last search ended there.
+    bool LastSearchFailed() const { return lastSearchFailed_; }
     // Called with every status byte read, and the frequency it was read at.
     using StatusObserver = std::function<void(double mhz, std::uint8_t status)>;
     void ObserveStatus(StatusObserver observer) { observer_ = std::move(observer); }
@@ -105,7 +113,8 @@ private:
     void SetBandRange(double low, double high);
     void Scan(double d);
     bool InRange(double f) const { return state_.LowFreq < f && f < state_.HighFreq; }
-    bool ScanMustEnd() const { return state_.StopRequested || state_.CloseRequested; }
+    bool ScanMustEnd() const { return state_.StopRequested || state_.CloseRequested || FailuresEndScan(); }
+    bool FailuresEndScan() const { return failureLimit_ != 0 && failedInSearch_ >= failureLimit_; }
     void FillChannelList();
     void NudgePll();
     bool ScanStep(double& f, double d, bool stopCounts);
@@ -124,6 +133,9 @@ private:
     bool scanning_ = false;
     bool lastSearchStopped_ = false;
     unsigned failedTransfers_ = 0;
+    unsigned failedInSearch_ = 0;  // since the search began
+    unsigned failureLimit_ = 0;
+    bool lastSearchFailed_ = false;
     double tuned_ = 0;  // the frequency of the last message sent
     StatusObserver observer_;
     Reporter report_;

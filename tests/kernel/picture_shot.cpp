@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         form.Core().TuneTo(std::atof(argv[i]));
         // As a user waits: the frames queued before the tune, then a few more.
-        const std::uint64_t after = station.Picture() ? station.Picture()->Frames() + 6 : 0;
-        if (!QTest::qWaitFor([&] { return window.Shot().number >= after || !station.Picture(); }, 10000)) status = 4;
+        const std::uint64_t after = window.Shot().number + 6;
+        if (!QTest::qWaitFor([&] { return window.Shot().number >= after || !station.PictureOpen(); }, 10000)) status = 4;
         // The picture as the window shows it, and the whole window beside it.
         const QString name = QString("%1-%2.png").arg(argv[1], argv[i]);
         window.View().grab().save(name);
