@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "app/picture_window.h"
 #include "picture/sim_picture.h"
@@ -129,6 +130,38 @@ TEST_F(PictureWindowTest, InCzech) {
     ASSERT_TRUE(NextFrame());
     EXPECT_EQ(Text("pictureClass"), "barevný obraz");
     EXPECT_EQ(Text("pictureFigures").left(10), "barevnost ") << "and its figures with a decimal point whatever the locale";
+}
+
+// Opened while a survey holds the picture, the window shows the survey's
+// frames at once, and keeps the picture when the survey ends.
+TEST_F(PictureWindowTest, OpenedDuringASurveyItJoinsThePictureAndKeepsIt) {
+    Start();
+    bus.status = [this](double mhz) { return model.StatusByte(mhz, true, false); };
+    station->SetPictureSource([this] {
+        return std::make_unique<SimulatedSource>(std::vector<double>{175.25, 182.25, 471.25}, station->TuningForPicture(), 160, 120);
+    });
+    // The user opens it while the survey runs: the survey lets the
+    // window's events run between its steps.
+    QTimer opener;
+    bool openedDuring = false;
+    QObject::connect(&opener, &QTimer::timeout, [&] {
+        if (window || !station->SurveyRunning()) return;
+        form->OpenPicture();
+        window = &form->Picture();
+        openedDuring = true;
+    });
+    opener.start(5);
+    const std::optional<SurveyResult> result = station->RunSurvey(2);
+    opener.stop();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(openedDuring);
+    ASSERT_FALSE(result->stations.empty());
+    for (const SurveyStation& s : result->stations) EXPECT_TRUE(s.pictured) << s.mhz;
+    EXPECT_GT(window->Shot().number, 0u) << "frames shown while the survey ran";
+    EXPECT_TRUE(station->PictureOpen()) << "the survey's end leaves the window's picture open";
+    ASSERT_TRUE(NextFrame()) << "and its frames go on";
+    window->close();
+    EXPECT_FALSE(station->PictureOpen());
 }
 
 TEST_F(PictureWindowTest, ADeviceThatVanishesIsSaidAndTuningGoesOn) {

@@ -602,6 +602,31 @@ TEST_F(SurveyWindowTest, EachStationWithItsPicture) {
     window.close();
 }
 
+// Only stations with a picture, and the picture cannot be had: the window
+// says why and files nothing, where every carrier would otherwise pass.
+TEST_F(SurveyWindowTest, APictureNeededThatCannotBeHadFilesNothing) {
+    struct Refusing final : FrameSource {
+        bool Start(std::string& why) override { return why = "/dev/video9: no such device", false; }
+        void Stop() override {}
+        Next Wait(RgbFrame&, DecoderStatus&, Time&, std::string&, std::chrono::milliseconds) override { return Next::None; }
+    };
+    station->SetPictureSource([] { return std::make_unique<Refusing>(); });
+    SurveyWindow& window = form->Survey();
+    form->OpenSurvey();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* need = window.findChild<QCheckBox*>();
+    ASSERT_TRUE(need && need->isEnabled());
+    need->setChecked(true);
+    bus.Clear();
+    QTest::mouseClick(window.findChildren<QPushButton*>().at(0), Qt::LeftButton);  // Start
+    EXPECT_EQ(window.findChild<QTableWidget*>()->rowCount(), 0);
+    EXPECT_EQ(window.findChild<QProgressBar*>()->text().toStdString(),
+              "No picture: /dev/video9: no such device. Nothing is filed: only stations with a picture were asked for");
+    EXPECT_TRUE(bus.transfers.empty()) << "no survey made";
+    EXPECT_TRUE(window.findChildren<QPushButton*>().at(0)->isEnabled()) << "ready for the next";
+    window.close();
+}
+
 TEST(SaveAs, TheNamesExtensionDecidesAndTheFilterOtherwise) {
     using Kind = SaveChoice::Kind;
     const struct {

@@ -138,12 +138,29 @@ void SurveyWindow::SurveyStarted(int band) {
 void SurveyWindow::SurveyFinished(const SurveyResult& result) {
     start_->setEnabled(true);
     stop_->setEnabled(false);
-    stations_ = result.stations;
+    const bool pictureNeededAndLost = result.needPicture && !result.pictureLost.empty();
+    // Without the picture it needs, the survey would have filed every carrier.
+    stations_ = pictureNeededAndLost || !result.error.empty() ? std::vector<SurveyStation>{} : result.stations;
     samples_ = result.samples;
     ShowStations();
-    // A stopped survey keeps the part of the range it covered on the bar.
-    progress_->setFormat(result.stopped ? tr("Stopped at %p %: %n station(s)", "", static_cast<int>(stations_.size()))
-                                        : tr("Done: %n station(s)", "", static_cast<int>(stations_.size())));
+    const int n = static_cast<int>(stations_.size());
+    const QString lost = QString::fromStdString(result.pictureLost);
+    // A survey cut short keeps the part of the range it covered on the bar.
+    QString said;
+    if (!result.error.empty()) {
+        said = tr("Failed: %1").arg(QString::fromStdString(result.error));
+    } else if (pictureNeededAndLost) {
+        said = tr("No picture: %1. Nothing is filed: only stations with a picture were asked for").arg(lost);
+    } else if (result.stopped) {
+        said = tr("Stopped at %p %: %n station(s)", "", n);
+    } else if (result.transferFailed) {
+        said = tr("Ended by failed transfers at %p %: %n station(s)", "", n);
+    } else if (!lost.isEmpty()) {
+        said = tr("Done: %n station(s); the picture was lost: %1", "", n).arg(lost);
+    } else {
+        said = tr("Done: %n station(s)", "", n);
+    }
+    progress_->setFormat(said);
     // A station picked while the survey ran is where the user wants to be.
     if (picked_ && !form_.Core().State().CloseRequested) form_.Tuner().TuneTo(*picked_);
     picked_.reset();

@@ -424,6 +424,14 @@ std::optional<SurveyResult> Station::RunSurvey(int band, std::optional<bool> nee
         // user asked not to have.
         result.needPicture = true;
         if (!PictureConfigured()) Say(Severity::Error, "no picture: " + result.pictureLost);
+        // The window's survey shows why, and is ready for the next.
+        if (SurveyListener* const listener = surveyListener_) {
+            try {
+                listener->SurveyFinished(result);
+            } catch (const std::exception& e) {
+                dialogs_.ShowError(e.what());
+            }
+        }
         return result;
     }
     result = survey_.Sweep(band, surveyListener_, options);

@@ -242,6 +242,30 @@
             <numerusform>Zastaveno na %p %: %n stanic</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Selhalo: %1</translation>
+    </message>
+    <message>
+        <source>No picture: %1. Nothing is filed: only stations with a picture were asked for</source>
+        <translation>Žádný obraz: %1. Nic se nezapisuje: žádány byly jen stanice s obrazem</translation>
+    </message>
+    <message numerus="yes">
+        <source>Ended by failed transfers at %p %: %n station(s)</source>
+        <translation>
+            <numerusform>Ukončeno chybnými přenosy na %p %: %n stanice</numerusform>
+            <numerusform>Ukončeno chybnými přenosy na %p %: %n stanice</numerusform>
+            <numerusform>Ukončeno chybnými přenosy na %p %: %n stanic</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Done: %n station(s); the picture was lost: %1</source>
+        <translation>
+            <numerusform>Hotovo: %n stanice; obraz se ztratil: %1</numerusform>
+            <numerusform>Hotovo: %n stanice; obraz se ztratil: %1</numerusform>
+            <numerusform>Hotovo: %n stanic; obraz se ztratil: %1</numerusform>
+        </translation>
+    </message>
     <message numerus="yes">
         <source>Done: %n station(s)</source>
         <translation>

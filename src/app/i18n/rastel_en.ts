@@ -12,6 +12,20 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>Ended by failed transfers at %p %: %n station(s)</source>
+        <translation>
+            <numerusform>Ended by failed transfers at %p %: %n station</numerusform>
+            <numerusform>Ended by failed transfers at %p %: %n stations</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Done: %n station(s); the picture was lost: %1</source>
+        <translation>
+            <numerusform>Done: %n station; the picture was lost: %1</numerusform>
+            <numerusform>Done: %n stations; the picture was lost: %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Done: %n station(s)</source>
         <translation>
             <numerusform>Done: %n station</numerusform>
