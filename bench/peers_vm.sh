@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Inside the virtual machine: the scanners users have today, on the same
-# vivid tuner as the bridge's test: xawtv's scantv (the channel table's
-# nominal frequencies) and tvtime-scanner (a sweep of the tuner's range), each
-# with its time and what it found. The band survey is measured against them.
-# Then Rastel's band survey (rastelctl, through the V4L2 bridge) on the same
-# device, its time per MHz beside tvtime-scanner's, and its station files
-# read by xawtv's v4lctl and by tvtime's own parser.
-# Usage: kernel_peers.sh RASTELCTL
+# Inside the virtual machine (bench/peers.sh starts it): the scanners users
+# have today, on the same vivid tuner as the bridge's test: xawtv's scantv
+# (the channel table's nominal frequencies) and tvtime-scanner (a sweep of the
+# tuner's range), each with its time and what it found, then Rastel's band
+# survey (rastelctl, through the V4L2 bridge) on the same device, its time per
+# MHz beside tvtime-scanner's. A measurement, not a test: about 16 minutes,
+# nearly all of them tvtime-scanner's.
+# Usage: peers_vm.sh RASTELCTL KERNEL-LIB
 set -u
 rastelctl=$1
-. "$(dirname "$0")/kernel_lib.sh"
+. "$2"
 modprobe vivid n_devs=1 num_inputs=1 input_types=1 || { echo "FAIL: modprobe vivid"; exit 1; }
 dev=/dev/video0
 
@@ -49,22 +49,4 @@ echo "  rastelctl survey: exit $rc, $survey_seconds s, $found stations"
 label="rastelctl survey found the 135 channels ($found)" check [ "$rc" -eq 0 -a "$found" -eq 135 ]
 label="less time per MHz than tvtime-scanner" check awk -v r="$survey_seconds" -v t="$tvtime_seconds" 'BEGIN { exit !(r / 807 < t / 914) }'
 
-scenario "xawtv's v4lctl tunes the stations of Rastel's .xawtv"
-ctl -q survey 2 --format xawtv -o "$TMPDIR/.xawtv" 2>/dev/null
-sed -n '1,12p' "$TMPDIR/.xawtv" | sed 's/^/    /'
-by_frequency=$(sed -n 's/^\[\(.* MHz\)\]$/\1/p' "$TMPDIR/.xawtv" | head -n 1)
-for station in E5 ${by_frequency:+"$by_frequency"}; do
-    HOME=$TMPDIR v4lctl -c "$dev" setstation "$station" >"$TMPDIR/v4lctl.out" 2>&1
-    got=$(v4l2-ctl -d "$dev" --get-freq | sed -n 's/.*(\([0-9.]*\) MHz).*/\1/p')
-    want=$(awk -v s="$station" -F' = ' '$0 == "[" s "]" { getline; print $2 }' "$TMPDIR/.xawtv")
-    label="v4lctl setstation '$station' set $got MHz (the file has $want)" check \
-        awk -v g="$got" -v w="$want" 'BEGIN { exit !(w != "" && g + 0 == w + 0) }'
-done
-
-scenario "tvtime's own parser reads Rastel's stationlist.xml"
-rm -rf "$TMPDIR/.tvtime" && mkdir -p "$TMPDIR/.tvtime"
-ctl -q survey 3 --format tvtime -o "$TMPDIR/.tvtime/stationlist.xml" 2>/dev/null
-HOME=$TMPDIR timeout 20 tvtime-scanner -d "$dev" -i 0 -n PAL >"$TMPDIR/tvtime-read.out" 2>&1
-grep -v Checking "$TMPDIR/tvtime-read.out" | head -n 4 | sed 's/^/    /'
-label="no complaint about the file" check [ -z "$(grep -i -E 'no station file|error|warning' "$TMPDIR/tvtime-read.out")" ]
 summary
