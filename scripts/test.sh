@@ -14,6 +14,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 quick=""
 if [ "${1:-}" = "--quick" ]; then quick=1; shift; fi
+# Each phase's time at its end, so a slow machine shows where the time went.
+phase_started=$(date +%s) phase_name="set-up (packages, locales, the build)"
+phase() {
+    local now; now=$(date +%s)
+    echo "-- $phase_name: $((now - phase_started)) s"
+    phase_started=$now phase_name=$1
+}
+trap 'phase "end"' EXIT
 scripts/install-deps.sh --test
 # The locales of users whose decimal point is a comma: numbers that leave the
 # program are checked under them.
@@ -31,23 +39,28 @@ scripts/build.sh
 
 . scripts/xvfb.sh
 start_xvfb
-trap stop_xvfb EXIT
+trap 'stop_xvfb; phase "end"' EXIT
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 
+phase "the plain build's suite"
 echo "== plain build"
 ctest --test-dir build --output-on-failure -LE kernel "$@"
 [ -n "$quick" ] && exit 0
 
+phase "the sanitized build and its suite"
 echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRASTEL_SANITIZE=ON -DRASTEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$(nproc)"
 # The sanitizers' options are the tests' own (see tests/CMakeLists.txt).
 ctest --test-dir build-sanitize --output-on-failure -LE kernel "$@"
 
+phase "the real kernel"
 echo "== the real kernel, in a virtual machine (QEMU)"
 # Verbose: each test prints its boot time, its scenarios' times and its figures.
 ctest --test-dir build --output-on-failure -V -L kernel "$@"
 
+phase "fuzzing"
 scripts/fuzz.sh 30
+phase "the package"
 
 if [ "$(id -u)" -eq 0 ]; then scripts/package.sh --install; else scripts/package.sh; fi
