@@ -296,10 +296,10 @@ TEST(Capture, AFeedFromTheDecoderUntilItVanishes) {
     std::string why;
     int woken = 0;
     ASSERT_TRUE(feed.Start([&] { ++woken; }, why)) << why;
-    PictureShot shot;
+    SharedShot shot;
     ASSERT_TRUE(feed.WaitFor(1, std::chrono::seconds(5), shot));
-    EXPECT_EQ(shot.quality.kind, PictureClass::Colour);
-    EXPECT_TRUE(shot.decoder.known && shot.decoder.signal && shot.decoder.colour);
+    EXPECT_EQ(shot->quality.kind, PictureClass::Colour);
+    EXPECT_TRUE(shot->decoder.known && shot->decoder.signal && shot->decoder.colour);
     EXPECT_FALSE(feed.WaitFor(1000, std::chrono::seconds(5), shot)) << "no frames once the device is gone";
     EXPECT_EQ(feed.Lost(), "/dev/video-fake: the device is gone");
     feed.Stop();

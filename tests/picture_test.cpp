@@ -107,7 +107,7 @@ TEST(Picture, TheSimulatedFeedFollowsTheTuning) {
         {"off every station", {true, 471.25}, PictureClass::NoPicture, false, false},
         {"back on it", {true, 175.3}, PictureClass::Colour, true, true},
     };
-    PictureShot shot;
+    SharedShot shot;
     for (const auto& c : cases) {
         ASSERT_TRUE(feed.WaitFor(1, std::chrono::seconds(5), shot)) << c.name;
         {
@@ -115,18 +115,52 @@ TEST(Picture, TheSimulatedFeedFollowsTheTuning) {
             tuning = c.tuning;
         }
         // The frame being made as the tuning changed may show the old one.
-        const std::uint64_t after = shot.number + 2;
+        const std::uint64_t after = shot->number + 2;
         ASSERT_TRUE(feed.WaitFor(after, std::chrono::seconds(5), shot)) << c.name;
-        EXPECT_EQ(shot.quality.kind, c.kind) << c.name;
-        EXPECT_EQ(shot.frame.width, 160) << c.name;
-        EXPECT_TRUE(shot.decoder.known) << c.name;
-        EXPECT_EQ(shot.decoder.signal, c.signal) << c.name;
-        EXPECT_EQ(shot.decoder.horizontalLock, c.signal) << c.name;
-        EXPECT_EQ(shot.decoder.colour, c.colour) << c.name;
+        EXPECT_EQ(shot->quality.kind, c.kind) << c.name;
+        EXPECT_EQ(shot->frame.width, 160) << c.name;
+        EXPECT_TRUE(shot->decoder.known) << c.name;
+        EXPECT_EQ(shot->decoder.signal, c.signal) << c.name;
+        EXPECT_EQ(shot->decoder.horizontalLock, c.signal) << c.name;
+        EXPECT_EQ(shot->decoder.colour, c.colour) << c.name;
     }
     EXPECT_TRUE(feed.Lost().empty());
     feed.Stop();
     EXPECT_FALSE(feed.Running());
+}
+
+// Takers share each frame and the feed never writes one it has handed on:
+// a shot held stays as it was while newer ones come (the feed fills the
+// buffers of shots no one holds). The screen's words are made only while a
+// taker that draws holds a lease.
+TEST(Picture, FramesAreSharedNeverWrittenAndScreenWordsOnlyForAScreen) {
+    std::atomic<double> tuned{175.25};
+    auto feed = std::make_shared<PictureFeed>(std::make_unique<SimulatedSource>(
+        std::vector<double>{175.25}, [&] { return SimulatedSource::Tuning{true, tuned.load()}; }, 160, 120));
+    std::string why;
+    ASSERT_TRUE(feed->Start(nullptr, why)) << why;
+    PictureLease survey(feed, nullptr);
+    SharedShot held;
+    ASSERT_TRUE(survey.WaitFor(2, std::chrono::seconds(5), held));
+    EXPECT_TRUE(held->xrgb.empty()) << "nothing draws: no screen words";
+    const PictureShot copy = *held;
+    tuned = 471.25;  // noise from here on: every pixel of later frames differs
+    {
+        PictureLease screen(feed, nullptr, true);
+        SharedShot shown;
+        ASSERT_TRUE(screen.WaitFor(held->number + 3, std::chrono::seconds(5), shown));
+        EXPECT_EQ(shown->xrgb.size(), 160u * 120u) << "a taker that draws gets them";
+        EXPECT_NE(shown->frame.rgb, copy.frame.rgb);
+        SharedShot same;
+        ASSERT_TRUE(survey.WaitFor(shown->number, std::chrono::seconds(5), same));
+        EXPECT_EQ(same.get(), shown.get()) << "one frame for both takers, not a copy each";
+    }
+    SharedShot later;
+    ASSERT_TRUE(survey.WaitFor(held->number + 8, std::chrono::seconds(5), later));
+    EXPECT_TRUE(later->xrgb.empty()) << "the screen gone, no more words";
+    EXPECT_EQ(held->number, copy.number);
+    EXPECT_EQ(held->frame.rgb, copy.frame.rgb) << "the shot held was never written";
+    EXPECT_EQ(held->quality.kind, PictureClass::Colour);
 }
 
 }  // namespace

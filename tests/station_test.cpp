@@ -360,7 +360,7 @@ TEST(StationSurvey, SurveysOneAfterAnotherEachPictureTheirStations) {
             ASSERT_TRUE(joined) << "a lease taken while the survey held the picture";
             EXPECT_GT(woken.load(), 0) << "woken by the survey's frames";
             EXPECT_TRUE(station.PictureOpen()) << "the survey's end leaves it open for the taker that joined";
-            PictureShot shot;
+            SharedShot shot;
             EXPECT_TRUE(joined->WaitFor(joined->Frames() + 1, std::chrono::seconds(5), shot)) << "and frames go on coming";
             joined.reset();
         }

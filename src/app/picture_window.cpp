@@ -32,8 +32,8 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void PictureView::Show(const PictureShot* shot, double aspect, std::chrono::steady_clock::time_point arrived) {
-    shot_ = shot;
+void PictureView::Show(SharedShot shot, double aspect, std::chrono::steady_clock::time_point arrived) {
+    shot_ = std::move(shot);
     arrived_ = arrived;
     aspect_ = aspect > 0 ? aspect : 4.0 / 3.0;
     update();
@@ -52,7 +52,7 @@ void PictureView::paintEvent(QPaintEvent*) {
     const QRegion around = QRegion(rect()).subtracted(target);
     for (const QRect& r : around) painter.fillRect(r, Qt::black);
     if (shot_ && !shot_->frame.Empty() && shot_->xrgb.size() == static_cast<std::size_t>(shot_->frame.width) * shot_->frame.height) {
-        // The feed's words, not a copy, in the screen's own pixel form;
+        // The feed's words, shared, not a copy, in the screen's own pixel form;
         // scaled without smoothing, which costs a tenth as much and shows a
         // decoder's picture as it is.
         const QImage image(reinterpret_cast<const uchar*>(shot_->xrgb.data()), shot_->frame.width, shot_->frame.height,
@@ -135,7 +135,7 @@ void PictureWindow::keyPressEvent(QKeyEvent* event) {
 void PictureWindow::Open() {
     if (Streaming()) return;
     haveFrame_ = false;
-    shot_ = {};  // the lease counts its frames afresh
+    shot_.reset();  // the lease counts its frames afresh
     save_->setEnabled(false);
     copy_->setEnabled(false);
     view_->Show(nullptr, 4.0 / 3.0);
@@ -149,7 +149,7 @@ void PictureWindow::Open() {
         [this] {
             if (!wakePending_.exchange(true)) QMetaObject::invokeMethod(this, [this] { FrameArrived(); }, Qt::QueuedConnection);
         },
-        why);
+        why, true);
     if (!lease_) kind_->setText(tr("No picture: %1").arg(QString::fromStdString(why)));
     ShowTuning();
 }
@@ -176,23 +176,23 @@ void PictureWindow::ShowShot(double aspect) {
     haveFrame_ = true;
     save_->setEnabled(true);
     copy_->setEnabled(true);
-    view_->Show(&shot_, aspect, shot_.arrived);
+    view_->Show(shot_, aspect, shot_->arrived);
     ShowTuning();
-    const QString kind = PictureClassText(shot_.quality.kind);
+    const QString kind = PictureClassText(shot_->quality.kind);
     if (kind_->text() != kind) kind_->setText(kind);
     QString flags;
-    if (!shot_.decoder.known) {
+    if (!shot_->decoder.known) {
         flags = tr("The decoder does not say");
     } else {
-        flags = QStringList{shot_.decoder.signal ? tr("signal") : tr("no signal"),
-                            shot_.decoder.horizontalLock ? tr("horizontal lock") : tr("no horizontal lock"),
-                            shot_.decoder.colour ? tr("colour") : tr("no colour")}
+        flags = QStringList{shot_->decoder.signal ? tr("signal") : tr("no signal"),
+                            shot_->decoder.horizontalLock ? tr("horizontal lock") : tr("no horizontal lock"),
+                            shot_->decoder.colour ? tr("colour") : tr("no colour")}
                     .join(", ");
     }
     if (decoder_->text() != flags) decoder_->setText(flags);
     const QString figures = tr("chroma %1, noise %2")
-                                .arg(QString::fromStdString(FormatFixed(shot_.quality.chroma, 2)),
-                                     QString::fromStdString(FormatFixed(shot_.quality.noise, 2)));
+                                .arg(QString::fromStdString(FormatFixed(shot_->quality.chroma, 2)),
+                                     QString::fromStdString(FormatFixed(shot_->quality.noise, 2)));
     if (figures_->text() != figures) figures_->setText(figures);
 }
 
@@ -212,8 +212,8 @@ void PictureWindow::ShowTuning() {
 }
 
 QImage PictureWindow::Image() const {
-    if (!haveFrame_ || shot_.frame.Empty()) return {};
-    return QImage(shot_.frame.rgb.data(), shot_.frame.width, shot_.frame.height, shot_.frame.width * 3,
+    if (!haveFrame_ || !shot_ || shot_->frame.Empty()) return {};
+    return QImage(shot_->frame.rgb.data(), shot_->frame.width, shot_->frame.height, shot_->frame.width * 3,
                   QImage::Format_RGB888)
         .copy();
 }
@@ -225,8 +225,10 @@ void PictureWindow::Copy() {
 
 void PictureWindow::SaveAs() {
     if (!haveFrame_) return;
-    // The frame of the moment the button was pressed, not of when the dialog closes.
-    const RgbFrame frame = shot_.frame;
+    // The frame of the moment the button was pressed, not of when the dialog
+    // closes: held, since the feed never writes a shot it has handed on.
+    const SharedShot shot = shot_;
+    const RgbFrame& frame = shot->frame;
     QString path = QFileDialog::getSaveFileName(this, tr("Save the picture"), QString(), tr("PNG picture (*.png)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += ".png";

@@ -24,7 +24,7 @@ class PictureView : public QWidget {
 public:
     explicit PictureView(QWidget* parent = nullptr);
     // arrived: when the frame came from the device, for the delay to its paint.
-    void Show(const PictureShot* shot, double aspect, std::chrono::steady_clock::time_point arrived = {});
+    void Show(SharedShot shot, double aspect, std::chrono::steady_clock::time_point arrived = {});
     QSize sizeHint() const override { return {384, 288}; }
     // For the benchmark: from each frame's arrival to the end of its first paint.
     std::vector<double>& PaintDelaysMs() { return paintDelaysMs_; }
@@ -33,7 +33,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const PictureShot* shot_ = nullptr;
+    SharedShot shot_;
     double aspect_ = 4.0 / 3.0;
     std::chrono::steady_clock::time_point arrived_;  // of the frame not yet painted; epoch: none
     std::vector<double> paintDelaysMs_;
@@ -50,7 +50,11 @@ public:
     explicit PictureWindow(TForm1& form);
     ~PictureWindow() override;
 
-    const PictureShot& Shot() const { return shot_; }
+    // The frame shown last (an empty one before the first).
+    const PictureShot& Shot() const {
+        static const PictureShot none;
+        return shot_ ? *shot_ : none;
+    }
     bool Streaming() const;
     PictureView& View() { return *view_; }
 
@@ -77,7 +81,7 @@ private:
     QLabel* figures_;
     QPushButton* save_;
     QPushButton* copy_;
-    PictureShot shot_;
+    SharedShot shot_;
     bool haveFrame_ = false;
     std::atomic<bool> wakePending_{false};
     std::unique_ptr<PictureLease> lease_;  // while shown: the picture stays open for this window

@@ -50,11 +50,12 @@ int Run(const Invocation& in) {
         output.Abandon();
         return kNoPicture;
     }
-    PictureShot shot;
+    SharedShot shot;
+    const std::uint64_t first = lease->Frames();
     bool taken = false;
     for (auto due = std::chrono::steady_clock::now() + kFramesDue + std::chrono::milliseconds(40) * in.settleFrames;
          !taken && !interrupted && lease->Lost().empty() && std::chrono::steady_clock::now() < due;) {
-        taken = lease->WaitFor(static_cast<std::uint64_t>(in.settleFrames), std::chrono::milliseconds(100), shot);
+        taken = lease->WaitFor(first + static_cast<std::uint64_t>(in.settleFrames), std::chrono::milliseconds(100), shot);
     }
     const std::string lost = lease->Lost();
     lease.reset();
@@ -68,7 +69,7 @@ int Run(const Invocation& in) {
         return kNoPicture;
     }
     std::string encodeError;
-    const std::vector<std::uint8_t> png = EncodePng(shot.frame, &encodeError);
+    const std::vector<std::uint8_t> png = EncodePng(shot->frame, &encodeError);
     if (png.empty()) {
         output.Abandon();
         Tell(Severity::Error, encodeError);
@@ -81,15 +82,15 @@ int Run(const Invocation& in) {
     if (!in.quiet) {
         if (in.json) {
             QJsonObject object{{"file", QString::fromLocal8Bit(in.output->c_str())},
-                               {"width", shot.frame.width},
-                               {"height", shot.frame.height}};
+                               {"width", shot->frame.width},
+                               {"height", shot->frame.height}};
             if (!in.words.empty()) object["frequency_mhz"] = JsonMHz(station.State().LastFreq);
-            AddPicture(object, shot);
+            AddPicture(object, *shot);
             PrintJson(object);
         } else {
             std::string text = "file: " + *in.output + "\n";
             if (!in.words.empty()) text += "frequency: " + FormatFreq(station.State().LastFreq) + " MHz\n";
-            Emit(text + PictureLines(shot));
+            Emit(text + PictureLines(*shot));
         }
     }
     return opened->Finish();

@@ -54,7 +54,7 @@ int Run(const Invocation& in) {
     // Where a picture is to be had, its class and flags come with the
     // status; without it (said once) the status comes alone.
     std::string why;
-    PictureShot picture;
+    SharedShot picture;
     std::unique_ptr<PictureLease> lease = station.PictureConfigured() ? station.LeasePicture(nullptr, why) : nullptr;
     if (lease && !lease->WaitFor(1, std::chrono::seconds(5), picture)) {
         const std::string lost = lease->Lost();
@@ -77,11 +77,11 @@ int Run(const Invocation& in) {
             }
         }
         if (withPicture) {
-            now.kind = picture.quality.kind;
-            now.decoder = picture.decoder;
+            now.kind = picture->quality.kind;
+            now.decoder = picture->decoder;
         }
         if (!shown || !(*shown == now)) {
-            Print(in, now.read, withPicture ? &picture : nullptr);
+            Print(in, now.read, withPicture ? picture.get() : nullptr);
             shown = now;
         }
         if (!in.watch) return opened->Finish();

@@ -99,7 +99,7 @@ bool PictureFeed::Start(std::function<void()> arrived, std::string& why) {
     if (!source_->Start(why)) return false;
     {
         const std::lock_guard lock(mutex_);
-        latest_ = {};
+        latest_.reset();
         frames_ = 0;
         lost_.clear();
     }
@@ -134,13 +134,26 @@ void PictureFeed::Wake() {
     }
 }
 
+std::shared_ptr<PictureShot> PictureFeed::Blank(std::shared_ptr<PictureShot>& spare) {
+    // The shot handed on before the latest, once every taker has let it go,
+    // is filled again: its buffers have the frame's size already. No taker
+    // can take a new hold of it, since it is no longer the latest.
+    if (spare && spare.use_count() == 1) return std::move(spare);
+    spare.reset();
+    return std::make_shared<PictureShot>();
+}
+
 void PictureFeed::Run() {
-    PictureShot shot;
+    std::shared_ptr<PictureShot> spare;
     std::uint64_t number = 0;
     while (!stop_) {
+        std::shared_ptr<PictureShot> shot = Blank(spare);
         std::string why;
-        const FrameSource::Next next = source_->Wait(shot.frame, shot.decoder, shot.captured, why, kWaitSlice);
-        if (next == FrameSource::Next::None) continue;
+        const FrameSource::Next next = source_->Wait(shot->frame, shot->decoder, shot->captured, why, kWaitSlice);
+        if (next == FrameSource::Next::None) {
+            spare = std::move(shot);
+            continue;
+        }
         if (next == FrameSource::Next::Gone) {
             {
                 const std::lock_guard lock(mutex_);
@@ -150,40 +163,44 @@ void PictureFeed::Run() {
             Wake();
             return;
         }
-        shot.quality = JudgePicture(shot.frame);
-        const std::size_t pixels = shot.frame.Empty() ? 0 : static_cast<std::size_t>(shot.frame.width) * shot.frame.height;
-        shot.xrgb.resize(pixels);
-        const std::uint8_t* p = shot.frame.rgb.data();
-        for (std::size_t i = 0; i < pixels; ++i, p += 3) {
-            shot.xrgb[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+        shot->quality = JudgePicture(shot->frame);
+        const std::size_t pixels = shot->frame.Empty() ? 0 : static_cast<std::size_t>(shot->frame.width) * shot->frame.height;
+        if (screens_ > 0) {
+            shot->xrgb.resize(pixels);
+            const std::uint8_t* p = shot->frame.rgb.data();
+            for (std::size_t i = 0; i < pixels; ++i, p += 3) {
+                shot->xrgb[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+            }
+        } else {
+            shot->xrgb.clear();
         }
-        shot.number = ++number;
+        shot->number = ++number;
         frames_ = number;
-        shot.arrived = std::chrono::steady_clock::now();
+        shot->arrived = std::chrono::steady_clock::now();
         {
             const std::lock_guard lock(mutex_);
             std::swap(latest_, shot);
         }
+        spare = std::move(shot);
         changed_.notify_all();
         Wake();
     }
 }
 
-bool PictureFeed::Take(std::uint64_t after, std::uint64_t atLeast, std::chrono::milliseconds atMost, PictureShot& shot) {
+bool PictureFeed::Take(std::uint64_t after, std::uint64_t atLeast, std::chrono::milliseconds atMost, SharedShot& shot) {
     const std::uint64_t number = std::max(atLeast, after + 1);
     std::unique_lock lock(mutex_);
-    if (atMost.count() > 0) {
-        changed_.wait_for(lock, atMost, [&] { return latest_.number >= number || !lost_.empty(); });
-    }
-    if (latest_.number < number) return false;
+    const auto ready = [&] { return (latest_ && latest_->number >= number) || !lost_.empty(); };
+    if (atMost.count() > 0) changed_.wait_for(lock, atMost, ready);
+    if (!latest_ || latest_->number < number) return false;
     shot = latest_;
     return true;
 }
 
-bool PictureFeed::Latest(PictureShot& shot) { return Take(shot.number, 0, std::chrono::milliseconds(0), shot); }
+bool PictureFeed::Latest(SharedShot& shot) { return Take(shot ? shot->number : 0, 0, std::chrono::milliseconds(0), shot); }
 
-bool PictureFeed::WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, PictureShot& shot) {
-    return Take(shot.number, number, atMost, shot);
+bool PictureFeed::WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, SharedShot& shot) {
+    return Take(shot ? shot->number : 0, number, atMost, shot);
 }
 
 std::string PictureFeed::Lost() const {
@@ -191,28 +208,26 @@ std::string PictureFeed::Lost() const {
     return lost_;
 }
 
-PictureLease::PictureLease(std::shared_ptr<PictureFeed> feed, std::function<void()> arrived)
-    : feed_(std::move(feed)), base_(feed_->Frames()), seen_(base_) {
+PictureLease::PictureLease(std::shared_ptr<PictureFeed> feed, std::function<void()> arrived, bool forScreen)
+    : feed_(std::move(feed)), forScreen_(forScreen), seen_(feed_->Frames()) {
+    if (forScreen_) ++feed_->screens_;
     if (arrived) waker_ = feed_->AddWaker(std::move(arrived));
 }
 
 PictureLease::~PictureLease() {
     if (waker_ >= 0) feed_->RemoveWaker(waker_);
+    if (forScreen_) --feed_->screens_;
 }
 
-bool PictureLease::Taken(bool took, PictureShot& shot) {
-    if (!took) return false;
-    seen_ = shot.number;
-    shot.number -= base_;
-    return true;
+bool PictureLease::Taken(bool took, const SharedShot& shot) {
+    if (took) seen_ = shot->number;
+    return took;
 }
 
-bool PictureLease::Latest(PictureShot& shot) { return Taken(feed_->Take(seen_, 0, std::chrono::milliseconds(0), shot), shot); }
+bool PictureLease::Latest(SharedShot& shot) { return Taken(feed_->Take(seen_, 0, std::chrono::milliseconds(0), shot), shot); }
 
-bool PictureLease::WaitFor(std::uint64_t frames, std::chrono::milliseconds atMost, PictureShot& shot) {
-    return Taken(feed_->Take(seen_, base_ + frames, atMost, shot), shot);
+bool PictureLease::WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, SharedShot& shot) {
+    return Taken(feed_->Take(seen_, number, atMost, shot), shot);
 }
-
-std::uint64_t PictureLease::Frames() const { return feed_->Frames() - base_; }
 
 }  // namespace rastel

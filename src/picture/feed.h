@@ -81,18 +81,21 @@ private:
 // The simulated card's decoder flags, by the rule of its picture.
 DecoderStatus SimulatedStatus(const std::vector<double>& carriersMHz, bool tuned, double tunedMHz);
 
-// One frame as a face draws it.
+// One frame as the feed hands it on: made once on the feed's thread, then
+// shared by every taker and never written again.
 struct PictureShot {
     RgbFrame frame;
-    // The same pixels as 0xFFRRGGBB words, made on the feed's thread: the
-    // form a face's screen draws from without converting each pixel itself.
+    // The same pixels as 0xFFRRGGBB words, the form a screen draws from
+    // without converting each pixel itself; made only while a taker that
+    // draws holds a lease, empty otherwise.
     std::vector<std::uint32_t> xrgb;
     PictureQuality quality;
     DecoderStatus decoder;
     std::uint64_t number = 0;  // 1 for the first frame since the feed started
     std::chrono::steady_clock::time_point captured;  // taken off the air
-    std::chrono::steady_clock::time_point arrived;   // handed to the faces
+    std::chrono::steady_clock::time_point arrived;   // handed to the takers
 };
+using SharedShot = std::shared_ptr<const PictureShot>;
 
 // Frames from a source, taken on a thread of the feed's own so that a search
 // or a survey on the bus never waits for one, each judged there too. Takers
@@ -116,12 +119,11 @@ public:
     void RemoveWaker(int id);
     double Aspect() const { return source_->Aspect(); }
 
-    // The newest frame, copied into shot (its buffers reused) when it is
-    // newer than what shot holds. False when it is not.
-    bool Latest(PictureShot& shot);
+    // The newest frame, when it is newer than shot (nothing: any).
+    bool Latest(SharedShot& shot);
     // Waits at most atMost for a frame numbered at least number and newer
-    // than shot's, then copies it as Latest.
-    bool WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, PictureShot& shot);
+    // than shot.
+    bool WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, SharedShot& shot);
     // Frames taken since the feed started, shown or not.
     std::uint64_t Frames() const { return frames_; }
     // Why the frames stopped (the device vanished); empty while they come.
@@ -130,9 +132,11 @@ public:
 private:
     friend class PictureLease;
     // A frame numbered above after and at least atLeast, waiting at most atMost.
-    bool Take(std::uint64_t after, std::uint64_t atLeast, std::chrono::milliseconds atMost, PictureShot& shot);
+    bool Take(std::uint64_t after, std::uint64_t atLeast, std::chrono::milliseconds atMost, SharedShot& shot);
     void Run();
     void Wake();
+    // The shot to fill next: the one no taker holds any more, else a new one.
+    std::shared_ptr<PictureShot> Blank(std::shared_ptr<PictureShot>& spare);
 
     std::unique_ptr<FrameSource> source_;
     std::thread thread_;
@@ -140,8 +144,9 @@ private:
     std::atomic<std::uint64_t> frames_{0};
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    PictureShot latest_;
+    std::shared_ptr<PictureShot> latest_;  // written only before it is handed on
     std::string lost_;
+    std::atomic<int> screens_{0};  // leases whose takers draw
     // Held while the wakers run, so that a taker gone is never woken.
     std::mutex wakeMutex_;
     std::vector<std::pair<int, std::function<void()>>> wakers_;
@@ -149,34 +154,34 @@ private:
 };
 
 // One taker's hold on a feed (the picture window, a survey, a snapshot, a
-// status): the feed runs while any lease on it is held, and each lease
-// counts frames from its own start, so a taker never waits for a number that
-// belonged to another feed or another taker. Shots taken through a lease are
-// numbered from 1 at the lease's start.
+// status): the feed runs while any lease on it is held, and each lease has
+// its own cursor, from the frame the feed had reached when it began, so a
+// taker never waits for a number that belonged to another feed or another
+// taker. A taker that draws (forScreen) gets each frame's screen words too.
 class PictureLease {
 public:
-    PictureLease(std::shared_ptr<PictureFeed> feed, std::function<void()> arrived);
+    PictureLease(std::shared_ptr<PictureFeed> feed, std::function<void()> arrived, bool forScreen = false);
     ~PictureLease();
     PictureLease(const PictureLease&) = delete;
     PictureLease& operator=(const PictureLease&) = delete;
 
     // The newest frame, when it is newer than the last this lease took.
-    bool Latest(PictureShot& shot);
-    // Waits at most atMost for a frame at least the frames-th since the
-    // lease began, and newer than the last this lease took.
-    bool WaitFor(std::uint64_t frames, std::chrono::milliseconds atMost, PictureShot& shot);
-    // Frames taken since the lease began.
-    std::uint64_t Frames() const;
+    bool Latest(SharedShot& shot);
+    // Waits at most atMost for a frame numbered at least number, and newer
+    // than the last this lease took.
+    bool WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, SharedShot& shot);
+    // The number the feed's frames have reached, of the count shots carry.
+    std::uint64_t Frames() const { return feed_->Frames(); }
     std::string Lost() const { return feed_->Lost(); }
     double Aspect() const { return feed_->Aspect(); }
 
 private:
-    bool Taken(bool took, PictureShot& shot);
+    bool Taken(bool took, const SharedShot& shot);
 
     std::shared_ptr<PictureFeed> feed_;
     int waker_ = -1;
-    std::uint64_t base_ = 0;  // the feed's frames when the lease began
-    std::uint64_t seen_ = 0;  // the feed's number of the last frame taken
+    bool forScreen_;
+    std::uint64_t seen_;  // the number of the last frame taken, or where the lease began
 };
 
 }  // namespace rastel

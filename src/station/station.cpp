@@ -89,16 +89,16 @@ public:
                 continue;
             }
             anyFrame = true;
-            if (shot_.captured < tuned) continue;
-            if (!previous) station.framesToShow = static_cast<int>(shot_.number - before);
-            if (previous == shot_.quality.kind) {
+            if (shot_->captured < tuned) continue;
+            if (!previous) station.framesToShow = static_cast<int>(shot_->number - before);
+            if (previous == shot_->quality.kind) {
                 station.pictured = true;
-                station.picture = shot_.quality;
-                station.thumbnail = Shrunk(shot_.frame, kThumbnailWidth, kThumbnailHeight);
-                station.framesWaited = static_cast<int>(shot_.number - before);
+                station.picture = shot_->quality;
+                station.thumbnail = Shrunk(shot_->frame, kThumbnailWidth, kThumbnailHeight);
+                station.framesWaited = static_cast<int>(shot_->number - before);
                 return true;
             }
-            previous = shot_.quality.kind;
+            previous = shot_->quality.kind;
         }
         // Frames that come but never agree are a picture that will not
         // settle; none at all is a device that has stopped giving them (a
@@ -113,7 +113,7 @@ private:
     static constexpr int kThumbnailWidth = 160, kThumbnailHeight = 120;
     Station& s_;
     std::unique_ptr<PictureLease> lease_;
-    PictureShot shot_;
+    SharedShot shot_;
 };
 
 // A piece of work that lasts (a search, a survey, a remote command), marked
@@ -269,8 +269,10 @@ bool Station::PictureConfigured() const {
     return pictureMaker_ || settings_.picture.named || simEntry_;
 }
 
-std::unique_ptr<PictureLease> Station::LeasePicture(std::function<void()> arrived, std::string& why) {
-    if (std::shared_ptr<PictureFeed> open = feed_.lock()) return std::make_unique<PictureLease>(std::move(open), std::move(arrived));
+std::unique_ptr<PictureLease> Station::LeasePicture(std::function<void()> arrived, std::string& why, bool forScreen) {
+    if (std::shared_ptr<PictureFeed> open = feed_.lock()) {
+        return std::make_unique<PictureLease>(std::move(open), std::move(arrived), forScreen);
+    }
     std::unique_ptr<FrameSource> source;
     if (pictureMaker_) {
         source = pictureMaker_();
@@ -295,7 +297,7 @@ std::unique_ptr<PictureLease> Station::LeasePicture(std::function<void()> arrive
         return nullptr;
     }
     pictureSaid_.clear();
-    return std::make_unique<PictureLease>(std::move(feed), std::move(arrived));
+    return std::make_unique<PictureLease>(std::move(feed), std::move(arrived), forScreen);
 }
 
 std::string Station::ProbeAddresses() {

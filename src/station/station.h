@@ -136,8 +136,9 @@ public:
     // first lease opens the device, the last one let go closes it, and a
     // lease taken while it is open joins it. arrived() is called on the
     // feed's thread at each frame. Nothing, with the reason, said once to the
-    // face, when there is no picture to be had.
-    std::unique_ptr<PictureLease> LeasePicture(std::function<void()> arrived, std::string& why);
+    // face, when there is no picture to be had. A taker that draws the
+    // frames (forScreen) has their screen words made for it.
+    std::unique_ptr<PictureLease> LeasePicture(std::function<void()> arrived, std::string& why, bool forScreen = false);
     bool PictureOpen() const { return !feed_.expired(); }
     // A picture is to be expected: the simulator, the bridge's own device, or
     // a Device= in [Picture] (not only the default /dev/video0).
