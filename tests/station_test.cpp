@@ -190,6 +190,34 @@ public:
     RigctlSession session{station.RemoteControl(), "9.99"};
 };
 
+// A station on a fake bus whose carriers all lock the tuner, started as a
+// face starts it, with a simulated picture of the carriers asked for.
+struct StationRig {
+    explicit StationRig(std::vector<double> carriers, testing::FakeClock* clock = nullptr)
+        : model{std::move(carriers)},
+          station{bus, dialogs, {}, clock ? clock->Source() : Station::Clock(std::chrono::steady_clock::now)} {
+        bus.status = [this](double mhz) { return model.StatusByte(mhz, true, false); };
+        view.clock = clock;
+        station.Attach(&view, &face);
+    }
+    void Pictures(std::vector<double> pictured) {
+        station.SetPictureSource([this, pictured] {
+            return std::make_unique<SimulatedSource>(pictured, station.TuningForPicture(), 160, 120);
+        });
+    }
+    bool Start() {
+        if (!station.FindTuner()) return false;
+        station.Core().StartUp();
+        return true;
+    }
+    sim::StationModel model;
+    testing::FakeBus bus;
+    testing::RecordingDialogs dialogs;
+    testing::RecordingView view;
+    RecordingFace face;
+    Station station;
+};
+
 // What each face would do through its controls or a client, by one rule set.
 TEST_F(StationTest, OneSetOfRules) {
     const struct {
@@ -279,18 +307,10 @@ TEST(StationSurvey, EachStationWithItsPicture) {
     for (const auto& set : sets) {
         for (const bool need : {false, true}) {
             SCOPED_TRACE(std::string(set.name) + (need ? ", NeedPicture" : ""));
-            sim::StationModel model{set.carriers};
-            testing::FakeBus bus;
-            bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
-            testing::RecordingDialogs dialogs;
-            testing::RecordingView view;
-            Station station{bus, dialogs};
-            station.Attach(&view, nullptr);
-            station.SetPictureSource([&] {
-                return std::make_unique<SimulatedSource>(set.pictured, station.TuningForPicture(), 160, 120);
-            });
-            ASSERT_TRUE(station.FindTuner());
-            station.Core().StartUp();
+            StationRig rig{set.carriers};
+            Station& station = rig.station;
+            rig.Pictures(set.pictured);
+            ASSERT_TRUE(rig.Start());
             const std::optional<SurveyResult> result = station.RunSurvey(0, need);
             ASSERT_TRUE(result);
             EXPECT_FALSE(station.PictureOpen()) << "opened for the survey, closed after it";
@@ -326,18 +346,10 @@ struct Listener : SurveyListener {
 // pictures its stations as soon as the first did, and a taker that joins
 // while one runs gets frames at once and keeps them after it.
 TEST(StationSurvey, SurveysOneAfterAnotherEachPictureTheirStations) {
-    sim::StationModel model{{175.25, 182.25, 471.25}};
-    testing::FakeBus bus;
-    bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
-    testing::RecordingDialogs dialogs;
-    testing::RecordingView view;
-    Station station{bus, dialogs};
-    station.Attach(&view, nullptr);
-    station.SetPictureSource([&] {
-        return std::make_unique<SimulatedSource>(std::vector<double>{175.25, 182.25, 471.25}, station.TuningForPicture(), 160, 120);
-    });
-    ASSERT_TRUE(station.FindTuner());
-    station.Core().StartUp();
+    StationRig rig{{175.25, 182.25, 471.25}};
+    Station& station = rig.station;
+    rig.Pictures({175.25, 182.25, 471.25});
+    ASSERT_TRUE(rig.Start());
     std::unique_ptr<PictureLease> joined;
     std::atomic<int> woken{0};
     Listener listener;
@@ -411,18 +423,13 @@ TEST(StationFailures, WorkEndsAtFailingTransfersWhereNoOneClosesABox) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::StationModel model{{175.25, 471.25}};
-        testing::FakeBus bus;
-        bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
         testing::FakeClock clock;
-        testing::RecordingView view;
-        view.clock = &clock;
-        testing::RecordingDialogs dialogs;
-        Station station{bus, dialogs, {}, clock.Source()};
-        station.Attach(&view, nullptr);
+        StationRig rig{{175.25, 471.25}, &clock};
+        Station& station = rig.station;
+        testing::FakeBus& bus = rig.bus;
+        testing::RecordingDialogs& dialogs = rig.dialogs;
         station.EndWorkOnFailures(c.terminal);
-        ASSERT_TRUE(station.FindTuner());
-        station.Core().StartUp();
+        ASSERT_TRUE(rig.Start());
         station.Core().TuneAcrossBands(170.0);
         // A survey's tuner stops answering once its first station is
         // filed; a search's has stopped before it starts.
@@ -432,7 +439,7 @@ TEST(StationFailures, WorkEndsAtFailingTransfersWhereNoOneClosesABox) {
         listener.onStation = [&](const SurveyStation&) { dead = true; };
         station.SetSurveyListener(&listener);
         // The window's user presses STOP after five boxes.
-        view.onWait = [&](std::chrono::milliseconds atMost) {
+        rig.view.onWait = [&](std::chrono::milliseconds atMost) {
             clock.now += atMost;
             if (dialogs.boxes.size() >= 5) station.Stop();
         };
@@ -522,25 +529,18 @@ TEST(StationSurvey, APictureLostIsSaidAndANeededOneEndsTheSurvey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::StationModel model{{175.25, 182.25, 471.25, 495.25, 503.25}};
-        testing::FakeBus bus;
-        bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
-        testing::RecordingDialogs dialogs;
-        testing::RecordingView view;
-        RecordingFace face;
-        Station station{bus, dialogs};
-        station.Attach(&view, &face);
+        StationRig rig{{175.25, 182.25, 471.25, 495.25, 503.25}};
+        Station& station = rig.station;
         if (c.configured) {
             station.SetPictureSource([&] { return std::make_unique<NoFrameSource>(c.starts, c.frames); });
         }
-        ASSERT_TRUE(station.FindTuner());
-        station.Core().StartUp();
+        ASSERT_TRUE(rig.Start());
         const std::optional<SurveyResult> result = station.RunSurvey(0, c.need);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->Whole(), c.whole);
         EXPECT_FALSE(result->pictureLost.empty() && c.need);
         std::vector<std::string> about;
-        for (const std::string& line : face.said) {
+        for (const std::string& line : rig.face.said) {
             if (line.find("picture") != std::string::npos) about.push_back(line);
         }
         ASSERT_EQ(about.size(), 1u) << "said once";
