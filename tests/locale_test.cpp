@@ -29,9 +29,9 @@ std::string Everything() {
     out += SurveyLines(stations) + FormatFreq(48.28125) + stations[1].Name();
     // The simulator reads its settings inside a program that has set the locale.
     const sim::SimConfig sim = sim::ParseSimConfig(
-        [](const std::string& key, void*) -> std::optional<std::string> {
-            if (key == "Stations") return "175.25, 471.5";
-            if (key == "FailRate") return "0.25";
+        [](const std::string& key, void*) -> std::optional<sim::SettingValue> {
+            if (key == "Stations") return sim::SettingValue{"175.25, 471.5", {}};
+            if (key == "FailRate") return sim::SettingValue{"0.25", {}};
             return std::nullopt;
         },
         nullptr);

@@ -11,6 +11,7 @@
 #include "sim/sim_stats.h"
 #include "sim/station_model.h"
 #include "bus/i2cdll32.h"
+#include "rastel/sim_tuning.h"
 #include "scoped_env.h"
 
 namespace rastel {
@@ -24,6 +25,7 @@ protected:
                                 "FAILREADSAFTERWRITE", "FAILRATE", "SEED", "LOG", "BUSWAIT"}) {
             env.Unset(std::string("RASTEL_SIM_") + key);
         }
+        env.Unset("RASTEL_CONFIG");
         // An empty ativideo.ini of our own is found first, so no file of the
         // machine's (/etc/ativideo.ini) can change the simulator's settings.
         std::string pattern = (std::filesystem::temp_directory_path() / "rastel-sim-test-XXXXXX").string();
@@ -31,21 +33,48 @@ protected:
         folder = pattern;
         std::ofstream(folder / "ativideo.ini").flush();
         env.Set("XDG_CONFIG_HOME", folder.string());
+        env.Set("XDG_RUNTIME_DIR", folder.string());  // where the simulated tuner keeps its tuning: ours alone
     }
 
     void Load(std::initializer_list<std::pair<const char*, const char*>> settings) {
+        Unload();
         for (const auto& [key, value] : settings) env.Set(std::string("RASTEL_SIM_") + key, value);
         bus = std::make_unique<I2cdll32>();
         ASSERT_TRUE(bus->OpenI2CBus(RASTEL_SIM_PATH));
         handle = dlopen(RASTEL_SIM_PATH, RTLD_NOW | RTLD_NOLOAD);
         stats = reinterpret_cast<RastelSimStatsFunc>(dlsym(handle, RASTEL_SIM_STATS_ENTRY));
         ASSERT_NE(stats, nullptr);
+        tuning = reinterpret_cast<RastelSimTuningFunc>(dlsym(handle, RASTEL_SIM_TUNING_ENTRY));
+        ASSERT_NE(tuning, nullptr);
+    }
+
+    // Unloaded for good, so that the next load reads its settings anew.
+    void Unload() {
+        if (handle) dlclose(handle);
+        handle = nullptr;
+        bus.reset();
     }
 
     void TearDown() override {
-        if (handle) dlclose(handle);
-        bus.reset();
+        Unload();
         std::filesystem::remove_all(folder);
+    }
+
+    // Loads the simulator on this ativideo.ini and reads its settings; what
+    // it said on standard error as it did.
+    std::string LoadFile(const std::string& text, std::initializer_list<std::pair<const char*, const char*>> settings = {}) {
+        std::ofstream(folder / "ativideo.ini") << text;
+        ::testing::internal::CaptureStderr();
+        Load(settings);
+        if (stats) Counters();  // the settings are read at the first call
+        return ::testing::internal::GetCapturedStderr();
+    }
+
+    // The carriers the simulated picture is given.
+    std::vector<double> PictureCarriers() {
+        std::vector<double> carriers(tuning(nullptr, nullptr, 0));
+        EXPECT_EQ(tuning(nullptr, carriers.data(), carriers.size()), carriers.size());
+        return carriers;
     }
 
     bool Write(std::uint8_t address, std::vector<std::uint8_t> bytes) { return bus->I2CWrite(address, bytes); }
@@ -65,6 +94,7 @@ protected:
     std::unique_ptr<I2cdll32> bus;
     void* handle = nullptr;
     RastelSimStatsFunc stats = nullptr;
+    RastelSimTuningFunc tuning = nullptr;
 };
 
 TEST_F(SimTest, DecodesTheMessageInEitherOrder) {
@@ -149,8 +179,8 @@ TEST(SimConfig, BusWaitIsSleepOrSpin) {
         static const char* value = nullptr;
         value = c.value;
         const sim::SimConfig config = sim::ParseSimConfig(
-            [](const std::string& key, void*) -> std::optional<std::string> {
-                if (key == "BusWait") return std::string(value);
+            [](const std::string& key, void*) -> std::optional<sim::SettingValue> {
+                if (key == "BusWait") return sim::SettingValue{value, {}};
                 return std::nullopt;
             },
             nullptr);
@@ -169,6 +199,60 @@ TEST_F(SimTest, LogsEveryTransfer) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "W C6 [00] fail 1\nW C0 [0D 0E 8E 91] ok\nR C1 [] -> [01] ok\n");
+}
+
+TEST_F(SimTest, ThePictureHasTheCarriersNotMarkedNopicture) {
+    LoadFile("[Simulator]\nStations=175.25 nopicture, 182.25, 300.00 nopicture, 471.25\n");
+    EXPECT_EQ(PictureCarriers(), (std::vector<double>{182.25, 471.25}));
+    double partOf[1] = {0};
+    EXPECT_EQ(tuning(nullptr, partOf, 1), 2u) << "as many as there are, whatever fits";
+    EXPECT_EQ(partOf[0], 182.25);
+    EXPECT_EQ(Read(), 0x01) << "nothing tuned yet";
+    EXPECT_FALSE(Write(0xC0, {0xCC, 0x03, 0x10, 0xBB}));  // 175.25
+    EXPECT_EQ(Read(), 0x42) << "a carrier marked nopicture still locks";
+}
+
+// Each entry that is no carrier the tuner can tune is refused by name, with
+// the file and line or the variable it came from, and the others are kept.
+TEST_F(SimTest, EntriesThatAreNoCarrierAreRefusedWhereTheyWereRead) {
+    const std::string said = LoadFile(
+        "[I2CBusDriver]\nI2C=librastel-sim.so\n; the transmitters\n[Simulator]\nBusClock=0\n"
+        "Stations=175,25 5000, 1e308 nan -48.25 inf 182.25 30 nopicture 471.25 nopicture nopicture x 203.25,210.25\n"
+        "Seed=none\n");
+    EXPECT_EQ(PictureCarriers(), (std::vector<double>{182.25, 203.25, 210.25})) << said;
+    const std::string at = (folder / "ativideo.ini").string() + ":6: ignoring Stations= entry ";
+    const struct {
+        const char* entry;
+        const char* why;
+    } refused[] = {
+        {"175,25", "a decimal comma; write 175.25 for one carrier, or 175, 25 for two"},
+        {"5000", "no picture carrier the tuner can tune: it tunes 48.25 to 855.25 MHz"},
+        {"1e308", "no picture carrier"},
+        {"nan", "no picture carrier"},
+        {"-48.25", "no picture carrier"},
+        {"inf", "no picture carrier"},
+        {"30", "no picture carrier"},
+        {"nopicture", "the carrier before it is marked already"},
+        {"x", "neither a carrier in MHz nor nopicture"},
+    };
+    for (const auto& r : refused) {
+        EXPECT_NE(said.find(at + r.entry + ": " + r.why), std::string::npos) << r.entry << " in:\n" << said;
+    }
+    EXPECT_NE(said.find(":7: ignoring unreadable setting Seed=none"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), std::size(refused) + 1) << said;
+
+    // From the environment, the variable is named instead.
+    const std::string fromEnvironment = LoadFile("", {{"STATIONS", "48,25, 62.25"}});
+    EXPECT_EQ(PictureCarriers(), (std::vector<double>{62.25}));
+    EXPECT_EQ(fromEnvironment, "rastel-sim: RASTEL_SIM_STATIONS: ignoring Stations= entry 48,25: a decimal comma; "
+                               "write 48.25 for one carrier, or 48, 25 for two\n");
+
+    // Thousands of entries written the wrong way say the first of them.
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "175,25 ";
+    const std::string manySaid = LoadFile("", {{"STATIONS", many.c_str()}});
+    EXPECT_EQ(std::count(manySaid.begin(), manySaid.end(), '\n'), 21) << manySaid;
+    EXPECT_NE(manySaid.find("rastel-sim: and 1980 more settings or entries ignored\n"), std::string::npos) << manySaid;
 }
 
 TEST(StationModel, AfcFollowsTheOffsetFromTheNearestCarrier) {

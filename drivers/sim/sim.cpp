@@ -36,8 +36,12 @@ public:
         model_.Carriers = config_.Stations;
         memory_.Open(config_.SettingsPath);
         memory_.Recall(pll_);
-        for (const std::string& p : config_.Problems) {
-            std::fprintf(stderr, "rastel-sim: ignoring unreadable setting %s\n", p.c_str());
+        // A file of thousands of entries written the wrong way says the first
+        // of them, not thousands of lines.
+        const std::size_t shown = std::min(config_.Problems.size(), kProblemsShown);
+        for (std::size_t i = 0; i < shown; ++i) std::fprintf(stderr, "rastel-sim: %s\n", config_.Problems[i].c_str());
+        if (config_.Problems.size() > shown) {
+            std::fprintf(stderr, "rastel-sim: and %zu more settings or entries ignored\n", config_.Problems.size() - shown);
         }
         std::string why;
         if (!config_.Log.empty() && !log_.Open(config_.Log, why)) {
@@ -101,6 +105,8 @@ private:
         }
         return 0;
     }
+
+    static constexpr std::size_t kProblemsShown = 20;
 
     SimConfig config_;
     FaultPlan faults_;

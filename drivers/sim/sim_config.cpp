@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
-#include <sstream>
 
 #include "config/config_file.h"
+#include "shared/number_text.h"
+#include "shared/tuner_range.h"
 
 namespace rastel::sim {
 
@@ -61,54 +63,102 @@ bool ParseAddress(const std::string& text, std::optional<std::uint8_t>& out) {
 
 namespace {
 
+// A piece of a value that was not taken, and why; no reason: it is no value
+// of the setting at all.
+struct Refusal {
+    std::string piece;
+    std::string why;
+};
+
 // Each setting reads its raw value into the configuration and reports the
 // pieces it could not read; a setting that cannot be read keeps its default.
-using Reader = void (*)(const std::string& value, SimConfig& c, std::vector<std::string>& bad);
+using Reader = void (*)(const std::string& value, SimConfig& c, std::vector<Refusal>& bad);
 
 template <std::uint64_t SimConfig::*Field>
-void ReadCount(const std::string& value, SimConfig& c, std::vector<std::string>& bad) {
+void ReadCount(const std::string& value, SimConfig& c, std::vector<Refusal>& bad) {
     std::uint64_t n = 0;
     if (ParseCount(value, n)) c.*Field = n;
-    else bad.push_back(value);
+    else bad.push_back({value, {}});
 }
 
 template <double SimConfig::*Field, int Max>  // Max < 0: no upper limit
-void ReadNonNegative(const std::string& value, SimConfig& c, std::vector<std::string>& bad) {
+void ReadNonNegative(const std::string& value, SimConfig& c, std::vector<Refusal>& bad) {
     double v = 0;
     if (ParseDouble(value, v) && v >= 0 && (Max < 0 || v <= Max)) c.*Field = v;
-    else bad.push_back(value);
+    else bad.push_back({value, {}});
 }
 
-void ReadAddress(const std::string& value, SimConfig& c, std::vector<std::string>& bad) {
-    if (!ParseAddress(value, c.Address)) bad.push_back(value);
+void ReadAddress(const std::string& value, SimConfig& c, std::vector<Refusal>& bad) {
+    if (!ParseAddress(value, c.Address)) bad.push_back({value, {}});
 }
 
-void ReadStations(const std::string& value, SimConfig& c, std::vector<std::string>& bad) {
-    std::string list = value;
-    std::replace(list.begin(), list.end(), ',', ' ');
-    std::istringstream in(list);
-    for (std::string item; in >> item;) {
+bool IsSeparator(char ch) { return ch == ',' || std::isspace(static_cast<unsigned char>(ch)); }
+bool IsDigit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }
+
+// Entries are separated by commas and blanks; each is a carrier, or
+// "nopicture" after one.
+void ReadStations(const std::string& value, SimConfig& c, std::vector<Refusal>& bad) {
+    // What the entry before a "nopicture" was: it marks the carrier just taken.
+    enum class Before { Nothing, Taken, Marked, Refused } before = Before::Nothing;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        if (IsSeparator(value[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < value.size() && !IsSeparator(value[end])) ++end;
+        const std::string item = value.substr(i, end - i);
+        // A comma between a whole number and more digits is the decimal comma
+        // of a Czech or German hand, "175,25": read as two carriers, 175 and
+        // 25, it would place a transmitter where none was meant.
+        if (end + 1 < value.size() && value[end] == ',' && IsDigit(value[end + 1]) &&
+            std::all_of(item.begin(), item.end(), IsDigit)) {
+            std::size_t after = end + 1;
+            while (after < value.size() && !IsSeparator(value[after])) ++after;
+            const std::string fraction = value.substr(end + 1, after - end - 1);
+            bad.push_back({item + "," + fraction, "a decimal comma; write " + item + "." + fraction +
+                                                      " for one carrier, or " + item + ", " + fraction + " for two"});
+            before = Before::Refused;
+            i = after;
+            continue;
+        }
+        i = end;
         double mhz = 0;
         if (ParseDouble(item, mhz)) {
-            c.Stations.push_back(mhz);
-        } else if (item == "nopicture" && !c.Stations.empty() &&
-                   (c.NoPicture.empty() || c.NoPicture.back() != c.Stations.back())) {
+            if (std::isfinite(mhz) && mhz >= driver::kTunerLowestMHz && mhz <= driver::kTunerHighestMHz) {
+                c.Stations.push_back(mhz);
+                before = Before::Taken;
+            } else {
+                bad.push_back({item, "no picture carrier the tuner can tune: it tunes " +
+                                         driver::Fixed(driver::kTunerLowestMHz, 2) + " to " +
+                                         driver::Fixed(driver::kTunerHighestMHz, 2) + " MHz"});
+                before = Before::Refused;
+            }
+        } else if (item == "nopicture" && before == Before::Taken) {
             // A carrier that locks the tuner and shows no picture: a sound
             // carrier, a modulator with no video.
             c.NoPicture.push_back(c.Stations.back());
+            before = Before::Marked;
+        } else if (item == "nopicture" && before == Before::Refused) {
+            // The carrier it marks was refused, and said so.
+        } else if (item == "nopicture") {
+            bad.push_back({item, before == Before::Marked ? "the carrier before it is marked already"
+                                                          : "it marks the carrier before it, and there is none"});
         } else {
-            bad.push_back(item);
+            bad.push_back({item, "neither a carrier in MHz nor nopicture"});
+            before = Before::Refused;
         }
     }
 }
 
-void ReadLog(const std::string& value, SimConfig& c, std::vector<std::string>&) { c.Log = Trim(value); }
+void ReadLog(const std::string& value, SimConfig& c, std::vector<Refusal>&) { c.Log = Trim(value); }
 
-void ReadBusWait(const std::string& value, SimConfig& c, std::vector<std::string>& bad) {
+void ReadBusWait(const std::string& value, SimConfig& c, std::vector<Refusal>& bad) {
     std::string t = Trim(value);
     std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return std::tolower(ch); });
     if (t == "spin" || t == "sleep") c.BusWaitSpins = t == "spin";
-    else bad.push_back(value);
+    else bad.push_back({value, {}});
 }
 
 constexpr struct {
@@ -135,9 +185,13 @@ SimConfig ParseSimConfig(ValueSource lookup, void* context) {
     for (const auto& setting : kSettings) {
         const auto value = lookup(setting.key, context);
         if (!value) continue;
-        std::vector<std::string> bad;
-        setting.read(*value, c, bad);
-        for (const std::string& piece : bad) c.Problems.push_back(std::string(setting.key) + "=" + piece);
+        std::vector<Refusal> bad;
+        setting.read(value->text, c, bad);
+        const std::string where = value->where.empty() ? "" : value->where + ": ";
+        for (const Refusal& r : bad) {
+            c.Problems.push_back(r.why.empty() ? where + "ignoring unreadable setting " + setting.key + "=" + r.piece
+                                               : where + "ignoring " + setting.key + "= entry " + r.piece + ": " + r.why);
+        }
     }
     return c;
 }
@@ -146,16 +200,19 @@ namespace {
 
 struct FileAndEnvironment {
     std::optional<IniFile> ini;  // read once, for every key
+    std::string path;
 };
 
-std::optional<std::string> FromFileThenEnvironment(const std::string& key, void* context) {
+std::optional<SettingValue> FromFileThenEnvironment(const std::string& key, void* context) {
     std::string envName = "RASTEL_SIM_" + key;
     std::transform(envName.begin(), envName.end(), envName.begin(),
                    [](unsigned char ch) { return std::toupper(ch); });
-    if (const char* env = std::getenv(envName.c_str())) return std::string(env);
+    if (const char* env = std::getenv(envName.c_str())) return SettingValue{env, envName};
     const auto* source = static_cast<FileAndEnvironment*>(context);
-    if (source->ini) return source->ini->Value("Simulator", key);
-    return std::nullopt;
+    if (!source->ini) return std::nullopt;
+    auto text = source->ini->Value("Simulator", key);
+    if (!text) return std::nullopt;
+    return SettingValue{std::move(*text), source->path + ":" + std::to_string(source->ini->Line("Simulator", key).value_or(0))};
 }
 
 }  // namespace
@@ -163,7 +220,10 @@ std::optional<std::string> FromFileThenEnvironment(const std::string& key, void*
 SimConfig LoadSimConfig() {
     FileAndEnvironment source;
     const auto path = FindAtiVideoIni();
-    if (path) source.ini = LoadIniFile(*path).file;
+    if (path) {
+        source.ini = LoadIniFile(*path).file;
+        source.path = *path;
+    }
     SimConfig config = ParseSimConfig(FromFileThenEnvironment, &source);
     config.SettingsPath = path.value_or("");
     return config;

@@ -21,11 +21,18 @@ struct SimConfig {
     double FailRate = 0;                         // fail this fraction of all transfers
     std::uint64_t Seed = 1;                      // of the random failures
     std::string Log;                             // file that records every transfer
-    std::vector<std::string> Problems;           // values that could not be read
+    std::vector<std::string> Problems;           // what was refused, each where it was read
     std::string SettingsPath;                    // the ativideo.ini read; empty: none
 };
 
-using ValueSource = std::optional<std::string> (*)(const std::string& key, void* context);
+// A raw value and where it was read: "FILE:LINE", or the environment
+// variable's name; empty when it cannot be told.
+struct SettingValue {
+    std::string text;
+    std::string where;
+};
+
+using ValueSource = std::optional<SettingValue> (*)(const std::string& key, void* context);
 
 // Builds the configuration from a lookup of raw values by key name.
 SimConfig ParseSimConfig(ValueSource lookup, void* context);

@@ -87,20 +87,30 @@ std::optional<IniFile> IniFile::Parse(std::string_view text, std::string* error)
         if (!current) continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) continue;
-        current->keys.emplace_back(std::string(Trim(line.substr(0, equals))), std::string(Trim(line.substr(equals + 1))));
+        current->keys.push_back({std::string(Trim(line.substr(0, equals))), std::string(Trim(line.substr(equals + 1))), number});
     }
     return ini;
 }
 
-std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
+const IniFile::Key* IniFile::Find(std::string_view section, std::string_view key) const {
     for (const Section& s : sections_) {
         if (!EqualIgnoringCase(s.name, section)) continue;
-        for (const auto& [name, value] : s.keys) {
-            if (EqualIgnoringCase(name, key)) return value;
+        for (const Key& k : s.keys) {
+            if (EqualIgnoringCase(k.name, key)) return &k;
         }
-        return std::nullopt;
+        return nullptr;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
+    const Key* k = Find(section, key);
+    return k ? std::optional<std::string>(k->value) : std::nullopt;
+}
+
+std::optional<std::size_t> IniFile::Line(std::string_view section, std::string_view key) const {
+    const Key* k = Find(section, key);
+    return k ? std::optional<std::size_t>(k->line) : std::nullopt;
 }
 
 std::optional<std::string> FindIniValue(std::string_view text, std::string_view section, std::string_view key) {

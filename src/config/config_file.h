@@ -37,12 +37,21 @@ public:
 
     // Nothing when the section or key is missing.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    // The line (from 1) that Value reads, so that a value refused can be
+    // pointed at; nothing when the section or key is missing.
+    std::optional<std::size_t> Line(std::string_view section, std::string_view key) const;
 
 private:
+    struct Key {
+        std::string name;
+        std::string value;
+        std::size_t line;
+    };
     struct Section {
         std::string name;
-        std::vector<std::pair<std::string, std::string>> keys;
+        std::vector<Key> keys;
     };
+    const Key* Find(std::string_view section, std::string_view key) const;
     std::vector<Section> sections_;
 };
 
