@@ -1,7 +1,11 @@
 // The band survey: the whole range from the survey window, on the demo's
-// transmitters, against the bus time it needs; and its bus time at 100 kHz
-// with each precision.
+// transmitters, against the bus time it needs; its bus time at 100 kHz with
+// each precision; and among thousands of carriers marked nopicture, against
+// the same carriers unmarked.
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdio>
 
 #include "app/survey_window.h"
 #include "bench_common.h"
@@ -50,6 +54,31 @@ SurveyRun Survey(const char* busClock, int precision, bool pictures = false) {
     return r;
 }
 
+struct NoBoxes final : Dialogs {
+    void ShowError(const std::string& text) override { std::fprintf(stderr, "rastel_bench: %s\n", text.c_str()); }
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void ShowInformation(const std::string&) override {}
+};
+
+// The whole range as rastelctl surveys it: the station on the simulator as
+// its own driver, so that the simulated picture follows the simulator's
+// tuning and asks for its carriers after every transfer.
+double SurveyAmong(const std::string& stations) {
+    ::setenv("RASTEL_SIM_BUSCLOCK", "0", 1);
+    ::setenv("RASTEL_SIM_STATIONS", stations.c_str(), 1);
+    ::unsetenv("RASTEL_SIM_LOG");
+    NoBoxes boxes;
+    StationSettings settings;
+    settings.driver = RASTEL_SIM_PATH;
+    Station station(boxes, settings);
+    if (!station.OpenBus() || !station.FindTuner()) std::exit(2);
+    const auto started = std::chrono::steady_clock::now();
+    if (!station.RunSurvey(0)) std::exit(2);
+    const double wall = Seconds(std::chrono::steady_clock::now() - started);
+    ::unsetenv("RASTEL_SIM_STATIONS");
+    return wall;
+}
+
 }  // namespace
 
 void BenchSurvey(int runs) {
@@ -91,6 +120,27 @@ void BenchSurvey(int runs) {
         Report(precision == 2 ? "survey bus 62.5 kHz" : precision == 0 ? "survey bus 50 kHz" : "survey bus 31.25 kHz",
                {r.bus, r.bus, r.bus}, "-", detail);
     }
+
+    // Thousands of carriers, 27 kHz apart across the tuner's range, each
+    // marked nopicture or none: the marks must cost nothing to speak of.
+    constexpr int kCarriers = 30000;
+    std::string marked, plain;
+    for (int i = 0; i < kCarriers; ++i) {
+        char carrier[32];
+        std::snprintf(carrier, sizeof carrier, "%s%.4f", i ? ", " : "", 48.25 + i * 0.0269);
+        plain += carrier;
+        (marked += carrier) += " nopicture";
+    }
+    std::vector<double> marks;
+    double markedWall = 0, plainWall = 0;
+    for (int i = 0; i < runs; ++i) {
+        plainWall = SurveyAmong(plain);
+        markedWall = SurveyAmong(marked);
+        marks.push_back(markedWall / plainWall);
+    }
+    std::snprintf(detail, sizeof detail, "wall, all %d carriers marked nopicture / unmarked: %.2f s / %.2f s, no bus time",
+                  kCarriers, markedWall, plainWall);
+    Report("survey 30000 nopicture", Summarize(marks), "<= 1.10", detail);
 }
 
 }  // namespace rastel::bench

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "bus_timing.h"
 #include "faults.h"
@@ -34,6 +36,13 @@ public:
     explicit SimulatedTuner(SimConfig config)
         : config_(std::move(config)), faults_(config_), timing_(config_.BusClockHz, config_.BusWaitSpins) {
         model_.Carriers = config_.Stations;
+        // Found once, through a set: the picture asks after every transfer,
+        // and walking the nopicture list for each carrier each time made a
+        // survey among thousands of them take minutes.
+        const std::unordered_set<double> noPicture(config_.NoPicture.begin(), config_.NoPicture.end());
+        for (double c : config_.Stations) {
+            if (!noPicture.count(c)) pictureCarriers_.push_back(c);
+        }
         memory_.Open(config_.SettingsPath);
         memory_.Recall(pll_);
         // A file of thousands of entries written the wrong way says the first
@@ -60,15 +69,8 @@ public:
 
     std::size_t Tuning(double* tunedMHz, double* carriers, std::size_t capacity) const {
         if (tunedMHz) *tunedMHz = pll_.HasDivider() ? pll_.TunedMHz() : 0;
-        // The picture's carriers: a station marked nopicture locks the tuner
-        // and shows noise.
-        std::size_t n = 0;
-        for (double c : model_.Carriers) {
-            if (std::find(config_.NoPicture.begin(), config_.NoPicture.end(), c) != config_.NoPicture.end()) continue;
-            if (carriers && n < capacity) carriers[n] = c;
-            ++n;
-        }
-        return n;
+        if (carriers) std::copy_n(pictureCarriers_.begin(), std::min(capacity, pictureCarriers_.size()), carriers);
+        return pictureCarriers_.size();
     }
 
     void Stats(RastelSimCounters* out, bool reset) {
@@ -109,6 +111,9 @@ private:
     static constexpr std::size_t kProblemsShown = 20;
 
     SimConfig config_;
+    // The picture's carriers: a station marked nopicture locks the tuner and
+    // shows noise.
+    std::vector<double> pictureCarriers_;
     FaultPlan faults_;
     BusTiming timing_;
     StationModel model_;
