@@ -7,7 +7,7 @@ set -u
 ctl=$(realpath "$1")
 noentry=$(realpath "$2")
 work=$(mktemp -d)
-trap 'cd /; [ -n "${E2E_KEEP:-}" ] || rm -rf "$work"; [ -n "${serve_pid:-}" ] && kill "$serve_pid" 2>/dev/null' EXIT
+trap 'cd /; [ -n "${E2E_KEEP:-}" ] || rm -rf "$work"; [ -n "${serve_pid:-}" ] && kill "$serve_pid" 2>/dev/null; [ -n "${crowd[*]:-}" ] && kill "${crowd[@]}" 2>/dev/null' EXIT
 failures=0 passed=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 check() { if "$@"; then passed=$((passed + 1)); else fail "${label:-check}"; fi; }
@@ -197,6 +197,46 @@ kill -TERM $serve_pid; wait $serve_pid; rc=$?
 serve_pid=
 # A service manager stops a service with SIGTERM: a clean end.
 label="SIGTERM ends serve with 0 ($rc)" check [ "$rc" -eq 0 ]
+
+echo "== serve out of file descriptors: it waits for a client to go, says so once, and serves again"
+# 48 descriptors: about 40 clients, then accept fails with EMFILE while the
+# other connections wait in the queue and keep the listening socket readable.
+config starved
+port=$((20000 + RANDOM % 40000))
+env -u DISPLAY prlimit --nofile=48 "$ctl" --config "$work/starved/ativideo.ini" serve --listen "127.0.0.1:$port" \
+    >"$work/starved.out" 2>&1 &
+serve_pid=$!
+for _ in $(seq 100); do grep -q "listening on" "$work/starved.out" && break; sleep 0.05; done
+# A crowd of 80 that connect and hold; nothing reads them a line, so they stay.
+mkfifo "$work/hold"
+exec 4<>"$work/hold"
+crowd=()
+for _ in $(seq 80); do
+    nc -v 127.0.0.1 "$port" <"$work/hold" >/dev/null 2>>"$work/crowd.log" &
+    crowd+=($!)
+done
+for _ in $(seq 200); do [ "$(grep -c succeeded "$work/crowd.log" 2>/dev/null)" -ge 80 ] && break; sleep 0.05; done
+label="the crowd of 80 connected ($(grep -c succeeded "$work/crowd.log"))" check [ "$(grep -c succeeded "$work/crowd.log")" -eq 80 ]
+for _ in $(seq 100); do grep -q "cannot take a connection" "$work/starved.out" && break; sleep 0.05; done
+label="serve says it is out of descriptors" check grep -q "cannot take a connection: Too many open files" "$work/starved.out"
+before=$(ticks); sleep 2; after=$(ticks)
+echo "  figure: serve out of descriptors used $((after - before)) clock ticks of $((hz * 2)) in 2 s"
+label="out of descriptors: $((after - before)) of $((hz * 2)) ticks in 2 s, under 25 %" check [ $(( (after - before) * 4 )) -lt $((hz * 2)) ]
+label="... said once ($(grep -c "cannot take a connection" "$work/starved.out"))" check [ "$(grep -c "cannot take a connection" "$work/starved.out")" -eq 1 ]
+# rigctl waits in the queue behind the crowd, and is served once it goes.
+timeout 30 rigctl -m 2 -r "127.0.0.1:$port" f >"$work/queued.out" 2>&1 &
+queued=$!
+for pid in "${crowd[@]}"; do kill "$pid" 2>/dev/null; done
+wait "${crowd[@]}" 2>/dev/null
+crowd=()
+exec 4<&- 4>&-
+wait $queued; rc=$?
+label="rigctl queued behind the crowd is answered once it goes ($rc: $(cat "$work/queued.out"))" check [ "$rc" -eq 0 -a "$(cat "$work/queued.out")" = 170000000 ]
+label="... and serve says it takes connections again" check grep -q "taking connections again" "$work/starved.out"
+label="a new client is served too" check [ "$(timeout 20 rigctl -m 2 -r "127.0.0.1:$port" F 175250000 f 2>/dev/null)" = 175250000 ]
+kill -TERM $serve_pid; wait $serve_pid; rc=$?
+serve_pid=
+label="serve ends with 0 after it ($rc)" check [ "$rc" -eq 0 ]
 
 echo "== the user's locale: cs_CZ and de_DE write decimal commas"
 for loc in cs_CZ.UTF-8 de_DE.UTF-8; do

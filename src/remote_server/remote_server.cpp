@@ -69,6 +69,8 @@ RemoteServer::RemoteServer(RemoteTarget& target, RemoteSettings settings, std::s
     work_.setSingleShot(true);
     work_.setInterval(0);
     connect(&work_, &QTimer::timeout, this, &RemoteServer::Work);
+    acceptRetry_.setSingleShot(true);
+    connect(&acceptRetry_, &QTimer::timeout, this, &RemoteServer::ResumeAccepting);
 }
 
 RemoteServer::~RemoteServer() {
@@ -160,6 +162,7 @@ void RemoteServer::Serve(int fd) {
     }
     listenFds_.push_back(fd);
     accepts_.push_back(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read));
+    accepts_.back()->setEnabled(!acceptHeld_);  // a socket handed over in a shortage waits with the others
     connect(accepts_.back().get(), &QSocketNotifier::activated, this, [this, fd] { Accept(fd); });
 }
 
@@ -169,8 +172,23 @@ void RemoteServer::Accept(int listenFd) {
         socklen_t length = sizeof address;
         const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;  // EAGAIN: all taken; anything else (EMFILE) is tried again at the next connection
+            const int err = errno;
+            if (err == EAGAIN || err == EWOULDBLOCK) return;  // all taken
+            // A connection that failed on its way in is gone from the queue;
+            // the next one may do better.
+            if (err == EINTR || err == ECONNABORTED || err == EPROTO || err == ENETDOWN || err == ENETUNREACH ||
+                err == EHOSTDOWN || err == EHOSTUNREACH || err == ENONET || err == ENOPROTOOPT || err == EOPNOTSUPP) {
+                continue;
+            }
+            // Out of descriptors (EMFILE, ENFILE) or memory: the connection
+            // stays queued, and the listening socket stays readable, so
+            // waiting on it again would spin.
+            HoldAccepting(err);
+            return;
+        }
+        if (acceptShortage_) {
+            acceptShortage_ = false;
+            Say(Severity::Notice, "taking connections again");
         }
         const std::string peer = PeerAddress(address, length);
         if (!settings_.allowed.Allows(peer)) {
@@ -236,6 +254,25 @@ void RemoteServer::Read(Client& client) {
         return;
     }
     Update(client);
+}
+
+void RemoteServer::HoldAccepting(int error) {
+    acceptHeld_ = true;
+    for (auto& notifier : accepts_) notifier->setEnabled(false);
+    acceptRetry_.start(kAcceptRetry);
+    if (acceptShortage_) return;  // said at the start of this shortage
+    acceptShortage_ = true;
+    Say(Severity::Warning, std::string("cannot take a connection: ") + std::strerror(error) +
+                               "; those that come wait until a client goes (" + std::to_string(Clients()) +
+                               " connected)");
+}
+
+// The queue is tried again; a shortage that lasts holds it again at once.
+void RemoteServer::ResumeAccepting() {
+    if (!acceptHeld_) return;
+    acceptHeld_ = false;
+    acceptRetry_.stop();
+    for (auto& notifier : accepts_) notifier->setEnabled(true);
 }
 
 // Every place is taken: the connection that has gone longest without a
@@ -353,6 +390,7 @@ void RemoteServer::Disconnect(Client& client) {
     client.writable->setEnabled(false);
     client.idle.stop();
     ::close(client.fd);
+    ResumeAccepting();  // its descriptor is free for one that waits
     QMetaObject::invokeMethod(this, &RemoteServer::Sweep, Qt::QueuedConnection);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -24,13 +25,16 @@ namespace rastel {
 // two commands the window and the other clients are served. A client that
 // sends faster than its commands run, or reads slower than they answer, is
 // held back by TCP: past kMaxUnread bytes not yet handled, or kMaxUnsent
-// bytes of answers not yet taken, its connection is not read.
+// bytes of answers not yet taken, its connection is not read. Out of file
+// descriptors, it stops taking connections (they wait in the queue) until a
+// client goes, or kAcceptRetry has passed, and says so once.
 class RemoteServer : public QObject {
     Q_OBJECT
 public:
     static constexpr std::size_t kMaxClients = 64;
     static constexpr std::size_t kMaxUnread = 64 * 1024;
     static constexpr std::size_t kMaxUnsent = 64 * 1024;
+    static constexpr std::chrono::milliseconds kAcceptRetry{1000};
 
     // What it has to say (listening, refusals, closings) goes to report.
     RemoteServer(RemoteTarget& target, RemoteSettings settings, std::string version, Reporter report,
@@ -53,6 +57,8 @@ public:
 private:
     struct Client;
     void Accept(int listenFd);
+    void HoldAccepting(int error);
+    void ResumeAccepting();
     void Read(Client& client);
     void Write(Client& client);
     void Work();
@@ -73,6 +79,9 @@ private:
     std::vector<int> listenFds_;
     std::uint16_t port_ = 0;
     std::vector<std::unique_ptr<QSocketNotifier>> accepts_;
+    QTimer acceptRetry_;           // ends a hold on accepting
+    bool acceptHeld_ = false;      // the listening sockets are not watched
+    bool acceptShortage_ = false;  // accept failed for want of descriptors or memory, and said so
     QTimer work_;
     std::uint64_t turns_ = 0;
     std::list<std::unique_ptr<Client>> clients_;
