@@ -231,24 +231,30 @@ TEST(IniText, ReadsAsWindowsDoes) {
         const char* name;
         std::string text;
         std::optional<std::string> value;
+        std::optional<std::size_t> line;  // where the value was read, for a message that points at it
     } cases[] = {
-        {"plain", "[S]\nK=v\n", "v"},
-        {"names ignore case, value trimmed", "[s]\n k \t= \t a b \r\n", "a b"},
-        {"no newline at the end", "[S]\nK=v", "v"},
-        {"first key of the first section", "[S]\nK=1\nK=2\n[S]\nK=3\n", "1"},
-        {"a later section of the name is not read", "[S]\nX=1\n[S]\nK=3\n", std::nullopt},
-        {"other sections", "[T]\nK=1\n[S]\nK=2\n", "2"},
-        {"before any section", "K=1\n[S]\n", std::nullopt},
-        {"comments", "[S]\n;K=1\n#K=2\nK=3 ; not a comment\n", "3 ; not a comment"},
-        {"empty value", "[S]\nK=\n", ""},
-        {"a value with =", "[S]\nK=a=b\n", "a=b"},
-        {"byte order mark", "\xEF\xBB\xBF[S]\nK=v\n", "v"},
-        {"a NUL byte is no text: nothing is read", std::string("[S]\nK=a\0b\n", 10), std::nullopt},
-        {"a NUL byte in another section still is", std::string("[T]\nX=\0\n[S]\nK=v\n", 15), std::nullopt},
-        {"a long line", "[S]\nK=" + std::string(100000, 'x') + "\n", std::string(100000, 'x')},
-        {"a broken section header", "[S\nK=1\n", std::nullopt},
+        {"plain", "[S]\nK=v\n", "v", 2},
+        {"names ignore case, value trimmed", "[s]\n k \t= \t a b \r\n", "a b", 2},
+        {"no newline at the end", "[S]\nK=v", "v", 2},
+        {"first key of the first section", "[S]\nK=1\nK=2\n[S]\nK=3\n", "1", 2},
+        {"a later section of the name is not read", "[S]\nX=1\n[S]\nK=3\n", std::nullopt, std::nullopt},
+        {"other sections", "[T]\nK=1\n[S]\nK=2\n", "2", 4},
+        {"before any section", "K=1\n[S]\n", std::nullopt, std::nullopt},
+        {"comments", "[S]\n;K=1\n#K=2\nK=3 ; not a comment\n", "3 ; not a comment", 4},
+        {"empty value", "[S]\nK=\n", "", 2},
+        {"a value with =", "[S]\nK=a=b\n", "a=b", 2},
+        {"byte order mark", "\xEF\xBB\xBF[S]\nK=v\n", "v", 2},
+        {"a NUL byte is no text: nothing is read", std::string("[S]\nK=a\0b\n", 10), std::nullopt, std::nullopt},
+        {"a NUL byte in another section still is", std::string("[T]\nX=\0\n[S]\nK=v\n", 15), std::nullopt, std::nullopt},
+        {"a long line", "[S]\nK=" + std::string(100000, 'x') + "\n", std::string(100000, 'x'), 2},
+        {"a broken section header", "[S\nK=1\n", std::nullopt, std::nullopt},
+        {"blank lines and CRLF count", "\r\n\r\n[S]\r\n\r\nK=v\r\n", "v", 5},
     };
-    for (const auto& c : cases) EXPECT_EQ(FindIniValue(c.text, "S", "K"), c.value) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindIniValue(c.text, "S", "K"), c.value) << c.name;
+        const std::optional<IniFile> ini = IniFile::Parse(c.text);
+        EXPECT_EQ(ini ? ini->Line("S", "K") : std::nullopt, c.line) << c.name;
+    }
 }
 
 }  // namespace
