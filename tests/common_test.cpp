@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "common/format_freq.h"
 #include "common/json_string.h"
+#include "common/output_file.h"
 #include "common/sys.h"
 #include "exact_decimal.h"
 
@@ -64,6 +71,212 @@ TEST(JsonString, ControlCharactersEscapedAndNothingButUtf8Written) {
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
     };
     for (const auto& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.name;
+}
+
+}  // namespace
+}  // namespace rastel
+
+namespace rastel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The kernel's fs.protected_symlinks, case by case (fs/namei.c, may_follow_link).
+TEST(MayFollowLink, TheKernelsRuleForSharedFolders) {
+    constexpr uid_t kMe = 1000, kOther = 65534, kRoot = 0;
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    } cases[] = {
+        {"/tmp: another user's link", 01777, kRoot, kOther, false},
+        {"/tmp: my own link", 01777, kRoot, kMe, true},
+        {"/tmp: the folder owner's link", 01777, kRoot, kRoot, true},
+        {"a shared folder of the link's maker", 01777, kOther, kOther, true},
+        {"sticky, not writable by all", 01775, kRoot, kOther, true},
+        {"writable by all, not sticky", 0777, kRoot, kOther, true},
+        {"a private folder", 0700, kMe, kOther, true},
+    };
+    for (const auto& c : cases) {
+        struct stat folder {}, link {};
+        folder.st_mode = S_IFDIR | c.folderMode;
+        folder.st_uid = c.folderOwner;
+        link.st_mode = S_IFLNK | 0777;
+        link.st_uid = c.linkOwner;
+        EXPECT_EQ(MayFollowLink(folder, link, kMe), c.followed) << c.name;
+    }
+}
+
+// A folder of the test's own, removed with all in it.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "rastel-files-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        base = pattern;
+    }
+    void TearDown() override { fs::remove_all(base); }
+
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+    // A folder of that mode (chmod: the umask would take the sticky and the others' bits).
+    fs::path Folder(const std::string& name, mode_t mode) {
+        const fs::path p = base / name;
+        fs::create_directories(p);
+        ::chmod(p.c_str(), mode);
+        return p;
+    }
+    static std::size_t Entries(const fs::path& p) {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(p), fs::directory_iterator()));
+    }
+    static bool Root() { return ::geteuid() == 0; }
+
+    fs::path base;
+};
+
+constexpr uid_t kNobody = 65534;
+
+// A link at the name: followed by the kernel's rule, each link of a chain
+// checked, and the file it names replaced whole, the link left a link. A
+// link another user planted in a shared folder is refused, and nothing it
+// names is written or made.
+TEST_F(FilesTest, OutputFileFollowsALinkOnlyByTheKernelsRule) {
+    const uid_t me = ::geteuid();
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool dangling, chain;  // chain: my link to another link, of linkOwner's, in the same folder
+        bool followed;
+    } cases[] = {
+        {"my link in a shared folder", 01777, me, me, false, false, true},
+        {"my dangling link in a shared folder: its file is made", 01777, me, me, true, false, true},
+        {"another user's link in a shared folder", 01777, 0, kNobody, false, false, false},
+        {"another user's dangling link in a shared folder", 01777, 0, kNobody, true, false, false},
+        {"my link to another user's in a shared folder", 01777, 0, kNobody, false, true, false},
+        {"another user's link in a folder writable by all, not sticky", 0777, 0, kNobody, false, false, true},
+        {"the folder owner's link in the folder owner's shared folder", 01777, kNobody, kNobody, false, false, true},
+    };
+    int skipped = 0, index = 0;
+    for (const auto& c : cases) {
+        if (!Root() && (c.linkOwner != me || c.folderOwner != me)) {
+            ++skipped;
+            continue;
+        }
+        const fs::path kept = Folder("kept" + std::to_string(index), 0700);
+        const fs::path folder = Folder("shared" + std::to_string(index++), c.folderMode);
+        if (Root()) {
+            ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        }
+        const fs::path target = kept / "target";
+        if (!c.dangling) Put(target, "secret\n");
+        const fs::path link = folder / "stations.csv";
+        const fs::path planted = c.chain ? folder / "planted" : link;
+        fs::create_symlink(target, planted);
+        if (Root()) {
+            ASSERT_EQ(::lchown(planted.c_str(), c.linkOwner, c.linkOwner), 0);
+        }
+        if (c.chain) fs::create_symlink(planted, link);
+
+        OutputFile file;
+        std::string why;
+        const bool written = file.Open(link.string(), why) && file.Commit("new\n", why);
+        EXPECT_EQ(written, c.followed) << c.name << ": " << why;
+        EXPECT_TRUE(fs::is_symlink(link)) << c.name << ": the link stays a link";
+        EXPECT_EQ(Entries(folder), c.chain ? 2u : 1u) << c.name << ": no temporary file left";
+        if (c.followed) {
+            EXPECT_EQ(Read(target), "new\n") << c.name;
+        } else {
+            EXPECT_NE(why.find((c.chain ? planted.string() + " is" : std::string("it is")) +
+                               " a link made by another user (uid 65534) in a folder that anyone may write"),
+                      std::string::npos)
+                << c.name << ": " << why;
+            EXPECT_EQ(fs::exists(target), !c.dangling) << c.name << ": nothing made where it points";
+            if (!c.dangling) {
+                EXPECT_EQ(Read(target), "secret\n") << c.name;
+            }
+            EXPECT_EQ(Entries(kept), c.dangling ? 0u : 1u) << c.name;
+        }
+    }
+    if (skipped) GTEST_SKIP() << skipped << " cases need root, to make links as another user (uid 65534)";
+}
+
+// The thumbnails' folder: checked before the work, made with its first
+// file; a file there only ever made new or an earlier run's own replaced.
+TEST_F(FilesTest, OutputFolderIsCheckedFirstAndTakesOnlyFilesOfItsOwn) {
+    Put(base / "afile", "x");
+    ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path, why;  // why empty: opened
+    } folders[] = {
+        {(base / "afile").string(), "it is not a folder"},
+        {(base / "fifo").string(), "it is not a folder"},
+        {"/dev/full", "it is not a folder"},
+        {(base / "missing/thumbs").string(), "No such file or directory"},
+        {(base / "afile/thumbs").string(), "Not a directory"},
+        {(base / "new").string(), ""},
+        {(base / "new2/").string(), ""},
+    };
+    for (const auto& f : folders) {
+        OutputFolder folder;
+        std::string why;
+        EXPECT_EQ(folder.Open(f.path, why), f.why.empty()) << f.path << ": " << why;
+        EXPECT_EQ(why, f.why) << f.path;
+    }
+    EXPECT_FALSE(fs::exists(base / "new")) << "made with its first file, not before";
+
+    OutputFolder folder;
+    std::string why;
+    ASSERT_TRUE(folder.Open((base / "thumbs").string(), why)) << why;
+    EXPECT_TRUE(folder.Write("0175.2500MHz-E5.png", "first", why)) << why;
+    const fs::path thumbs = base / "thumbs";
+    EXPECT_EQ(Read(thumbs / "0175.2500MHz-E5.png"), "first");
+
+    // An earlier run's own file: replaced by a new one with its mode.
+    const fs::path earlier = thumbs / "0182.2500MHz-E6.png";
+    Put(earlier, "earlier");
+    ::chmod(earlier.c_str(), 0640);
+    struct stat before {}, after {};
+    ::stat(earlier.c_str(), &before);
+    EXPECT_TRUE(folder.Write("0182.2500MHz-E6.png", "second", why)) << why;
+    ::stat(earlier.c_str(), &after);
+    EXPECT_EQ(Read(earlier), "second");
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a new file renamed over it, not the old one rewritten";
+
+    // A link, even the user's own, is never written through.
+    Put(base / "elsewhere", "kept");
+    fs::create_symlink(base / "elsewhere", thumbs / "0471.2500MHz-21.png");
+    EXPECT_FALSE(folder.Write("0471.2500MHz-21.png", "third", why));
+    EXPECT_EQ(why, "a link is there: left as it is, not followed");
+    EXPECT_EQ(Read(base / "elsewhere"), "kept");
+    ASSERT_EQ(::mkfifo((thumbs / "0300.0000MHz.png").c_str(), 0600), 0);
+    EXPECT_FALSE(folder.Write("0300.0000MHz.png", "fourth", why));
+    EXPECT_EQ(why, "something other than a file is there: left as it is");
+    EXPECT_EQ(Entries(thumbs), 4u) << "no temporary file left";
+
+    if (!Root()) GTEST_SKIP() << "another user's file and a planted folder link need root";
+    const fs::path others = thumbs / "0855.2500MHz-69.png";
+    Put(others, "theirs");
+    ASSERT_EQ(::chown(others.c_str(), kNobody, kNobody), 0);
+    EXPECT_FALSE(folder.Write("0855.2500MHz-69.png", "fifth", why));
+    EXPECT_EQ(why, "a file of another user's (uid 65534) is there: left as it is");
+    EXPECT_EQ(Read(others), "theirs");
+
+    // The folder itself as a link planted in a shared folder.
+    const fs::path shared = Folder("shared", 01777);
+    const fs::path hidden = Folder("hidden", 0700);
+    fs::create_symlink(hidden, shared / "thumbs");
+    ASSERT_EQ(::lchown((shared / "thumbs").c_str(), kNobody, kNobody), 0);
+    OutputFolder planted;
+    EXPECT_FALSE(planted.Open((shared / "thumbs").string(), why));
+    EXPECT_EQ(why, "it is a link made by another user (uid 65534) in a folder that anyone may write (sticky): not followed");
 }
 
 }  // namespace

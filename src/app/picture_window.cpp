@@ -2,18 +2,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "app/tform1.h"
 #include "common/format_freq.h"
+#include "common/output_file.h"
 #include "picture/png_file.h"
 #include "survey/survey.h"
 
@@ -234,12 +235,12 @@ void PictureWindow::SaveAs() {
     if (QFileInfo(path).suffix().isEmpty()) path += ".png";
     std::string error;
     const std::vector<std::uint8_t> png = EncodePng(frame, &error);
-    QSaveFile file(path);
-    if (png.empty() || !file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(png.data()), static_cast<qint64>(png.size())) != static_cast<qint64>(png.size()) ||
-        !file.commit()) {
-        form_.MessageBoxes().ShowError(
-            tr("Cannot write %1: %2").arg(path, png.empty() ? QString::fromStdString(error) : file.errorString()).toStdString());
+    // As rastelctl's snapshot writes it: whole or not at all, and through a
+    // link in a shared folder only when the user or the folder's owner made it.
+    OutputFile file;
+    if (png.empty() || !file.Open(QFile::encodeName(path).toStdString(), error) ||
+        !file.Commit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error)) {
+        form_.MessageBoxes().ShowError(tr("Cannot write %1: %2").arg(path, QString::fromStdString(error)).toStdString());
     }
 }
 

@@ -1,10 +1,12 @@
 #include "app/survey_window.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,7 +14,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 #include "app/picture_window.h"
 #include "app/tform1.h"
 #include "common/format_freq.h"
+#include "common/output_file.h"
 #include "survey/survey_files.h"
 
 namespace rastel {
@@ -281,7 +283,13 @@ void SurveyWindow::SaveAs() {
     if (choice.kind == SaveChoice::Kind::Png) {
         const QString title = tr("Band survey: %n station(s), %1 to %2 MHz", "", static_cast<int>(stations_.size()))
                                   .arg(QString::fromStdString(FormatFreq(map_->Low())), QString::fromStdString(FormatFreq(map_->High())));
-        if (!map_->Picture(title).save(path, "PNG")) form_.MessageBoxes().ShowError(tr("Cannot write %1").arg(path).toStdString());
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !map_->Picture(title).save(&buffer, "PNG")) {
+            form_.MessageBoxes().ShowError(tr("Cannot write %1").arg(path).toStdString());
+            return;
+        }
+        Write(path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
         return;
     }
     static constexpr SurveyFormat kFormats[] = {SurveyFormat::Tvtime, SurveyFormat::Xawtv, SurveyFormat::Csv,
@@ -290,11 +298,16 @@ void SurveyWindow::SaveAs() {
     extras.samples = &samples_;
     extras.lowMHz = map_->Low();
     extras.highMHz = map_->High();
-    const std::string text = WriteSurvey(kFormats[static_cast<int>(choice.kind)], stations_, extras);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) < 0 ||
-        !file.commit()) {
-        form_.MessageBoxes().ShowError(tr("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+    Write(path, WriteSurvey(kFormats[static_cast<int>(choice.kind)], stations_, extras));
+}
+
+// As rastelctl writes its files: whole or not at all, and through a link
+// in a shared folder only when the user or the folder's owner made it.
+void SurveyWindow::Write(const QString& path, std::string_view bytes) {
+    OutputFile file;
+    std::string why;
+    if (!file.Open(QFile::encodeName(path).toStdString(), why) || !file.Commit(bytes, why)) {
+        form_.MessageBoxes().ShowError(tr("Cannot write %1: %2").arg(path, QString::fromStdString(why)).toStdString());
     }
 }
 

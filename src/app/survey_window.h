@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "survey/survey.h"
@@ -54,6 +55,7 @@ protected:
 private:
     void StartClicked();
     void SaveAs();
+    void Write(const QString& path, std::string_view bytes);
     void Copy();
     void Pick(double mhz);
     void ShowStations();

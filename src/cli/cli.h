@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/terminal_face.h"
+#include "common/output_file.h"
 #include "station/station.h"
 #include "survey/survey_files.h"
 
@@ -134,27 +135,6 @@ private:
     TerminalDialogs dialogs_;
     TerminalFace face_;
     std::unique_ptr<Station> station_;
-};
-
-// Where -o sends a command's output. Opened before the work, so that a
-// folder that is not there or cannot be written is found before thousands
-// of transfers; an existing file is replaced only once the new one is whole.
-class OutputFile {
-public:
-    OutputFile();
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    bool Open(const std::string& path, std::string& why);
-    bool Commit(std::string_view bytes, std::string& why);
-    // The work did not finish: the file stays as it was, and no temporary
-    // file is left.
-    void Abandon();
-
-private:
-    std::string path_;
-    std::unique_ptr<class QSaveFile> file_;
-    int fd_ = -1;
 };
 
 // Output: plain lines, or one JSON object a line, all through Emit, so that

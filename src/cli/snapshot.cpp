@@ -1,4 +1,6 @@
 // snapshot: the card's picture as a PNG file, tuned first when asked.
+#include <sys/stat.h>
+
 #include <QJsonObject>
 #include <cstdio>
 
@@ -19,9 +21,21 @@ constexpr int kDefaultSettleFrames = 5;
 // However slow the card, the frames are due within this beyond 25 a second.
 constexpr std::chrono::seconds kFramesDue{5};
 
+// A file that says it is a picture of another kind (x.jpg) is never
+// written as PNG; a stream (a FIFO, /dev/stdout) has no name to contradict.
+bool NamesPng(const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    std::string end = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
+    for (char& c : end) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (end == ".png") return true;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 bool Check(Invocation& in, std::string& why) {
     if (in.words.size() > 1) return why = "snapshot takes at most one frequency or channel", false;
     if (!in.output) return why = "snapshot needs -o FILE.png", false;
+    if (!NamesPng(*in.output)) return why = "snapshot writes PNG, but " + *in.output + " does not end in .png", false;
     in.settleFrames = kDefaultSettleFrames;
     if (in.frames) {
         const auto n = Number(*in.frames);
@@ -35,7 +49,7 @@ int Run(const Invocation& in) {
     OutputFile output;
     std::string why;
     if (!output.Open(*in.output, why)) {
-        Tell(Severity::Error, why);
+        Tell(Severity::Error, "cannot write " + *in.output + ": " + why);
         return kTransferFailed;
     }
     int exitCode = kDone;
@@ -76,7 +90,7 @@ int Run(const Invocation& in) {
         return kNoPicture;
     }
     if (!output.Commit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
-        Tell(Severity::Error, why);
+        Tell(Severity::Error, "cannot write " + *in.output + ": " + why);
         return kTransferFailed;
     }
     if (!in.quiet) {

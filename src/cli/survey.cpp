@@ -1,11 +1,8 @@
 // survey: every station of the range or of a band, printed or written for
 // other TV programs.
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "cli/cli.h"
 #include "common/format_freq.h"
@@ -48,6 +45,18 @@ private:
 
 std::string Stations(std::size_t n) { return std::to_string(n) + (n == 1 ? " station" : " stations"); }
 
+// --format's word for a format, as its error names it.
+const char* FormatWord(SurveyFormat format) {
+    switch (format) {
+        case SurveyFormat::Tvtime: return "tvtime";
+        case SurveyFormat::Xawtv: return "xawtv";
+        case SurveyFormat::Csv: return "csv";
+        case SurveyFormat::Json: return "json";
+        case SurveyFormat::Html: return "html";
+    }
+    return "";
+}
+
 bool Check(Invocation& in, std::string& why) {
     if (in.words.size() > 1 || (in.words.size() == 1 && in.words[0] != "1" && in.words[0] != "2" && in.words[0] != "3")) {
         return why = "survey takes a band: 1, 2 or 3, or none for all", false;
@@ -56,38 +65,53 @@ bool Check(Invocation& in, std::string& why) {
     if (in.format) {
         in.surveyFormat = FormatByName(*in.format);
         if (!in.surveyFormat) return why = "--format takes tvtime, xawtv, csv, json or html", false;
-    } else if (in.output) {
-        in.surveyFormat = FormatForFile(*in.output);
+    } else if (in.json) {
+        in.surveyFormat = SurveyFormat::Json;
     }
-    if (in.json && !in.format) in.surveyFormat = SurveyFormat::Json;
+    // A name that says what the file is for (stationlist.xml is tvtime's)
+    // never gets another format: the program that reads it would choke.
+    if (in.output) {
+        const std::optional<SurveyFormat> named = FormatForFile(*in.output);
+        if (in.surveyFormat && named && *in.surveyFormat != *named) {
+            return why = std::string(in.format ? "--format " + *in.format : std::string("--json")) + " asks for " +
+                         FormatWord(*in.surveyFormat) + ", but " + *in.output + " is a " + FormatWord(*named) +
+                         " file by its name: drop one, or name the file for what it holds",
+                   false;
+        }
+        if (!in.surveyFormat) in.surveyFormat = named;
+    }
     if (in.thumbnails && in.thumbnails->empty()) return why = "--thumbnails needs a folder", false;
     return true;
 }
 
-// Each station's thumbnail as a PNG of its own in the folder (made when it
-// is not there), each written whole before it replaces a file of that name.
-bool WriteThumbnails(const std::string& folder, const std::vector<SurveyStation>& stations, std::string& why) {
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        return why = "cannot make " + folder + ": " + std::strerror(errno), false;
-    }
+// Each station's thumbnail as a PNG of its own in the folder, each said on
+// stderr when it cannot be written; true when all were.
+bool WriteThumbnails(OutputFolder& folder, const std::string& where, const std::vector<SurveyStation>& stations) {
+    bool all = true;
     for (const SurveyStation& s : stations) {
         if (!s.pictured || s.thumbnail.Empty()) continue;
+        const std::string name = ThumbnailName(s);
+        std::string why;
         const std::vector<std::uint8_t> png = EncodePng(s.thumbnail, &why);
-        OutputFile file;
-        const std::string path = folder + "/" + ThumbnailName(s);
-        if (png.empty() || !file.Open(path, why) ||
-            !file.Commit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
-            return false;
+        if (png.empty() || !folder.Write(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
+            Tell(Severity::Error, "cannot write " + where + "/" + name + ": " + why);
+            all = false;
         }
     }
-    return true;
+    return all;
 }
 
 int Run(const Invocation& in) {
+    // Both checked before thousands of transfers, not after them.
     OutputFile output;
+    OutputFolder thumbnails;
     std::string why;
     if (in.output && !output.Open(*in.output, why)) {
-        Tell(Severity::Error, why);
+        Tell(Severity::Error, "cannot write " + *in.output + ": " + why);
+        return kTransferFailed;
+    }
+    if (in.thumbnails && !thumbnails.Open(*in.thumbnails, why)) {
+        Tell(Severity::Error, "cannot write thumbnails in " + *in.thumbnails + ": " + why);
         return kTransferFailed;
     }
     int exitCode = kDone;
@@ -116,13 +140,12 @@ int Run(const Invocation& in) {
     SurveyExtras extras;
     extras.samples = &result.samples;
     if (in.band) extras.lowMHz = kBands[in.band - 1].Low, extras.highMHz = kBands[in.band - 1].High;
-    extras.thumbnailFiles = in.thumbnails.has_value();
+    // A thumbnail that cannot be written costs the survey nothing: the
+    // stations still go where they were to go, named without thumbnails.
+    const bool thumbnailsLost = in.thumbnails && result.Whole() && !WriteThumbnails(thumbnails, *in.thumbnails, result.stations);
+    extras.thumbnailFiles = in.thumbnails && result.Whole() && !thumbnailsLost;
     const std::string text =
         in.surveyFormat ? WriteSurvey(*in.surveyFormat, result.stations, extras) : SurveyLines(result.stations);
-    if (in.thumbnails && result.Whole() && !WriteThumbnails(*in.thumbnails, result.stations, why)) {
-        Tell(Severity::Error, why);
-        return kTransferFailed;
-    }
     if (in.output && !result.Whole()) {
         // Part of a survey must not replace a whole one.
         output.Abandon();
@@ -132,7 +155,7 @@ int Run(const Invocation& in) {
                                     " found so far are on standard output");
     } else if (in.output) {
         if (!output.Commit(text, why)) {
-            Tell(Severity::Error, why);
+            Tell(Severity::Error, "cannot write " + *in.output + ": " + why);
             return kTransferFailed;
         }
         if (!in.quiet) Tell(Severity::Notice, Stations(result.stations.size()) + " written to " + *in.output);
@@ -142,7 +165,8 @@ int Run(const Invocation& in) {
     if (!in.fromMHz && result.Whole() && !in.quiet) {
         Tell(Severity::Notice, "the tuner was left at " + FormatFreq(station.State().LastFreq) + " MHz (--from FREQ puts it back there)");
     }
-    return opened->Finish();
+    const int finished = opened->Finish();
+    return finished == kDone && thumbnailsLost ? kTransferFailed : finished;
 }
 
 }  // namespace
@@ -150,9 +174,9 @@ int Run(const Invocation& in) {
 extern const Command kSurvey{"survey",
                              "[1|2|3] [--format tvtime|xawtv|csv|json|html] [-o FILE] [--from F] [--need-picture] [--thumbnails DIR]",
                              "every station of the range or a band, with its picture where there is one",
-                             {{"format", "F", "tvtime, xawtv, csv, json or html (default: by the file's name, else lines)"},
+                             {{"format", "F", "tvtime, xawtv, csv, json or html (default: by the file's name, else lines); never against the name"},
                               {"need-picture", "", "a carrier with no picture is no station ([Survey] NeedPicture=yes)"},
-                              {"thumbnails", "DIR", "each station's picture as a PNG in DIR, named in the JSON"},
+                              {"thumbnails", "DIR", "each station's picture as a PNG in DIR (0175.2500MHz-E5.png), named in the JSON"},
                               {"o", "FILE", "write the stations to FILE instead of the terminal"},
                               {"from", "FREQ", "where the tuner stands now, MHz: it is put back there at the end"}},
                              Check,
