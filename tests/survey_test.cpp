@@ -1,6 +1,7 @@
 // The band survey on the core, with the simulator's model of transmitters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core_fixture.h"
@@ -86,7 +87,8 @@ TEST_F(SurveyTest, StationsAreNamedByTheNearestChannel) {
     EXPECT_EQ(r.stations[2].channel, "22");
     EXPECT_EQ(r.stations[2].offsetKhz, -3750);  // 22 is at 479.25
     EXPECT_EQ(r.stations[2].Name(), "475.50 MHz");
-    EXPECT_EQ(SurveyLines(r.stations), "175250000 E5 0 1 2\n471500000 21 250 1 2\n475500000 475.50 MHz -3750 1 2\n");
+    // Five fields a line, split at spaces: off a channel the name is one word.
+    EXPECT_EQ(SurveyLines(r.stations), "175250000 E5 0 1 2\n471500000 21 250 1 2\n475500000 475.50MHz -3750 1 2\n");
 }
 
 // STOP and Esc end it at the next step, and what was found so far is kept.
@@ -153,6 +155,49 @@ TEST_F(SurveyTest, AFlatCentreIsSettledInTheMiddleOfItsStretch) {
     };
     const BandSurvey::Result r = survey.Sweep(0);
     ExpectFound(r, {175.25, 471.25}, "flat centre");
+}
+
+// A folder of thumbnails listed by name (ls, a file manager) lists them by
+// frequency, each saying its channel where it is on one.
+TEST(SurveyFiles, ThumbnailNamesSortByFrequencyAndSayTheChannel) {
+    const struct {
+        double mhz;
+        const char* channel;
+        int offsetKhz;
+        const char* name;
+    } cases[] = {
+        {48.25, "E2", 0, "0048.2500MHz-E2.png"},
+        {48.28125, "E2", 31, "0048.2813MHz-E2.png"},   // the tuner's 31.25 kHz step: FormatFreq's four decimals
+        {170, "", 0, "0170.0000MHz.png"},              // no channel table
+        {175.25, "E5", 0, "0175.2500MHz-E5.png"},
+        {471.5, "21", 250, "0471.5000MHz-21.png"},
+        {475.5, "22", -3750, "0475.5000MHz.png"},      // between channels: no channel part
+        {855.25, "69", 0, "0855.2500MHz-69.png"},
+    };
+    std::vector<std::string> names;
+    for (const auto& c : cases) {
+        SurveyStation s;
+        s.mhz = c.mhz;
+        s.channel = c.channel;
+        s.offsetKhz = c.offsetKhz;
+        names.push_back(ThumbnailName(s));
+        EXPECT_EQ(names.back(), c.name) << c.mhz;
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, names) << "as text, in the order of the frequencies";
+
+    // The JSON names a thumbnail's file only where there is a thumbnail.
+    SurveyStation pictured{175.25, 0x42, true, 2, "E5", 0, true, {}, {}, 1, 1};
+    pictured.thumbnail.width = pictured.thumbnail.height = 1;
+    pictured.thumbnail.rgb = {0, 0, 0};
+    SurveyStation blank = pictured;
+    blank.mhz = 182.25, blank.channel = "E6", blank.thumbnail = {};
+    SurveyExtras extras;
+    extras.thumbnailFiles = true;
+    const std::string json = WriteSurvey(SurveyFormat::Json, {pictured, blank}, extras);
+    EXPECT_NE(json.find("\"thumbnail\": \"0175.2500MHz-E5.png\""), std::string::npos) << json;
+    EXPECT_EQ(json.find("E6.png"), std::string::npos) << json;
 }
 
 TEST(SurveyFiles, EachFormatAsItsReaderWantsIt) {

@@ -1,5 +1,6 @@
 #include "survey/survey_files.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "common/format_freq.h"
@@ -36,6 +37,12 @@ std::string Xml(const std::string& text) {
 }
 
 std::string Hz(double mhz) { return std::to_string(std::llround(mhz * 1e6)); }
+
+// A name as one field of a line split at spaces: "475.50 MHz" as "475.50MHz".
+std::string OneWord(std::string name) {
+    std::erase(name, ' ');
+    return name;
+}
 
 // tvtime keeps a list per norm and frequency table; the scanner's "Custom"
 // band takes a frequency in MHz as its channel.
@@ -83,7 +90,7 @@ std::string JsonList(const std::vector<SurveyStation>& stations, const SurveyExt
         if (s.pictured) {
             out += ", \"picture\": " + JsonString(PictureWords(s)) + ", \"chroma\": " + FormatFixed(s.picture.chroma, 3) +
                    ", \"noise\": " + FormatFixed(s.picture.noise, 3) + ", \"frames_waited\": " + std::to_string(s.framesWaited);
-            if (extras.thumbnailFiles) out += ", \"thumbnail\": " + JsonString(ThumbnailName(s));
+            if (extras.thumbnailFiles && !s.thumbnail.Empty()) out += ", \"thumbnail\": " + JsonString(ThumbnailName(s));
         }
         out += "}";
     }
@@ -239,7 +246,21 @@ std::string WriteSurvey(SurveyFormat format, const std::vector<SurveyStation>& s
     return {};
 }
 
-std::string ThumbnailName(const SurveyStation& station) { return FormatFreq(station.mhz) + "MHz.png"; }
+std::string ThumbnailName(const SurveyStation& station) {
+    // FormatFreq's digits, padded to the same width on both sides of the
+    // point: as text the names then sort as the frequencies do.
+    const std::string digits = FormatFreq(station.mhz);  // "175.25", "170", "48.2813"
+    const std::size_t point = digits.find('.');
+    const std::string whole = digits.substr(0, point);
+    const std::string decimals = point == std::string::npos ? std::string() : digits.substr(point + 1);
+    std::string name = std::string(whole.size() < 4 ? 4 - whole.size() : 0, '0') + whole + "." + decimals +
+                       std::string(decimals.size() < 4 ? 4 - decimals.size() : 0, '0') + "MHz";
+    if (!station.channel.empty() && station.Name() == station.channel) {
+        name += "-";
+        for (char c : station.channel) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name + ".png";
+}
 
 std::string PictureWords(const SurveyStation& station) {
     return station.pictured ? std::string(PictureClassName(station.picture.kind)) : std::string();
@@ -248,7 +269,7 @@ std::string PictureWords(const SurveyStation& station) {
 std::string SurveyLines(const std::vector<SurveyStation>& stations) {
     std::string out;
     for (const SurveyStation& s : stations) {
-        out += Hz(s.mhz) + " " + s.Name() + " " + std::to_string(s.offsetKhz) + " " + (s.locked ? "1" : "0") + " " +
+        out += Hz(s.mhz) + " " + OneWord(s.Name()) + " " + std::to_string(s.offsetKhz) + " " + (s.locked ? "1" : "0") + " " +
                std::to_string(s.afcLevel) + "\n";
     }
     return out;

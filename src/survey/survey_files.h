@@ -25,21 +25,25 @@ std::optional<SurveyFormat> FormatByName(const std::string& name);  // "tvtime",
 struct SurveyExtras {
     const std::vector<SurveySample>* samples = nullptr;  // the contact sheet's band map
     double lowMHz = kTunerLowest, highMHz = kTunerHighest;
-    bool thumbnailFiles = false;  // JSON names each station's ThumbnailName
+    bool thumbnailFiles = false;  // JSON names each station's ThumbnailName, where it has a thumbnail
 };
 
 std::string WriteSurvey(SurveyFormat format, const std::vector<SurveyStation>& stations, const SurveyExtras& extras = {});
 
-// A station's thumbnail as a file of its own, named by its frequency:
-// "175.25MHz.png".
+// A station's thumbnail as a file of its own, named by its frequency in MHz
+// with four digits each side of the point, so that the names sort as the
+// frequencies do, and its channel when it is on one: "0175.2500MHz-E5.png",
+// "0475.5000MHz.png".
 std::string ThumbnailName(const SurveyStation& station);
 
 // The class as the files write it: "colour picture" and so on; empty
 // without a picture.
 std::string PictureWords(const SurveyStation& station);
 
-// One line per station: "frequency_hz channel offset_khz lock afc", as the
-// remote control answers.
+// One line per station, five fields apart at single spaces, as the remote
+// control answers: "frequency_hz name offset_khz lock afc", the name one
+// word ("E5", or off a channel the frequency, "475.50MHz") and the offset
+// from the nearest channel's carrier.
 std::string SurveyLines(const std::vector<SurveyStation>& stations);
 
 }  // namespace rastel
