@@ -1,5 +1,6 @@
 // The command line: one parser for every command's options, the help texts,
 // and the checks that go before anything reaches the tuner.
+#include <algorithm>
 #include <QCommandLineParser>
 #include <QStringList>
 #include <charconv>
@@ -99,7 +100,7 @@ std::string GeneralHelp() {
         std::string head = "  " + Dashed(o.names[0]);
         if (o.names[1]) head += ", " + Dashed(o.names[1]);
         if (o.value) head += std::string(" ") + o.value;
-        if (head.size() < 18) head.resize(18, ' ');
+        head.resize(std::max<std::size_t>(head.size() + 2, 18), ' ');  // a long one still apart from its help
         text += head + o.help + "\n";
     }
     text +=
@@ -122,7 +123,7 @@ std::string CommandHelp(const Command& c) {
         for (const CommandOption& o : c.options) {
             std::string head = "  " + Dashed(o.name);
             if (!o.value.empty()) (head += ' ') += o.value;
-            if (head.size() < 18) head.resize(18, ' ');
+            head.resize(std::max<std::size_t>(head.size() + 2, 18), ' ');  // a long one still apart from its help
             ((text += head) += o.help) += "\n";
         }
     }
