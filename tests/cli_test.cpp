@@ -97,6 +97,17 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
              EXPECT_EQ(in.thumbnails, "t");
          }},
         {{"survey", "-o", "sheet.html"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Html); }},
+        // A format against the file's name would feed tvtime JSON: refused, both named.
+        {{"--json", "survey", "-o", "stationlist.xml"}, Action::Usage,
+         "--json asks for json, but stationlist.xml is a tvtime file by its name", nullptr},
+        {{"survey", "--format", "csv", "-o", "/home/u/.xawtv"}, Action::Usage,
+         "--format csv asks for csv, but /home/u/.xawtv is a xawtv file by its name", nullptr},
+        {{"survey", "--format", "tvtime", "-o", "stationlist.xml"}, Action::Run, "",
+         [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Tvtime); }},
+        {{"--json", "survey", "-o", "s.json"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Json); }},
+        {{"--json", "survey", "-o", "stations"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Json); }},
+        {{"survey", "--format", "xawtv", "-o", "stations.txt"}, Action::Run, "",
+         [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Xawtv); }},
         {{"serve", "--listen=127.0.0.1:1"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.listen, "127.0.0.1:1"); }},
         {{"channels", "--json"}, Action::Run, "", [](auto& in) { EXPECT_TRUE(in.json); }},
         {{"snapshot", "E5", "-o", "e5.png"}, Action::Run, "", [](auto& in) {
@@ -114,6 +125,11 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"snapshot", "E5", "E6", "-o", "x.png"}, Action::Usage, "snapshot takes at most one frequency or channel", nullptr},
         {{"snapshot", "900", "-o", "x.png"}, Action::Usage, "900 MHz is outside the tuner's range", nullptr},
         {{"--frames", "3", "status"}, Action::Usage, "--frames goes with snapshot", nullptr},
+        // snapshot writes PNG and nothing else: a name of another kind is refused.
+        {{"snapshot", "-o", "x.jpg"}, Action::Usage, "snapshot writes PNG, but x.jpg does not end in .png", nullptr},
+        {{"snapshot", "-o", "picture"}, Action::Usage, "snapshot writes PNG, but picture does not end in .png", nullptr},
+        {{"snapshot", "-o", "shots/E5.PNG"}, Action::Run, "", nullptr},
+        {{"snapshot", "-o", "/dev/null"}, Action::Run, "", nullptr},  // a device or a stream: no name to contradict
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -137,7 +153,14 @@ TEST(CommandLine, TheTableOfCommands) {
         EXPECT_EQ(FindCommand(c->name), c);
         const Parsed p = ParseCommandLine({std::string(c->name), "--help"});
         EXPECT_EQ(p.action, Action::Help) << c->name;
-        for (const CommandOption& o : c->options) EXPECT_NE(p.text.find(std::string(o.name)), std::string::npos) << c->name;
+        for (const CommandOption& o : c->options) {
+            // Its name and value, then at least two spaces before its help.
+            std::string head(o.name.size() == 1 ? 1 : 2, '-');
+            head += o.name;
+            if (!o.value.empty()) (head += ' ') += o.value;
+            head += "  ";
+            EXPECT_NE(p.text.find("  " + head), std::string::npos) << c->name << ": " << o.name << "\n" << p.text;
+        }
         EXPECT_NE(GeneralHelp().find("  " + std::string(c->name)), std::string::npos) << c->name;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"probe", "tune", "status", "step", "search", "survey", "snapshot", "channels", "serve"}));

@@ -61,7 +61,11 @@ tune
 "--watch tune E5"
 "--frobnicate probe"
 "--config"
+--json survey -o $work/stationlist.xml
+survey --format csv -o $work/stations.json
+snapshot E5 -o $work/e5.jpg
 CASES
+label="a format against the file's name: no file written" check [ ! -e "$work/stationlist.xml" -a ! -e "$work/stations.json" -a ! -e "$work/e5.jpg" ]
 
 echo "== each command: output and exit code, plain and --json"
 config ok
@@ -212,10 +216,16 @@ if command -v convert >/dev/null && command -v tidy >/dev/null && command -v chr
     label="survey with pictures: exit 0 ($rc: $err)" check [ "$rc" -eq 0 ]
     label="each station's class" check [ "$(jq -r '[.stations[] | "\(.frequency_mhz) \(.picture)"] | join(",")' "$work/sheet.json")" = \
         "175.25 colour picture,182.25 colour picture,300 no picture,471.25 colour picture" ]
-    label="each station's thumbnail named and written" check \
-        [ "$(jq -r '[.stations[].thumbnail] | join(" ")' "$work/sheet.json")" = "$(cd "$work/thumbs" && ls | sort -n | tr '\n' ' ' | sed 's/ $//')" ]
+    # Listed by name, as ls and a file manager list them, they come by frequency.
+    label="each station's thumbnail named by frequency and channel" check \
+        [ "$(jq -r '[.stations[].thumbnail] | join(" ")' "$work/sheet.json")" = "0175.2500MHz-E5.png 0182.2500MHz-E6.png 0300.0000MHz.png 0471.2500MHz-21.png" ]
+    label="... and written, in that order by name" check \
+        [ "$(cd "$work/thumbs" && LC_ALL=C ls | tr '\n' ' ')" = "0175.2500MHz-E5.png 0182.2500MHz-E6.png 0300.0000MHz.png 0471.2500MHz-21.png " ]
     label="the first thumbnail is 160x120 with the bars" check \
-        [ "$(convert "$work/thumbs/175.25MHz.png" -format '%w %h %[pixel:p{30,60}]' info:)" = "160 120 srgb(191,191,0)" ]
+        [ "$(convert "$work/thumbs/0175.2500MHz-E5.png" -format '%w %h %[pixel:p{30,60}]' info:)" = "160 120 srgb(191,191,0)" ]
+    run sheet survey
+    label="survey's lines: five fields each, off a channel the name one word" check \
+        [ "$(awk 'NF != 5' <<<"$out")" = "" -a "$(sed -n 3p <<<"$out")" = "300000000 300.00MHz -3250 1 2" ]
     label="the frames each station waited" check jq -e '[.stations[].frames_waited] | all(. >= 1 and . <= 4)' "$work/sheet.json" >/dev/null
     run sheet survey --need-picture
     label="--need-picture: only the stations with a picture" check [ "$(cut -d' ' -f1 <<<"$out" | tr '\n' ' ')" = "175250000 182250000 471250000 " ]

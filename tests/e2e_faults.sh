@@ -94,6 +94,81 @@ label="channels > /dev/full: exit 3 ($rc)" check [ "$rc" -eq 3 ] && grep -q "can
 (cd "$work" && env -u DISPLAY "$ctl" --config "$ini" --json tune E5 >/dev/full 2>"$work/err"); rc=$?
 label="tune --json > /dev/full: exit 3 ($rc)" check [ "$rc" -eq 3 ]
 
+echo "== thumbnails: their folder checked before the survey, a lost one costing the stations nothing"
+config thumbs
+ini="$work/thumbs/ativideo.ini"
+: >"$work/targets/afile"
+mkfifo "$work/targets/tfifo"
+while IFS='|' read -r dir said; do
+    rm -f "$work/thumbs.log"
+    run "$ini" survey --format json --thumbnails "$dir" -o "$work/targets/t.json"
+    label="--thumbnails $dir: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+    label="--thumbnails $dir: before any transfer" check [ "$(transfers "$work/thumbs.log")" -eq 0 ]
+    label="--thumbnails $dir: says why ($err)" check [ "$err" = "rastelctl: cannot write thumbnails in $dir: $said" ]
+    label="--thumbnails $dir: no -o file and no temporary one" check [ -z "$(ls "$work/targets" | grep '^t\.json')" ]
+done <<CASES
+$work/targets/afile|it is not a folder
+$work/targets/tfifo|it is not a folder
+/dev/full|it is not a folder
+$work/targets/afile/sub|Not a directory
+$work/nodir/sub|No such file or directory
+CASES
+# A folder the user cannot write: root writes anywhere, so there the user is nobody.
+mkdir -m 755 "$work/readonly" "$work/nobody"
+chmod 711 "$work"
+chown 65534:65534 "$work/nobody" 2>/dev/null
+printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25\n' >"$work/nobody/ativideo.ini"
+if [ "$(id -u)" -eq 0 ]; then as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }; else as_other() { "$@"; }; chmod 555 "$work/readonly"; fi
+out=$(cd "$work/nobody" && XDG_RUNTIME_DIR="$work/nobody" as_other env -u DISPLAY "$ctl" --config "$work/nobody/ativideo.ini" \
+    survey --thumbnails "$work/readonly" -o "$work/nobody/r.csv" 2>&1); rc=$?
+label="--thumbnails in a folder that cannot be written: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+label="... said before the survey ($out)" check [ "$out" = "rastelctl: cannot write thumbnails in $work/readonly: Permission denied" ]
+label="... and no survey run" check [ ! -e "$work/nobody/r.csv" ]
+# Something in the way of one thumbnail, after the survey: the stations are
+# still written, and it is said.
+mkdir -p "$work/lost/0175.2500MHz-E5.png" "$work/lost/175.25MHz.png"
+run "$ini" survey --format json --thumbnails "$work/lost" -o "$work/targets/lost.json"
+label="a thumbnail that cannot be written: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+label="... the stations written all the same" check [ "$(jq '.stations | length' "$work/targets/lost.json" 2>/dev/null)" = 3 ]
+label="... naming no thumbnail" check [ "$(jq '[.stations[] | select(has("thumbnail"))] | length' "$work/targets/lost.json" 2>/dev/null)" = 0 ]
+label="... the others written" check [ -f "$work/lost/0182.2500MHz-E6.png" -a -f "$work/lost/0471.2500MHz-21.png" ]
+label="... and said by name" check grep -q "cannot write $work/lost/0175.2500MHz-E5.png: something other than a file is there" <<<"$err"
+
+echo "== links planted in a shared folder (sticky, writable by all) are not followed"
+if [ "$(id -u)" -eq 0 ]; then
+    shared="$work/shared" protected="$work/protected"
+    mkdir -m 1777 "$shared"
+    mkdir -m 700 "$protected"
+    printf 'secret\n' >"$protected/secret"; chmod 600 "$protected/secret"
+    # Another user plants them, at the thumbnails' names (this program's and
+    # the ones before them) and at -o's: one to a file of root's, one to a
+    # name in a folder the planter cannot write.
+    for name in 0175.2500MHz-E5.png 175.25MHz.png; do as_other ln -s "$protected/secret" "$shared/$name"; done
+    for name in 0182.2500MHz-E6.png 182.25MHz.png; do as_other ln -s "$protected/made" "$shared/$name"; done
+    as_other ln -s "$protected/secret" "$shared/out.json"
+    as_other ln -s "$protected/made.json" "$shared/new.json"
+    label="the links are another user's" check [ "$(stat -c %u "$shared/out.json")" = 65534 ]
+    for o in out.json new.json; do
+        run "$ini" survey --format json -o "$shared/$o"
+        label="-o $o, a planted link: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+        label="-o $o: said ($err)" check [ "$err" = "rastelctl: cannot write $shared/$o: it is a link made by another user (uid 65534) in a folder that anyone may write (sticky): not followed" ]
+    done
+    run "$ini" survey --format json --thumbnails "$shared" -o "$work/targets/shared.json"
+    label="planted thumbnails: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+    label="... each said" check [ "$(grep -c 'a link is there: left as it is, not followed' <<<"$err")" -eq 2 ]
+    label="... the stations written" check [ "$(jq '.stations | length' "$work/targets/shared.json" 2>/dev/null)" = 3 ]
+    label="... the thumbnail with no link in the way written" check [ -f "$shared/0471.2500MHz-21.png" ]
+    label="root's file is untouched" check [ "$(cat "$protected/secret")" = secret ]
+    label="nothing was made in the folder the planter cannot write" check [ -z "$(ls "$protected" | grep -v '^secret$')" ]
+    # The user's own link there is the user's to follow.
+    ln -s "$work/targets/mine.csv" "$shared/mine.csv"
+    run "$ini" survey 2 -o "$shared/mine.csv"
+    label="the user's own link in the shared folder: followed ($rc)" check [ "$rc" -eq 0 ]
+    label="... the file it names written, the link left a link" check eval '[ -L "$shared/mine.csv" ] && grep -q "^175.25,E5" "$work/targets/mine.csv"'
+else
+    echo "SKIP: links planted by another user need root (setpriv plants them as uid 65534)"
+fi
+
 echo "== a survey stopped by a signal leaves a whole one as it was"
 for sig in INT TERM; do
     config slow "BusClock=2000"
