@@ -148,20 +148,28 @@ constexpr uid_t kNobody = 65534;
 // names is written or made.
 TEST_F(FilesTest, OutputFileFollowsALinkOnlyByTheKernelsRule) {
     const uid_t me = ::geteuid();
+    enum class Via {
+        Name,    // the link is at the name written
+        Chain,   // my link at the name, to the link of linkOwner's beside it
+        Folder,  // the link of linkOwner's is the folder on the way to the name: shared/dir -> kept
+    };
     const struct {
         const char* name;
         mode_t folderMode;
         uid_t folderOwner, linkOwner;
-        bool dangling, chain;  // chain: my link to another link, of linkOwner's, in the same folder
+        bool dangling;
+        Via via;
         bool followed;
     } cases[] = {
-        {"my link in a shared folder", 01777, me, me, false, false, true},
-        {"my dangling link in a shared folder: its file is made", 01777, me, me, true, false, true},
-        {"another user's link in a shared folder", 01777, 0, kNobody, false, false, false},
-        {"another user's dangling link in a shared folder", 01777, 0, kNobody, true, false, false},
-        {"my link to another user's in a shared folder", 01777, 0, kNobody, false, true, false},
-        {"another user's link in a folder writable by all, not sticky", 0777, 0, kNobody, false, false, true},
-        {"the folder owner's link in the folder owner's shared folder", 01777, kNobody, kNobody, false, false, true},
+        {"my link in a shared folder", 01777, me, me, false, Via::Name, true},
+        {"my dangling link in a shared folder: its file is made", 01777, me, me, true, Via::Name, true},
+        {"my link as a folder on the way, in a shared folder", 01777, me, me, false, Via::Folder, true},
+        {"another user's link in a shared folder", 01777, 0, kNobody, false, Via::Name, false},
+        {"another user's dangling link in a shared folder", 01777, 0, kNobody, true, Via::Name, false},
+        {"my link to another user's in a shared folder", 01777, 0, kNobody, false, Via::Chain, false},
+        {"another user's link as a folder on the way, in a shared folder", 01777, 0, kNobody, false, Via::Folder, false},
+        {"another user's link in a folder writable by all, not sticky", 0777, 0, kNobody, false, Via::Name, true},
+        {"the folder owner's link in the folder owner's shared folder", 01777, kNobody, kNobody, false, Via::Name, true},
     };
     int skipped = 0, index = 0;
     for (const auto& c : cases) {
@@ -176,24 +184,24 @@ TEST_F(FilesTest, OutputFileFollowsALinkOnlyByTheKernelsRule) {
         }
         const fs::path target = kept / "target";
         if (!c.dangling) Put(target, "secret\n");
-        const fs::path link = folder / "stations.csv";
-        const fs::path planted = c.chain ? folder / "planted" : link;
-        fs::create_symlink(target, planted);
+        const fs::path planted = c.via == Via::Name ? folder / "stations.csv" : c.via == Via::Chain ? folder / "planted" : folder / "dir";
+        const fs::path path = c.via == Via::Folder ? planted / "target" : folder / "stations.csv";
+        fs::create_symlink(c.via == Via::Folder ? kept : target, planted);
         if (Root()) {
             ASSERT_EQ(::lchown(planted.c_str(), c.linkOwner, c.linkOwner), 0);
         }
-        if (c.chain) fs::create_symlink(planted, link);
+        if (c.via == Via::Chain) fs::create_symlink(planted, path);
 
         OutputFile file;
         std::string why;
-        const bool written = file.Open(link.string(), why) && file.Commit("new\n", why);
+        const bool written = file.Open(path.string(), why) && file.Commit("new\n", why);
         EXPECT_EQ(written, c.followed) << c.name << ": " << why;
-        EXPECT_TRUE(fs::is_symlink(link)) << c.name << ": the link stays a link";
-        EXPECT_EQ(Entries(folder), c.chain ? 2u : 1u) << c.name << ": no temporary file left";
+        EXPECT_TRUE(fs::is_symlink(planted)) << c.name << ": the link stays a link";
+        EXPECT_EQ(Entries(folder), c.via == Via::Chain ? 2u : 1u) << c.name << ": no temporary file left";
         if (c.followed) {
             EXPECT_EQ(Read(target), "new\n") << c.name;
         } else {
-            EXPECT_NE(why.find((c.chain ? planted.string() + " is" : std::string("it is")) +
+            EXPECT_NE(why.find((c.via == Via::Name ? std::string("it is") : planted.string() + " is") +
                                " a link made by another user (uid 65534) in a folder that anyone may write"),
                       std::string::npos)
                 << c.name << ": " << why;

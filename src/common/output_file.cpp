@@ -4,7 +4,9 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace rastel {
@@ -20,17 +22,68 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
-// path's folder, held open (O_PATH: a folder that may be written but not
-// read still takes files), and its last name; "x/" names x itself. Links
-// on the way to the folder are the kernel's to follow; relative to base.
-bool OpenFolderOf(int base, const std::string& path, int& folder, std::string& name, std::string& why) {
+// A link that MayFollowLink lets the user follow: its text. subject
+// names it in the reason ("it is", "/tmp/x is").
+bool ReadTrustedLink(int folder, const std::string& name, const struct stat& link, const std::string& subject, int& links,
+                     std::string& text, std::string& why) {
+    if (++links > kMostLinks) return why = Reason(ELOOP), false;
+    struct stat holder {};
+    if (::fstat(folder, &holder) != 0) return why = Reason(errno), false;
+    if (!MayFollowLink(holder, link, ::geteuid())) {
+        why = subject + " a link made by another user (uid " + std::to_string(link.st_uid) +
+              ") in a folder that anyone may write (sticky): not followed";
+        return false;
+    }
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
+    if (length < 0) return why = Reason(errno), false;
+    if (static_cast<std::size_t>(length) >= sizeof buffer) return why = Reason(ENAMETOOLONG), false;
+    text.assign(buffer, static_cast<std::size_t>(length));
+    return true;
+}
+
+// The folder path names, held open (O_PATH: a folder that may be written
+// but not read still takes files), relative to base. Each name on the way
+// is looked up in the folder before it, never by the whole path, so that
+// each link on the way is seen and followed by the rule, however the
+// kernel's sysctl is set; a folder swapped for a link meanwhile is not
+// entered (O_NOFOLLOW).
+bool OpenFolderPath(int base, const std::string& path, int& links, int& folder, std::string& why) {
+    const bool absolute = path.starts_with('/');
+    folder = ::openat(absolute ? AT_FDCWD : base, absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return why = Reason(errno), false;
+    for (std::size_t at = 0; at < path.size();) {
+        const std::size_t slash = std::min(path.find('/', at), path.size());
+        const std::string name = path.substr(at, slash - at), shown = path.substr(0, slash);
+        at = slash + 1;
+        if (name.empty() || name == ".") continue;
+        int next = -1;
+        struct stat st {};
+        if (name != ".." && ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            std::string text;
+            const bool followed = ReadTrustedLink(folder, name, st, shown + " is", links, text, why) &&
+                                  OpenFolderPath(folder, text, links, next, why);
+            if (!followed) return CloseFd(folder), false;
+        } else {
+            next = ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0) {
+                why = Reason(errno);
+                return CloseFd(folder), false;
+            }
+        }
+        ::close(folder);
+        folder = next;
+    }
+    return true;
+}
+
+// path's folder, held open, and its last name; "x/" names x itself.
+bool OpenFolderOf(int base, const std::string& path, int& links, int& folder, std::string& name, std::string& why) {
     const std::size_t slash = path.rfind('/');
     const std::string where = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) name.push_back('.');
-    folder = ::openat(base, where.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return why = Reason(errno), false;
-    return true;
+    return OpenFolderPath(base, where, links, folder, why);
 }
 
 // How a walk along a path's links ended.
@@ -40,48 +93,39 @@ enum class End {
     Kernel,   // a link of the kernel's own whose text names no file ("pipe:[7]" in /proc/self/fd): only the kernel can follow it
 };
 
-// Follows path's last name link by link, each by MayFollowLink, as far as
-// the entry it ends at: the folder that holds it (held open), its name
-// there and its lstat (its stat for End::Kernel). Whatever a link's text
-// says, what the walk ends at is one lstat away: no name is looked up twice
-// between the check and its use except through a link the rule trusts,
-// which only the user or the folder's owner can replace.
+// Follows path link by link, each by MayFollowLink, as far as the entry
+// it ends at: the folder that holds it (held open), its name there and its
+// lstat (its stat for End::Kernel). Whatever a link's text says, what the
+// walk ends at is one lstat away: no name is looked up twice between the
+// check and its use except through a link the rule trusts, which only the
+// user or the folder's owner can replace.
 bool Walk(const std::string& path, int& folder, std::string& name, struct stat& st, End& end, std::string& why) {
-    if (!OpenFolderOf(AT_FDCWD, path, folder, name, why)) return false;
+    int links = 0;
+    if (!OpenFolderOf(AT_FDCWD, path, links, folder, name, why)) return false;
     std::string where = path;  // the link being looked at, for the reason
-    for (int links = 0;; ++links) {
+    for (;;) {
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) return end = End::Nothing, true;
             return why = Reason(errno), false;
         }
         if (!S_ISLNK(st.st_mode)) return end = End::Entry, true;
-        if (links == kMostLinks) return why = Reason(ELOOP), false;
-        struct stat holder {};
-        if (::fstat(folder, &holder) != 0) return why = Reason(errno), false;
-        if (!MayFollowLink(holder, st, ::geteuid())) {
-            why = (where == path ? std::string("it is") : where + " is") + " a link made by another user (uid " +
-                  std::to_string(st.st_uid) + ") in a folder that anyone may write (sticky): not followed";
-            return false;
-        }
-        std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
-        if (length < 0) return why = Reason(errno), false;
-        if (static_cast<std::size_t>(length) >= text.size()) return why = "its link changed while it was read", false;
-        text.resize(static_cast<std::size_t>(length));
+        std::string text;
+        if (!ReadTrustedLink(folder, name, st, where == path ? "it is" : where + " is", links, text, why)) return false;
         int next = -1;
         std::string nextName, nextWhy;
-        const bool opened = OpenFolderOf(folder, text, next, nextName, nextWhy);
-        struct stat there {};
-        if (!opened || (::fstatat(next, nextName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)) {
-            // Nothing by that name: a dangling link (its file is made), or
-            // one of the kernel's whose text is no file name at all.
-            struct stat through {};
-            if (::fstatat(folder, name.c_str(), &through, 0) == 0) {
-                CloseFd(next);
-                st = through;
-                return end = End::Kernel, true;
-            }
-            if (!opened) return why = nextWhy, false;
+        const bool opened = OpenFolderOf(folder, text, links, next, nextName, nextWhy);
+        // A folder on the way that is not there, or a link on the way that
+        // the rule refuses: never left to the kernel to follow.
+        if (!opened) return why = nextWhy, false;
+        struct stat there {}, through {};
+        if (::fstatat(next, nextName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+            ::fstatat(folder, name.c_str(), &through, 0) == 0) {
+            // Nothing by that name, yet the kernel finds something: one of
+            // its own links, whose text is no file name at all. (Nothing
+            // for either is a dangling link: its file is made.)
+            CloseFd(next);
+            st = through;
+            return end = End::Kernel, true;
         }
         ::close(folder);
         folder = next;
