@@ -48,6 +48,22 @@ wait_gone() {
     done
     return 1
 }
+# Menus, open lists and tool tips of the program now showing: its visible
+# windows that the window manager is not to handle (override-redirect).
+popups() {
+    local n=0 w
+    for w in $(xdotool search --onlyvisible --classname rastel 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && n=$((n + 1))
+    done
+    echo "$n"
+}
+wait_popups() {  # wait_popups N
+    for _ in $(seq 100); do
+        [ "$(popups)" -eq "$1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
 press() { xdotool windowfocus --sync "$1" 2>/dev/null; xdotool key --clearmodifiers "$2"; }
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }  # click WINDOW X Y, in the window's pixels
 # Closes the error box now showing, with Return as a user would.

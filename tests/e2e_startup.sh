@@ -108,6 +108,44 @@ else
     fail "main window did not appear"; kill $pid
 fi
 
+scenario "Esc on a popup closes the popup and nothing else, in the window and the survey's"
+# Starts the program afresh, opens a popup with COMMAND (evaluated: it may
+# name the main window as $id and the survey window as $survey), presses
+# Esc on it (where the X server sends keys while it is open), and checks it
+# closed while the window WINDOW-TITLE stayed and the program went on polling
+# the tuner; then Esc on the main window ends the program.
+esc_on_popup() {  # esc_on_popup WHAT WINDOW-TITLE COMMAND
+    local what=$1 title=$2 reads
+    start popup "$sim_config"
+    id=$(wait_window "$main_title") || { fail "$what: main window did not appear"; kill $pid; return 1; }
+    wait_log "$work/popup.log" '^R C1 ' 1 || fail "$what: no idle status reads"
+    if [ "$title" = "Band survey" ]; then
+        press "$id" ctrl+b
+        survey=$(wait_window "Band survey") || fail "$what: no survey window"
+    fi
+    if ! eval "$3" || ! wait_popups 1; then
+        fail "$what did not open"
+    else
+        xdotool key --clearmodifiers Escape
+        wait_popups 0 || fail "Esc left $what open"
+        reads=$(grep -c '^R C1 ' "$work/popup.log")
+        wait_log "$work/popup.log" '^R C1 ' $((reads + 5)) || fail "the program stopped after Esc on $what"
+        xdotool search --onlyvisible --name "^$title\$" >/dev/null || fail "Esc on $what closed $title"
+    fi
+    press "$id" Escape
+    wait_exit $pid || fail "$what: exit code after Esc on the main window"
+}
+hover() {  # hover WINDOW X Y: rests the pointer there, for its tool tip
+    xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 mousemove --window "$1" $(($2 + 2)) "$3"
+}
+esc_on_popup "the window's menu" "$main_title" 'xdotool mousemove --window "$id" 380 20 click 3'
+esc_on_popup "the precision list's Undo/Redo menu" "$main_title" 'xdotool mousemove --window "$id" 120 58 click 3'
+esc_on_popup "the open precision list" "$main_title" 'xdotool mousemove --window "$id" 312 58 click 1'
+esc_on_popup "the open channel list" "$main_title" 'xdotool mousemove --window "$id" 356 114 click 1'
+# The survey's band list has the focus when its window opens; F4 opens it.
+esc_on_popup "the survey's band list" "Band survey" 'press "$survey" F4'
+esc_on_popup "the tool tip of Only stations with a picture" "Band survey" 'hover "$survey" 211 22'
+
 scenario "a tuner that stops answering: after its box, Esc ends the program"
 start dead "$sim_config
 [Simulator]

@@ -24,6 +24,10 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
+#include <QToolTip>
+#include <QContextMenuEvent>
+#include <QWindow>
+#include <QPointer>
 
 #include "sim/station_model.h"
 #include "app/bar_gauge.h"
@@ -34,6 +38,8 @@
 #include "app/qt_export.h"
 #include "app/layout.h"
 #include "app/tform1.h"
+#include "app/picture_window.h"
+#include "app/survey_window.h"
 #include "common/format_freq.h"
 #include "fakes.h"
 #include "window_fixture.h"
@@ -319,15 +325,97 @@ TEST_F(WindowTest, EscInABoxClosesTheBoxAndTheProgramGoesOn) {
     }
 }
 
-TEST_F(WindowTest, EscInTheOpenChannelListClosesTheWindow) {
+// Presses Esc as a user does, through the window system, once a popup or a
+// tool tip shows: Qt sends it where it sends a user's key while one is open.
+void EscOnceShown(QWindow* window) {
+    QTimer::singleShot(0, qApp, [window] {
+        if (!QApplication::activePopupWidget() && !QToolTip::isVisible()) return EscOnceShown(window);
+        QTest::keyClick(window, Qt::Key_Escape);
+    });
+}
+
+// Esc on a popup closes the popup and does nothing else, in every window
+// that opens one; Esc on the window itself still closes it afterwards.
+TEST_F(WindowTest, EscOnAPopupClosesThePopupOnly) {
+    const auto contextMenu = [](QWidget* w) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(4, 4), w->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(w, &e);
+    };
+    const auto tip = [](QWidget* w) { QToolTip::showText(w->mapToGlobal(QPoint(4, 4)), "a tip", w); };
+    enum class In { Main, Survey, Picture };
+    const struct {
+        const char* popup;
+        In in;
+        std::function<void(TForm1&)> open;
+    } cases[] = {
+        {"the window's menu", In::Main, [&](TForm1& f) { contextMenu(&f); }},
+        {"the precision list's Undo/Redo menu", In::Main, [&](TForm1& f) { contextMenu(f.lbRatio->lineEdit()); }},
+        {"the open channel list", In::Main, [](TForm1& f) { f.lbChannel->showPopup(); }},
+        {"the open precision list", In::Main, [](TForm1& f) { f.lbRatio->showPopup(); }},
+        {"a tool tip over the window", In::Main, [&](TForm1& f) { tip(f.cbScanUp); }},
+        {"the survey's band list", In::Survey, [](TForm1& f) { f.Survey().findChildren<QComboBox*>().at(0)->showPopup(); }},
+        {"the survey's band map range list", In::Survey, [](TForm1& f) { f.Survey().findChildren<QComboBox*>().at(1)->showPopup(); }},
+        {"the survey's tool tip", In::Survey, [&](TForm1& f) { tip(f.Survey().findChild<QCheckBox*>()); }},
+        {"a tool tip over the picture window", In::Picture, [&](TForm1& f) { tip(&f.Picture()); }},
+    };
+    for (const auto& c : cases) {
+        form.reset();
+        station.reset();
+        Start();
+        station->SetPictureSource([] { return std::make_unique<SimulatedSource>(std::vector<double>{175.25}, nullptr, 160, 120); });
+        QWidget* window = form.get();
+        if (c.in == In::Survey) form->OpenSurvey(), window = &form->Survey();
+        if (c.in == In::Picture) form->OpenPicture(), window = &form->Picture();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << c.popup;
+        EscOnceShown(window->windowHandle());
+        c.open(*form);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget() && !QToolTip::isVisible(); }, 5000))
+            << c.popup << ": Esc closed it";
+        QCoreApplication::processEvents();  // runs a close that the Esc may have queued
+        EXPECT_TRUE(form->isVisible()) << c.popup;
+        EXPECT_TRUE(window->isVisible()) << c.popup;
+        // The window's own Esc is still its own.
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000)) << c.popup << ": then Esc closed the window";
+    }
+}
+
+// Runs then() once ready() holds, from the event loop of whatever waits.
+void Once(std::function<bool()> ready, std::function<void()> then) {
+    QTimer::singleShot(10, qApp, [=] { ready() ? then() : Once(ready, then); });
+}
+
+// The file dialog's own lists are popups too: Esc closes the list, and the
+// dialog stays for a name.
+TEST_F(WindowTest, EscOnTheFileDialogsListLeavesTheDialogOpen) {
+    KeepNoSettings();  // as the program does: the dialog writes no QtProject.conf
     Start();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->lbChannel->showPopup();
-    QWidget* popup = form->lbChannel->view()->window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-    QTest::keyClick(form->lbChannel->view(), Qt::Key_Escape);
-    QTRY_VERIFY(!form->isVisible());
+    form->OpenSurvey();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form->Survey()));
+    QPointer<QFileDialog> dialog;
+    bool listOpened = false, dialogStayed = false;
+    Once([&] { return (dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) != nullptr; }, [&] {
+        auto* lookIn = dialog->findChild<QComboBox*>("lookInCombo");
+        if (!lookIn) return dialog->reject();
+        EscOnceShown(dialog->windowHandle());
+        lookIn->showPopup();
+        listOpened = QApplication::activePopupWidget() != nullptr;
+        Once([] { return !QApplication::activePopupWidget(); }, [&] {
+            QCoreApplication::processEvents();  // runs a close that the Esc may have queued
+            dialogStayed = dialog && dialog->isVisible();
+            if (dialog) dialog->reject();
+        });
+    });
+    QPushButton* saveAs = nullptr;
+    for (QPushButton* b : form->Survey().findChildren<QPushButton*>()) {
+        if (b->text() == "Save as...") saveAs = b;
+    }
+    ASSERT_TRUE(saveAs);
+    QTest::mouseClick(saveAs, Qt::LeftButton);  // returns when the dialog is gone
+    EXPECT_TRUE(listOpened) << "the dialog's Look in list";
+    EXPECT_TRUE(dialogStayed);
+    EXPECT_TRUE(form->Survey().isVisible());
 }
 
 TEST_F(WindowTest, IdlePollingReadsTheStatusWhenTheQueueIsEmpty) {

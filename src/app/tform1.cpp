@@ -394,24 +394,64 @@ void TForm1::cbKanaloxPasteClick() {
 
 // --- keys and closing -------------------------------------------------------
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && IsOurs(static_cast<QWidget*>(watched))) {
-        FormKeyPress(static_cast<QKeyEvent*>(event)->key());
-    }
-    return false;  // every key goes on to the focused control unchanged
+namespace {
+
+// What shows over the windows and goes at the next key or click: a menu, an
+// open list, a tool tip.
+bool PopupShowing() {
+    if (QApplication::activePopupWidget()) return true;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->windowType() == Qt::ToolTip && w->isVisible(); });
 }
 
-// A key is the window's when its receiver sits in this window or in a popup
-// that belongs to it (an open drop-down list is a window of its own whose
-// parent is the list). A message box is a window of its own too: its keys are
-// its own, so Esc there closes the box and not the program.
-bool TForm1::IsOurs(const QWidget* receiver) const {
-    for (const QWidget* w = receiver; w; w = w->parentWidget()) {
-        if (w == this) return true;
-        if (w->isWindow() && w->windowType() != Qt::Popup) return false;
+// Closed at once: QToolTip::hideText() would leave a tip up a while longer.
+void CloseToolTips() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowType() == Qt::ToolTip && w->isVisible()) w->close();
     }
-    return false;
 }
+
+}  // namespace
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::KeyRelease) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape && TakesPopupsEsc(watched, type)) return true;
+    if (type == QEvent::KeyPress && watched->isWidgetType() && IsOurs(static_cast<QWidget*>(watched))) FormKeyPress(key);
+    return false;  // every other key goes on to the focused control unchanged
+}
+
+// Esc pressed while a popup or a tool tip shows is theirs alone, in every
+// window of the program: the menu or the list closes, the tip is closed here,
+// and nothing else acts on the key (not this window, not the survey's or the
+// picture's, not their focused controls). Whether one showed is noted where
+// each press begins, at its window-system window, before any widget sees it:
+// an open list closes on the key's shortcut check, and the key itself then
+// goes to the window's focused control as if nothing had been open. True when
+// the key is to go no further.
+bool TForm1::TakesPopupsEsc(QObject* receiver, QEvent::Type type) {
+    if (!receiver->isWidgetType()) {
+        if (type == QEvent::ShortcutOverride) {
+            escOfPopup_ = PopupShowing();
+        } else if (type == QEvent::KeyPress) {
+            escOfPopup_ = escOfPopup_ || PopupShowing();
+        } else {
+            escOfPopup_ = false;
+        }
+        if (escOfPopup_) CloseToolTips();
+        return false;
+    }
+    if (!escOfPopup_ || type != QEvent::KeyPress) return false;
+    // A popup still open takes the key itself: a menu closes on it.
+    const QWidget* popup = QApplication::activePopupWidget();
+    return !popup || static_cast<QWidget*>(receiver)->window() != popup;
+}
+
+// A key is the window's when its receiver sits in this window. A message box,
+// a popup and the other windows are windows of their own: their keys are
+// their own, so Esc there closes the box and not the program.
+bool TForm1::IsOurs(const QWidget* receiver) const { return receiver && receiver->window() == this; }
 
 void TForm1::FormKeyPress(int key) {
     if (key == Qt::Key_Escape && !closing_) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QEvent>
 #include <QWidget>
 #include <exception>
 #include <memory>
@@ -132,6 +133,7 @@ private:
     void ApplyEnglishPlurals();
     void RetranslateUi();
     bool IsOurs(const QWidget* receiver) const;
+    bool TakesPopupsEsc(QObject* receiver, QEvent::Type type);
     void FormKeyPress(int key);
 
     void rbLowClick();
@@ -166,6 +168,7 @@ private:
     FrequencyExport* export_;
     QTranslator* translator_ = nullptr;
     bool closing_ = false;
+    bool escOfPopup_ = false;  // the Esc pressed now came while a popup or a tool tip showed
     bool centred_ = false;
     bool surveyPlaced_ = false;
 
