@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 
 #include "picture/capture.h"
@@ -29,6 +30,7 @@ struct FakeDecoder {
     std::uint32_t status = 0;  // V4L2_IN_ST_* of the TV input
     bool busy = false, vanished = false, grey = false;
     int vanishAfter = 0;  // frames before the device vanishes by itself; 0: never
+    std::function<bool(int)> cut;  // whether frame n (from 1) comes short, as a decoder's losing sync
     int dequeued = 0;
     std::uint32_t format = 0;
     int input = -1;
@@ -186,6 +188,7 @@ int Ioctl(int fd, unsigned long request, void* arg) {
                 decoder.queued[i] = false;
                 b->index = static_cast<std::uint32_t>(i);
                 b->bytesused = static_cast<std::uint32_t>(decoder.buffers[i].size());
+                if (decoder.cut && decoder.cut(decoder.dequeued)) b->bytesused /= 3;
                 b->flags = 0;
                 return 0;
             }
@@ -285,6 +288,52 @@ TEST(Capture, TheDecodersFlagsAndItsTroubles) {
     Capture missing(FakeSys(), Capture::Settings{});
     EXPECT_FALSE(missing.Start(why));
     EXPECT_EQ(why, "/dev/video0: no such device: no capture card, or its driver is not loaded");
+}
+
+// Frames that do not convert, as libv4l2 takes them: the first few of a
+// stream are forgiven, one bad frame later is dropped, and four in a row end
+// the stream with libv4lconvert's own words, said once through the feed.
+TEST(Capture, FramesThatDoNotConvert) {
+    const struct {
+        const char* name;
+        std::function<bool(int)> cut;
+        const char* taken;  // F a frame, - none, G gone
+    } cases[] = {
+        {"the first three short", [](int n) { return n <= 3; }, "---FF"},
+        {"one short later", [](int n) { return n == 5; }, "FFFF-FF"},
+        {"three short in a row later", [](int n) { return n >= 5 && n <= 7; }, "FFFF---FF"},
+        {"short from the second on", [](int n) { return n >= 2; }, "F-----G"},
+        {"every one short", [](int) { return true; }, "------G"},
+    };
+    for (const auto& c : cases) {
+        decoder = {};
+        decoder.cut = c.cut;
+        Capture capture(FakeSys(), Fake());
+        std::string why;
+        ASSERT_TRUE(capture.Start(why)) << why;
+        std::string taken;
+        for (std::size_t i = 0; i < std::strlen(c.taken); ++i) {
+            RgbFrame frame;
+            const Capture::Taken t = capture.Take(frame, why);
+            taken += t == Capture::Taken::Frame ? 'F' : t == Capture::Taken::None ? '-' : 'G';
+        }
+        EXPECT_EQ(taken, c.taken) << c.name;
+        if (taken.back() == 'G') {
+            EXPECT_EQ(why, "/dev/video-fake: 4 frames in a row did not convert to RGB (v4l-convert: error short yuyv data frame)") << c.name;
+            EXPECT_FALSE(capture.Streaming()) << c.name;
+            EXPECT_EQ(decoder.mapped, 0) << c.name;
+        }
+    }
+
+    decoder = {};
+    decoder.cut = [](int n) { return n >= 3; };  // set before the thread starts: the fake has no lock
+    PictureFeed feed(std::make_unique<CaptureSource>(FakeSys(), Fake()));
+    std::string why;
+    ASSERT_TRUE(feed.Start(nullptr, why)) << why;
+    PictureShot shot;
+    ASSERT_TRUE(feed.WaitFor(2, std::chrono::seconds(5), shot));
+    EXPECT_FALSE(feed.WaitFor(3, std::chrono::seconds(5), shot)) << "no frame once they stop converting";
+    EXPECT_EQ(feed.Lost(), "/dev/video-fake: 4 frames in a row did not convert to RGB (v4l-convert: error short yuyv data frame)");
 }
 
 // The feed takes frames on a thread of its own: each is judged there, and

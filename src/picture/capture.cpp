@@ -16,6 +16,11 @@ namespace rastel {
 namespace {
 
 constexpr unsigned kBuffers = 4;
+// As libv4l2 has it: conversion errors in the first frames of a stream are
+// forgiven, and a frame that fails after them is dropped until this many
+// fail in a row (its "consecutive frame decode errors").
+constexpr int kForgivenFrames = 3;
+constexpr int kFailuresInARow = kForgivenFrames + 1;
 
 // libv4lconvert asks the device about its formats itself: through the same seam.
 int ConvertIoctl(void* priv, int fd, unsigned long request, void* argument) {
@@ -132,6 +137,7 @@ bool Capture::Start(std::string& why) {
         return Fail(why, errno == EBUSY ? "is busy: another program streams from it" : std::string("will not stream: ") + std::strerror(errno));
     }
     streaming_ = true;
+    converted_ = failedInARow_ = 0;
     return true;
 }
 
@@ -175,7 +181,18 @@ Capture::Taken Capture::Take(RgbFrame& frame, std::string& why) {
                                          static_cast<unsigned char*>(buffers_[b.index].start),
                                          static_cast<int>(std::min<std::size_t>(b.bytesused, buffers_[b.index].length)),
                                          frame.rgb.data(), static_cast<int>(frame.rgb.size()));
-        if (n > 0) taken = Taken::Frame;
+        const bool forgiven = converted_ < kForgivenFrames;
+        if (forgiven) ++converted_;
+        if (n > 0) {
+            taken = Taken::Frame;
+            failedInARow_ = 0;
+        } else if (!forgiven && ++failedInARow_ >= kFailuresInARow) {
+            std::string said = v4lconvert_get_error_message(convert_);
+            while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+            why = settings_.device + ": " + std::to_string(failedInARow_) + " frames in a row did not convert to RGB (" + said + ")";
+            Stop();
+            return Taken::Gone;
+        }
     }
     (void)Ioctl(VIDIOC_QBUF, &b);
     return taken;

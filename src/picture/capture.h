@@ -55,8 +55,12 @@ public:
     int Height() const { return height_; }
 
     enum class Taken { Frame, None, Gone };
-    // The next frame, if one is ready: never waits. Gone, with the reason,
-    // when the device has vanished (unplugged, its driver unloaded).
+    // The next frame, if one is ready: never waits. A frame that does not
+    // convert is dropped (None), as libv4l2 drops it: any of the first few
+    // after the stream starts, while a decoder's sync settles, and a single
+    // bad one later. Gone, with the reason, when the device has vanished
+    // (unplugged, its driver unloaded) or its frames keep failing to convert
+    // (libv4lconvert's own words); the stream is stopped then.
     Taken Take(RgbFrame& frame, std::string& why);
     // When the frame last taken was captured: the driver's monotonic
     // timestamp where it gives one, else the moment it was taken.
@@ -80,6 +84,8 @@ private:
     std::vector<std::uint8_t> sourceFormat_, destinationFormat_;  // struct v4l2_format, kept as bytes here
     int width_ = 0, height_ = 0;
     bool streaming_ = false;
+    int converted_ = 0;     // conversions tried since the stream started, up to the forgiven ones
+    int failedInARow_ = 0;  // conversions past those that failed, the last ones in a row
     std::chrono::steady_clock::time_point captured_;
 };
 
