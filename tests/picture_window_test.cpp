@@ -4,9 +4,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -93,6 +97,16 @@ TEST_F(PictureWindowTest, FollowsEveryWayOfTuning) {
     EXPECT_NEAR(S().LastFreq, 182.25, 0.1) << "the search settled on the carrier below";
     EXPECT_TRUE(Text("pictureTuning").contains("E6")) << Text("pictureTuning").toStdString();
     EXPECT_EQ(Text("pictureDecoder"), "signal, horizontal lock, colour");
+    {
+        // The figures in the interface's language, not in the user's locale.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const bool shown = NextFrame();
+        QLocale::setDefault(before);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(QRegularExpression("^chroma \\d+\\.\\d\\d, noise \\d+\\.\\d\\d$").match(Text("pictureFigures")).hasMatch())
+            << Text("pictureFigures").toStdString();
+    }
 
     // What the window shows is the frame at its aspect: the bars, left to right.
     window->resize(400, 420);
@@ -129,7 +143,56 @@ TEST_F(PictureWindowTest, InCzech) {
     form->lbChannel->activated(form->lbChannel->currentIndex());
     ASSERT_TRUE(NextFrame());
     EXPECT_EQ(Text("pictureClass"), "barevný obraz");
-    EXPECT_EQ(Text("pictureFigures").left(10), "barevnost ") << "and its figures with a decimal point whatever the locale";
+    EXPECT_TRUE(QRegularExpression("^barevnost \\d+,\\d\\d, šum \\d+,\\d\\d$").match(Text("pictureFigures")).hasMatch())
+        << Text("pictureFigures").toStdString() << ": its figures with the Czech decimal comma";
+}
+
+// A Device= that is not there: the reason, and the key and the file to mend,
+// wrapped within the screen, the buttons in view; in the file the station
+// read, or the first place one is looked for.
+TEST_F(PictureWindowTest, AMissingDeviceNamesTheKeyAndTheFileToMend) {
+    const QString home = QDir::homePath();
+    const std::string reason = "/dev/rastel-test-no-such-video: no such device: no capture card, or its driver is not loaded";
+    const struct {
+        std::optional<std::string> read;
+        bool czech;
+        std::string said;
+    } cases[] = {
+        {(home + "/.config/ativideo.ini").toStdString(), false,
+         "No picture: " + reason + "\nTo use another device, set Device= in [Picture] of ~/.config/ativideo.ini."},
+        {"/etc/xdg/ativideo.ini", false, "No picture: " + reason + "\nTo use another device, set Device= in [Picture] of /etc/xdg/ativideo.ini."},
+        {std::nullopt, false,
+         "No picture: " + reason + "\nTo use another device, set Device= in [Picture] of " +
+             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).replace(home, "~").toStdString() + "/ativideo.ini."},
+        {"/etc/ativideo.ini", true,
+         "Žádný obraz: " + reason + "\nJiné zařízení nastavíte klíčem Device= v oddílu [Picture] souboru /etc/ativideo.ini."},
+    };
+    for (const auto& c : cases) {
+        form.reset();
+        language.CzechUI = c.czech;
+        StationSettings settings;
+        settings.configPath = c.read;
+        settings.picture.device = "/dev/rastel-test-no-such-video";
+        settings.picture.named = true;
+        station = std::make_unique<Station>(bus, dialogs, settings);
+        form = std::make_unique<TForm1>(*station, poller, language, std::nullopt);
+        ASSERT_TRUE(form->FormCreate());
+        form->show();
+        form->OpenPicture();
+        window = &form->Picture();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();  // the layout takes the text in
+        EXPECT_EQ(Text("pictureClass").toStdString(), c.said);
+        const QRect screen = window->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(window->frameGeometry())) << c.said << ": the window within the screen";
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisible()) continue;
+            EXPECT_TRUE(window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size())))
+                << w->metaObject()->className() << " " << w->objectName().toStdString() << " within the window";
+        }
+        auto* kind = window->findChild<QLabel*>("pictureClass");
+        EXPECT_GE(kind->height(), kind->heightForWidth(kind->width())) << "every line of the reason shown";
+    }
 }
 
 // Opened while a survey holds the picture, the window shows the survey's

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -80,6 +82,9 @@ PictureWindow::PictureWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_
     kind_->setFont(bold);
     decoder_ = new QLabel(this);
     figures_ = new QLabel(this);
+    // A reason can be long: wrapped, it keeps the window within the screen
+    // and its buttons in view.
+    for (QLabel* label : {tuning_, kind_, decoder_, figures_}) label->setWordWrap(true);
     tuning_->setObjectName("pictureTuning");
     kind_->setObjectName("pictureClass");
     decoder_->setObjectName("pictureDecoder");
@@ -151,8 +156,22 @@ void PictureWindow::Open() {
             if (!wakePending_.exchange(true)) QMetaObject::invokeMethod(this, [this] { FrameArrived(); }, Qt::QueuedConnection);
         },
         why, true);
-    if (!lease_) kind_->setText(tr("No picture: %1").arg(QString::fromStdString(why)));
+    if (!lease_) {
+        kind_->setText(tr("No picture: %1").arg(QString::fromStdString(why)) + "\n" +
+                       tr("To use another device, set Device= in [Picture] of %1.").arg(SettingsFileShown()));
+    }
     ShowTuning();
+}
+
+// The settings file the station read, where a Device= would go; with none
+// found, the first place it is looked for. The home folder as "~".
+QString PictureWindow::SettingsFileShown() const {
+    const std::optional<std::string>& read = form_.Tuner().Settings().configPath;
+    QString path = read ? QString::fromStdString(*read)
+                        : QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/ativideo.ini";
+    const QString home = QDir::homePath();
+    if (home != "/" && path.startsWith(home + "/")) path = "~" + path.mid(home.size());
+    return path;
 }
 
 void PictureWindow::Close() {
@@ -191,9 +210,9 @@ void PictureWindow::ShowShot(double aspect) {
                     .join(", ");
     }
     if (decoder_->text() != flags) decoder_->setText(flags);
+    const QLocale locale = form_.InterfaceLocale();
     const QString figures = tr("chroma %1, noise %2")
-                                .arg(QString::fromStdString(FormatFixed(shot_->quality.chroma, 2)),
-                                     QString::fromStdString(FormatFixed(shot_->quality.noise, 2)));
+                                .arg(locale.toString(shot_->quality.chroma, 'f', 2), locale.toString(shot_->quality.noise, 'f', 2));
     if (figures_->text() != figures) figures_->setText(figures);
 }
 

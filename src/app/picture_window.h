@@ -69,6 +69,7 @@ private:
     void FrameArrived();
     void ShowShot(double aspect);
     void ShowTuning();
+    QString SettingsFileShown() const;
     void SaveAs();
     void Copy();
     QImage Image() const;

@@ -341,6 +341,10 @@ bool TForm1::FormCreate() {
     return true;
 }
 
+QLocale TForm1::InterfaceLocale() const {
+    return language_.IsEnglish() ? QLocale(QLocale::English, QLocale::UnitedKingdom) : QLocale(QLocale::Czech, QLocale::Czechia);
+}
+
 void TForm1::ApplyCzechCaptions() {
     if (!translator_) {
         translator_ = new QTranslator(this);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QEvent>
+#include <QLocale>
 #include <QWidget>
 #include <exception>
 #include <memory>
@@ -53,6 +54,9 @@ public:
     PacedDisplay& Display() { return *display_; }
     IdlePoller& Poller() { return poller_; }
     Dialogs& MessageBoxes() { return dialogs_; }
+    // How figures read in the interface's language (Czech: a decimal comma),
+    // whatever the user's own locale; what leaves the program has none.
+    QLocale InterfaceLocale() const;
     // The band survey's window, made when first asked for.
     SurveyWindow& Survey();
     void OpenSurvey();

@@ -429,6 +429,10 @@
         <translation>Žádný obraz: %1</translation>
     </message>
     <message>
+        <source>To use another device, set Device= in [Picture] of %1.</source>
+        <translation>Jiné zařízení nastavíte klíčem Device= v oddílu [Picture] souboru %1.</translation>
+    </message>
+    <message>
         <source>colour picture</source>
         <translation>barevný obraz</translation>
     </message>
