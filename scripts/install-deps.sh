@@ -2,7 +2,8 @@
 # Installs the Debian packages Rastel needs, when they are missing. Uses sudo
 # when not root.
 #   scripts/install-deps.sh          what building and running the program needs
-#                                    (the package's build dependencies and its font)
+#                                    (the package's build dependencies, its font and
+#                                    Qt's Czech translations)
 #   scripts/install-deps.sh --test   that, and what the tests, the kernel tests in a
 #                                    virtual machine, the fuzzing and the package's checks need
 set -euo pipefail
@@ -12,6 +13,7 @@ run=(
     libxcb1-dev
     libpng-dev libv4l-dev libsystemd-dev
     fonts-liberation2
+    qt6-translations-l10n  # Qt's own dialogs in Czech (qtbase_cs.qm)
 )
 test=(
     libgtest-dev

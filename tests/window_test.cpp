@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
@@ -165,6 +166,34 @@ TEST_F(WindowTest, CzechCaptionsReplaceTheEnglishOnes) {
     EXPECT_EQ(form->lbRatio->currentIndex(), 2);
     EXPECT_EQ(S().RatioIndex, 2);
     ExpectCaptionsFit(*form);
+}
+
+// Qt's own dialogs speak the interface's language too: the file dialog's
+// words come from Qt's translations.
+TEST_F(WindowTest, QtsOwnDialogsInTheInterfacesLanguage) {
+    KeepNoSettings();  // as the program does: the dialog writes no QtProject.conf
+    const struct {
+        bool czech;
+        const char* lookIn;
+        const char* save;
+    } cases[] = {{false, "Look in:", "Save"}, {true, "Hledat v:", "Uložit"}};
+    for (const auto& c : cases) {
+        form.reset();
+        station.reset();
+        Start(c.czech);
+        QFileDialog dialog(form.get(), "Save", QDir::tempPath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* lookIn = dialog.findChild<QLabel*>("lookInLabel");
+        ASSERT_TRUE(lookIn);
+        EXPECT_EQ(lookIn->text().toStdString(), c.lookIn);
+        QPushButton* save = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+        ASSERT_TRUE(save);
+        EXPECT_EQ(save->text().remove('&').toStdString(), c.save);
+        dialog.reject();
+    }
 }
 
 TEST_F(WindowTest, ButtonsRadiosAndCheckBoxesReachTheCore) {

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -349,6 +350,11 @@ void TForm1::ApplyCzechCaptions() {
     if (!translator_) {
         translator_ = new QTranslator(this);
         if (translator_->load(":/i18n/rastel_cs.qm")) QCoreApplication::installTranslator(translator_);
+        // Qt's own words (the file dialog's "Look in", "Save", the boxes'
+        // buttons) from Qt's translations, where they are installed; without
+        // them those stay English.
+        auto* qt = new QTranslator(this);
+        if (qt->load("qtbase_cs", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) QCoreApplication::installTranslator(qt);
     }
     RetranslateUi();
 }
