@@ -2,6 +2,8 @@
 // makes the program do, before anything reaches the tuner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cli/cli.h"
 
 namespace rastel::cli {
@@ -164,6 +166,39 @@ TEST(CommandLine, TheTableOfCommands) {
         EXPECT_NE(GeneralHelp().find("  " + std::string(c->name)), std::string::npos) << c->name;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"probe", "tune", "status", "step", "search", "survey", "snapshot", "channels", "serve"}));
+}
+
+// Each option's help stands apart from the option, two blanks at least, in
+// every command's help; and the help names every exit status.
+TEST(CommandLine, TheHelpTexts) {
+    for (const Command* c : Commands()) {
+        const std::string help = CommandHelp(*c);
+        for (const CommandOption& o : c->options) {
+            std::string head = "\n  " + std::string(o.name.size() == 1 ? "-" : "--") + std::string(o.name);
+            if (!o.value.empty()) head += " " + std::string(o.value);
+            const std::size_t at = help.find(head + "  ");
+            if (at == std::string::npos) {
+                ADD_FAILURE() << c->name << ": " << head.substr(1) << " with two blanks after it\n" << help;
+                continue;
+            }
+            const std::size_t text = help.find_first_not_of(' ', at + head.size());
+            EXPECT_EQ(help.compare(text, o.help.size() + 1, std::string(o.help) + "\n"), 0) << c->name << ": " << head.substr(1);
+        }
+    }
+    const struct {
+        int status;
+        const char* said;
+    } statuses[] = {
+        {kDone, "0 done"}, {kUsage, "1 usage"}, {kNoTuner, "2 no tuner or no bus"}, {kTransferFailed, "3 a transfer failed"},
+        {kCannotListen, "4 the remote control cannot listen"}, {kNothingFound, "5 a search found no station"},
+        {kNoPicture, "6 snapshot had no picture"},
+    };
+    std::string general = GeneralHelp();
+    std::replace(general.begin(), general.end(), '\n', ' ');
+    for (const auto& s : statuses) {
+        EXPECT_EQ(std::string(s.said).rfind(std::to_string(s.status) + " ", 0), 0u) << s.said;
+        EXPECT_NE(general.find(s.said), std::string::npos) << s.said;
+    }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The command line: one parser for every command's options, the help texts,
 // and the checks that go before anything reaches the tuner.
-#include <algorithm>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "cli/cli.h"
 #include "common/format_freq.h"
@@ -56,6 +57,20 @@ std::string Owners(std::string_view option) {
     return text;
 }
 
+// Options and their help, the help in a column two blanks past the longest
+// option of the list.
+std::string OptionLines(const std::vector<std::pair<std::string, std::string_view>>& options) {
+    std::size_t column = 18;
+    for (const auto& [head, help] : options) column = std::max(column, head.size() + 2);
+    std::string text;
+    for (const auto& [head, help] : options) {
+        text += head;
+        text.append(column - head.size(), ' ');
+        (text += help) += "\n";
+    }
+    return text;
+}
+
 }  // namespace
 
 std::optional<double> Number(std::string_view text) {
@@ -96,20 +111,21 @@ std::string GeneralHelp() {
         (text += c->summary) += "\n";
     }
     text += "\nOptions:\n";
+    std::vector<std::pair<std::string, std::string_view>> options;
     for (const GlobalOption& o : kGlobal) {
         std::string head = "  " + Dashed(o.names[0]);
         if (o.names[1]) head += ", " + Dashed(o.names[1]);
         if (o.value) head += std::string(" ") + o.value;
-        head.resize(std::max<std::size_t>(head.size() + 2, 18), ' ');  // a long one still apart from its help
-        text += head + o.help + "\n";
+        options.emplace_back(std::move(head), o.help);
     }
+    text += OptionLines(options);
     text +=
         "\n'rastelctl COMMAND --help' tells more of each command.\n"
         "\n"
         "Exit status: 0 done, 1 usage, 2 no tuner or no bus, 3 a transfer failed,\n"
-        "4 the remote control cannot listen, 5 a search found no station, 130 and\n"
-        "143 stopped by Ctrl-C or SIGTERM. The tuner keeps its last programming\n"
-        "after the program ends. See rastelctl(1).\n";
+        "4 the remote control cannot listen, 5 a search found no station, 6 snapshot\n"
+        "had no picture, 130 and 143 stopped by Ctrl-C or SIGTERM. The tuner keeps\n"
+        "its last programming after the program ends. See rastelctl(1).\n";
     return text;
 }
 
@@ -120,12 +136,13 @@ std::string CommandHelp(const Command& c) {
     ((text += "\n") += c.summary) += "\n";
     if (!c.options.empty()) {
         ((text += "\nOptions of ") += c.name) += ":\n";
+        std::vector<std::pair<std::string, std::string_view>> options;
         for (const CommandOption& o : c.options) {
             std::string head = "  " + Dashed(o.name);
             if (!o.value.empty()) (head += ' ') += o.value;
-            head.resize(std::max<std::size_t>(head.size() + 2, 18), ' ');  // a long one still apart from its help
-            ((text += head) += o.help) += "\n";
+            options.emplace_back(std::move(head), o.help);
         }
+        text += OptionLines(options);
     }
     text += "\nThe options of every command: rastelctl --help.\n";
     return text;
