@@ -429,7 +429,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Escape && TakesPopupsEsc(watched, type)) return true;
     if (type == QEvent::KeyPress && watched->isWidgetType() && IsOurs(static_cast<QWidget*>(watched))) FormKeyPress(key);
-    return false;  // every other key goes on to the focused control unchanged
+    return false;  // every key but a popup's Esc goes on to the focused control unchanged
 }
 
 // Esc pressed while a popup or a tool tip shows is theirs alone, in every
@@ -441,14 +441,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 // goes to the window's focused control as if nothing had been open. True when
 // the key is to go no further.
 bool TForm1::TakesPopupsEsc(QObject* receiver, QEvent::Type type) {
+    if (type == QEvent::KeyRelease) {
+        escOfPopup_ = false;
+        return false;
+    }
     if (!receiver->isWidgetType()) {
-        if (type == QEvent::ShortcutOverride) {
-            escOfPopup_ = PopupShowing();
-        } else if (type == QEvent::KeyPress) {
-            escOfPopup_ = escOfPopup_ || PopupShowing();
-        } else {
-            escOfPopup_ = false;
-        }
+        escOfPopup_ = PopupShowing() || (type == QEvent::KeyPress && escOfPopup_);
         if (escOfPopup_) CloseToolTips();
         return false;
     }
