@@ -330,7 +330,7 @@ TEST(Capture, FramesThatDoNotConvert) {
     PictureFeed feed(std::make_unique<CaptureSource>(FakeSys(), Fake()));
     std::string why;
     ASSERT_TRUE(feed.Start(nullptr, why)) << why;
-    PictureShot shot;
+    SharedShot shot;
     ASSERT_TRUE(feed.WaitFor(2, std::chrono::seconds(5), shot));
     EXPECT_FALSE(feed.WaitFor(3, std::chrono::seconds(5), shot)) << "no frame once they stop converting";
     EXPECT_EQ(feed.Lost(), "/dev/video-fake: 4 frames in a row did not convert to RGB (v4l-convert: error short yuyv data frame)");

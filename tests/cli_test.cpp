@@ -191,7 +191,7 @@ TEST(CommandLine, TheHelpTexts) {
     } statuses[] = {
         {kDone, "0 done"}, {kUsage, "1 usage"}, {kNoTuner, "2 no tuner or no bus"}, {kTransferFailed, "3 a transfer failed"},
         {kCannotListen, "4 the remote control cannot listen"}, {kNothingFound, "5 a search found no station"},
-        {kNoPicture, "6 snapshot had no picture"},
+        {kNoPicture, "6 no picture (snapshot, survey --need-picture)"},
     };
     std::string general = GeneralHelp();
     std::replace(general.begin(), general.end(), '\n', ' ');

@@ -123,9 +123,10 @@ std::string GeneralHelp() {
         "\n'rastelctl COMMAND --help' tells more of each command.\n"
         "\n"
         "Exit status: 0 done, 1 usage, 2 no tuner or no bus, 3 a transfer failed,\n"
-        "4 the remote control cannot listen, 5 a search found no station, 6 snapshot\n"
-        "had no picture, 130 and 143 stopped by Ctrl-C or SIGTERM. The tuner keeps\n"
-        "its last programming after the program ends. See rastelctl(1).\n";
+        "4 the remote control cannot listen, 5 a search found no station, 6 no\n"
+        "picture (snapshot, survey --need-picture), 130 and 143 stopped by Ctrl-C or\n"
+        "SIGTERM. The tuner keeps its last programming after the program ends. See\n"
+        "rastelctl(1).\n";
     return text;
 }
 
