@@ -120,10 +120,29 @@ esc_on_popup() {  # esc_on_popup WHAT WINDOW-TITLE COMMAND
     id=$(wait_window "$main_title") || { fail "$what: main window did not appear"; kill $pid; return 1; }
     wait_log "$work/popup.log" '^R C1 ' 1 || fail "$what: no idle status reads"
     if [ "$title" = "Band survey" ]; then
-        press "$id" ctrl+b
-        survey=$(wait_window "Band survey") || fail "$what: no survey window"
+        # Ctrl+B again while the survey has not come: a key sent before the
+        # window is active is lost.
+        survey=""
+        for _ in 1 2 3 4 5; do
+            press "$id" ctrl+b
+            for _ in $(seq 20); do
+                survey=$(xdotool search --onlyvisible --name "^Band survey\$" 2>/dev/null | head -n 1)
+                [ -n "$survey" ] && break 2
+                sleep 0.1
+            done
+        done
+        [ -n "$survey" ] || fail "$what: no survey window"
     fi
-    if ! eval "$3" || ! wait_popups 1; then
+    # Again while the popup has not come, as for Ctrl+B.
+    local opened=""
+    for _ in 1 2 3; do
+        eval "$3"
+        for _ in $(seq 60); do
+            [ "$(popups)" -eq 1 ] && { opened=1; break 2; }
+            sleep 0.05
+        done
+    done
+    if [ -z "$opened" ]; then
         fail "$what did not open"
     else
         xdotool key --clearmodifiers Escape
