@@ -47,7 +47,7 @@ void BenchPicture(int runs) {
             Sim sim("0", kStations, "sleep");
             Window w(sim.bus());
             w.poller.Suspend();  // the window's own idle poll is measured elsewhere
-            w.form.Core().TuneTo(place.mhz);
+            w.form.Tuner().TuneTo(place.mhz);
             OpenPicture(w);
             std::vector<double>& delays = w.form.Picture().View().PaintDelaysMs();
             delays.clear();
@@ -78,7 +78,7 @@ void BenchPicture(int runs) {
             Sim sim("100000", kStations);
             Window w(sim.bus());
             w.poller.Suspend();
-            w.form.Core().PressBandButton(3);
+            w.form.Tuner().PressBandButton(3);
             if (picture) OpenPicture(w);
             sim.Counters(true);
             const auto started = std::chrono::steady_clock::now();

@@ -18,7 +18,7 @@ SearchRun SearchBand3(const char* busClock) {
     Sim sim(busClock);
     Window w(sim.bus());
     w.poller.Suspend();  // the idle poll would add its own bus time
-    w.form.Core().PressBandButton(3);
+    w.form.Tuner().PressBandButton(3);
     QApplication::processEvents();
     sim.Counters(true);
     const auto started = std::chrono::steady_clock::now();

@@ -35,7 +35,7 @@ SurveyRun Survey(const char* busClock, int precision, bool pictures = false) {
                                                      w.station.TuningForPicture(), 720, 576);
         });
     }
-    w.form.Core().SetPrecision(precision);
+    w.form.Tuner().SelectPrecision(precision);
     w.form.Survey();  // its window open, as the user runs it
     QApplication::processEvents();
     sim.Counters(true);

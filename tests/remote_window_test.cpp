@@ -98,7 +98,7 @@ TEST_F(RemoteWindowTest, ASearchFromOneClientIsStoppedByAnother) {
     RigctlSession other(*target, "9.99");
     std::string otherAnswer;
     QTimer::singleShot(0, form.get(), [&] {
-        EXPECT_TRUE(form->Core().Scanning());
+        EXPECT_TRUE(form->Tuner().Scanning());
         otherAnswer = Send(other, "rastel_step up\nrastel_scan down\nrastel_stop\n");
     });
     const std::string answer = Send(searcher, "rastel_scan up\n");
@@ -107,7 +107,7 @@ TEST_F(RemoteWindowTest, ASearchFromOneClientIsStoppedByAnother) {
     EXPECT_EQ(stoppedAt, S().LastFreq);
     EXPECT_GT(stoppedAt, 399);  // as the window's STOP ends it: in phase 2, short of the carrier
     EXPECT_LT(stoppedAt, 399.9);
-    EXPECT_FALSE(form->Core().Scanning());
+    EXPECT_FALSE(form->Tuner().Scanning());
     EXPECT_TRUE(form->cbFwd0->isEnabled());
 }
 
@@ -398,7 +398,7 @@ TEST_F(RemoteServerTest, InputEndedAtOnceIsAnsweredBeforeTheClose) {
         ASSERT_EQ(client.TrySend("F 175250000\nf\n"), 14u);
         client.ShutDownSending();
         EXPECT_EQ(client.ReadToEnd(), "RPRT 0\n175250000\n") << run;
-        form->Core().TuneTo(170);
+        form->Tuner().TuneTo(170);
     }
 }
 

@@ -100,7 +100,7 @@ protected:
 
     // What must hold whenever no search runs.
     void ExpectSettled(const std::string& when) {
-        const TuningState& s = form->Core().State();
+        const TuningState& s = form->Tuner().State();
         EXPECT_FALSE(form->cbSTOP->isEnabled()) << when;
         for (QPushButton* b : {form->cbScanUp, form->cbScanDown, form->cbRev, form->cbRev0, form->cbFwd0, form->cbFwd}) {
             EXPECT_TRUE(b->isEnabled()) << when << ": " << b->objectName().toStdString();
@@ -184,7 +184,7 @@ TEST_F(LongRun, MonkeyOfRandomClicksKeysAndWheels) {
                 QApplication::sendEvent(target, &wheel);
             }
         }
-        if (form->isVisible() && !form->Core().Scanning() && !QApplication::activeModalWidget() &&
+        if (form->isVisible() && !form->Tuner().Scanning() && !QApplication::activeModalWidget() &&
             !QApplication::activePopupWidget()) {
             ExpectSettled("event " + std::to_string(events) + ", seed " + std::to_string(seed));
             ++checks;

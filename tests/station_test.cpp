@@ -173,7 +173,7 @@ public:
         bus.status = [this](double mhz) { return model.StatusByte(mhz, true, false); };
         station.Attach(&view, &face);
         ASSERT_TRUE(station.FindTuner());
-        station.Core().StartUp();
+        station.StartUp();
         bus.Clear();
     }
     std::string Send(const std::string& lines) {
@@ -207,7 +207,7 @@ struct StationRig {
     }
     bool Start() {
         if (!station.FindTuner()) return false;
-        station.Core().StartUp();
+        station.StartUp();
         return true;
     }
     sim::StationModel model;
@@ -239,7 +239,7 @@ TEST_F(StationTest, OneSetOfRules) {
     for (const auto& c : cases) {
         face.held = false;
         if (c.before) c.before(*this);
-        station.Core().TuneAcrossBands(170);
+        station.TuneTo(170);
         EXPECT_EQ(Send(c.command), c.answer) << c.name;
     }
     face.held = false;
@@ -254,12 +254,12 @@ TEST_F(StationTest, OneSetOfRules) {
 TEST_F(StationTest, DuringASearchOnlyWhatActsBetweenStepsIsTaken) {
     std::string answers;
     view.onProcessEvents = [&] {
-        if (!answers.empty() || !station.Core().Scanning()) return;
+        if (!answers.empty() || !station.Scanning()) return;
         answers = Send("rastel_step up\nrastel_scan down\nrastel_survey\nrastel_band 2\nrastel_stop\n");
     };
     EXPECT_EQ(station.Search(+1), Outcome::Stopped) << "rastel_stop ended it";
     EXPECT_EQ(answers, "RPRT -9\nRPRT -9\nRPRT -9\nRPRT 0\nRPRT 0\n");
-    EXPECT_FALSE(station.Core().Scanning());
+    EXPECT_FALSE(station.Scanning());
 }
 
 TEST_F(StationTest, TheFaceHearsOfEachPieceOfWorkAndOfWhatTheStationSays) {
@@ -430,7 +430,7 @@ TEST(StationFailures, WorkEndsAtFailingTransfersWhereNoOneClosesABox) {
         testing::RecordingDialogs& dialogs = rig.dialogs;
         station.EndWorkOnFailures(c.terminal);
         ASSERT_TRUE(rig.Start());
-        station.Core().TuneAcrossBands(170.0);
+        station.TuneTo(170.0);
         // A survey's tuner stops answering once its first station is
         // filed; a search's has stopped before it starts.
         bool dead = !c.survey;
@@ -470,12 +470,12 @@ TEST(StationFailures, WorkEndsAtFailingTransfersWhereNoOneClosesABox) {
                 EXPECT_EQ(result->stations[0].mhz, 175.25);
             } else if (!c.remote) {
                 EXPECT_EQ(outcome, Outcome::TransferFailed);
-                EXPECT_TRUE(station.Core().LastSearchFailed());
+                EXPECT_TRUE(station.LastSearchFailed());
             }
         } else {
-            EXPECT_TRUE(station.Core().LastSearchStopped()) << "only STOP ends it";
+            EXPECT_TRUE(station.LastSearchStopped()) << "only STOP ends it";
             EXPECT_GE(failed, 5u);
-            EXPECT_FALSE(station.Core().LastSearchFailed());
+            EXPECT_FALSE(station.LastSearchFailed());
         }
     }
 }

@@ -33,7 +33,7 @@ protected:
         form.reset();
         station.reset();
     }
-    const TuningState& S() { return form->Core().State(); }
+    const TuningState& S() { return form->Tuner().State(); }
 
     FakeBus bus;
     RecordingDialogs dialogs;

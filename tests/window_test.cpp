@@ -215,7 +215,7 @@ TEST_F(WindowTest, ButtonsRadiosAndCheckBoxesReachTheCore) {
 
     // A tune that changes band checks the band's button, and only that.
     bus.Clear();
-    form->Core().TuneTo(100);
+    form->Tuner().TuneTo(100);
     EXPECT_TRUE(form->rbLow->isChecked());
     EXPECT_EQ(bus.Messages().size(), 2u);  // 48.25, then 100
 
@@ -503,7 +503,7 @@ TEST_F(WindowTest, ClipboardButtonCopiesTheFrequency) {
     ASSERT_TRUE(form->FormCreate());
     QTest::mouseClick(form->cbClipboard, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "170");
-    form->Core().TuneTo(48.3125);
+    form->Tuner().TuneTo(48.3125);
     QTest::mouseClick(form->cbClipboard, Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "48.3125");
     EXPECT_EQ(bus.Messages().size(), 3u) << "the buttons do not touch the tuner";
@@ -537,7 +537,7 @@ TEST_F(WindowTest, ClosingDuringASearchEndsIt) {
     QTest::mouseClick(form->cbScanUp, Qt::LeftButton);
     EXPECT_FALSE(form->isVisible());
     EXPECT_LT(S().LastFreq, 449);
-    EXPECT_FALSE(form->Core().Scanning());
+    EXPECT_FALSE(form->Tuner().Scanning());
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ void SurveyWindow::SurveyFinished(const SurveyResult& result) {
     }
     progress_->setFormat(said);
     // A station picked while the survey ran is where the user wants to be.
-    if (picked_ && !form_.Core().State().CloseRequested) form_.Tuner().TuneTo(*picked_);
+    if (picked_ && !form_.Tuner().State().CloseRequested) form_.Tuner().TuneTo(*picked_);
     picked_.reset();
 }
 

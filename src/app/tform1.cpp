@@ -98,7 +98,7 @@ TForm1::TForm1(Station& station, IdlePoller& poller, const EngVer& language, std
     qint64 frameMillis = 16;
     if (QScreen* s = screen(); s && s->refreshRate() > 1) frameMillis = qint64(1000.0 / s->refreshRate());
     display_ = std::make_unique<PacedDisplay>(PacedDisplay::Controls{txCurFreq, gFreq, sbFreq, lbChannel, gAFC},
-                                              [this] { return Core().Scanning(); }, frameMillis);
+                                              [this] { return station_.Scanning(); }, frameMillis);
     station_.Attach(this, this);
 }
 
@@ -323,12 +323,12 @@ void TForm1::ConnectSignals() {
 }
 
 bool TForm1::FormCreate() {
-    if (!Core().FindTuner()) {
+    if (!station_.FindTuner()) {
         dialogs_.ShowMessage(text::kTunerNotFound, text::kTunerNotFoundCaption);
         return false;
     }
     if (firstArgument_ && *firstArgument_ == "/debug") {
-        dialogs_.ShowInformation(text::kDevicePortPrefix + ByteToHex(Core().DevicePort()));
+        dialogs_.ShowInformation(text::kDevicePortPrefix + ByteToHex(station_.DevicePort()));
     }
     poller_.Install([this] { return AppIdle(); });
     if (!language_.IsEnglish()) {
@@ -338,7 +338,7 @@ bool TForm1::FormCreate() {
     }
     // Band 2 (its radio button, as a click would), the default precision and
     // the channel list.
-    Guarded([this] { Core().StartUp(); });
+    station_.StartUp();
     return true;
 }
 
@@ -369,36 +369,34 @@ void TForm1::ApplyEnglishPlurals() {
 void TForm1::rbLowClick() { station_.PressBandButton(1); }
 void TForm1::rbMidClick() { station_.PressBandButton(2); }
 void TForm1::rbHighClick() { station_.PressBandButton(3); }
-void TForm1::lbRatioChange(int index) { Guarded([this, index] { Core().SetPrecision(index); }); }
-void TForm1::cbxFastClick(bool checked) { Guarded([this, checked] { Core().SetFastTuning(checked); }); }
-void TForm1::cbxPLLdisableClick(bool checked) { Guarded([this, checked] { Core().SetPllDisabled(checked); }); }
+void TForm1::lbRatioChange(int index) { station_.SelectPrecision(index); }
+void TForm1::cbxFastClick(bool checked) { station_.SetFastTuning(checked); }
+void TForm1::cbxPLLdisableClick(bool checked) { station_.SetPllDisabled(checked); }
 void TForm1::cbRevClick() { station_.Step(StepButton::Down2); }
 void TForm1::cbRev0Click() { station_.Step(StepButton::Down); }
 void TForm1::cbFwd0Click() { station_.Step(StepButton::Up); }
 void TForm1::cbFwdClick() { station_.Step(StepButton::Up2); }
-void TForm1::sbFreqChange(int position) { Guarded([this, position] { Core().TuneToScrollPosition(position); }); }
+void TForm1::sbFreqChange(int position) { station_.TuneToScrollPosition(position); }
 void TForm1::lbChannelChange(int line) {
     display_->DropChannel();
-    Guarded([this, line] { Core().PickChannel(line); });
+    station_.SelectChannelLine(line);
 }
 void TForm1::cbSTOPClick() { station_.Stop(); }
 
 std::chrono::milliseconds TForm1::AppIdle() {
-    std::chrono::milliseconds wait{0};
-    Guarded([this, &wait] { wait = Core().AppIdle(); });
-    return wait;
+    return station_.IdlePoll();
 }
 
 void TForm1::cbScanUpClick() { station_.Search(+1); }
 void TForm1::cbScanDownClick() { station_.Search(-1); }
 
 void TForm1::cbClipboardClick() {
-    if (export_) Guarded([this] { CopyFrequency(*export_, Core().State().LastFreq); });
+    if (export_) Guarded([this] { CopyFrequency(*export_, station_.State().LastFreq); });
 }
 
 void TForm1::cbKanaloxPasteClick() {
     if (export_) {
-        Guarded([this] { PasteToKanalox(*export_, dialogs_, language_.IsEnglish(), Core().State().LastFreq); });
+        Guarded([this] { PasteToKanalox(*export_, dialogs_, language_.IsEnglish(), station_.State().LastFreq); });
     }
 }
 
@@ -470,7 +468,7 @@ void TForm1::FormKeyPress(int key) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     closing_ = true;
-    Core().RequestClose();
+    station_.RequestClose();
     if (survey_) survey_->close();
     if (picture_) picture_->close();
     poller_.Shutdown();

@@ -50,7 +50,6 @@ public:
     bool FormCreate();
 
     Station& Tuner() { return station_; }
-    TuningCore& Core() { return station_.Core(); }
     PacedDisplay& Display() { return *display_; }
     IdlePoller& Poller() { return poller_; }
     Dialogs& MessageBoxes() { return dialogs_; }

@@ -124,7 +124,6 @@ public:
     static std::unique_ptr<Opened> Open(const Invocation& in, int& exitCode, bool serving = false);
 
     Station& station() { return *station_; }
-    TuningCore& core() { return station_->Core(); }
     TerminalView& view() { return view_; }
     // The exit code for a command that ran to its end: interrupted, failed
     // transfers, or done.

@@ -49,11 +49,10 @@ std::unique_ptr<Opened> Opened::Open(const Invocation& in, int& exitCode, bool s
     }
     // No one closes a box here: a search or survey ends at failing transfers.
     station.EndWorkOnFailures(true);
-    TuningCore& core = station.Core();
-    opened->view_.OnInterrupt([&core] { core.RequestClose(); });
+    opened->view_.OnInterrupt([&station] { station.RequestClose(); });
     CatchInterrupts();
-    core.AssumeSettings(in.precision, in.fast, in.pllOff);
-    core.LoadChannelTable();
+    station.AssumeSettings(in.precision, in.fast, in.pllOff);
+    station.LoadChannelTable();
     return opened;
 }
 

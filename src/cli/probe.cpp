@@ -14,7 +14,7 @@ int Run(const Invocation& in) {
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
     if (!in.quiet) {
-        const std::string address = "0x" + ByteToHex(opened->core().DevicePort());
+        const std::string address = "0x" + ByteToHex(opened->station().DevicePort());
         if (in.json) {
             PrintJson(QJsonObject{{"address", QString::fromStdString(address)}});
         } else {

@@ -33,7 +33,7 @@ int Run(const Invocation& in) {
     if (!opened) return exitCode;
     Station& station = opened->station();
     opened->view().SetEventLoop(true);
-    station.Core().StartUp();  // band 2 and 170 MHz, as the window's start-up, so f answers as there
+    station.StartUp();  // band 2 and 170 MHz, as the window's start-up, so f answers as there
     if (handed > 0) {
         for (int fd = SD_LISTEN_FDS_START; fd < SD_LISTEN_FDS_START + handed; ++fd) {
             if (!station.AdoptRemoteSocket(fd)) {

@@ -50,7 +50,6 @@ int Run(const Invocation& in) {
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
     Station& station = opened->station();
-    TuningCore& core = opened->core();
     // Where a picture is to be had, its class and flags come with the
     // status; without it (said once) the status comes alone.
     std::string why;
@@ -64,10 +63,8 @@ int Run(const Invocation& in) {
     bool withPicture = lease != nullptr;
     std::optional<Shown> shown;  // nothing yet; then a status, or a failed read
     for (;;) {
-        const unsigned failedBefore = station.FailedTransfers();
-        const std::uint8_t byte = core.ReadStatus();
         Shown now;
-        now.read = station.FailedTransfers() == failedBefore ? std::optional<std::uint8_t>(byte) : std::nullopt;
+        now.read = station.ReadStatus();
         if (withPicture) {
             lease->Latest(picture);
             if (const std::string lost = lease->Lost(); !lost.empty()) {

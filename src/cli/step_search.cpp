@@ -31,7 +31,7 @@ int RunStep(const Invocation& in) {
     int exitCode = kDone;
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
-    opened->core().AssumeTuned(*in.fromMHz, *in.fromMHz);
+    opened->station().AssumeTuned(*in.fromMHz, *in.fromMHz);
     opened->station().Step(in.button);
     PrintTuned(in, opened->station().State());
     return opened->Finish();
@@ -41,7 +41,7 @@ int RunSearch(const Invocation& in) {
     int exitCode = kDone;
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
-    opened->core().AssumeTuned(*in.fromMHz, *in.fromMHz);
+    opened->station().AssumeTuned(*in.fromMHz, *in.fromMHz);
     const RemoteTarget::Outcome outcome = opened->station().Search(in.direction);
     const TuningState& s = opened->station().State();
     PrintTuned(in, s);

@@ -119,7 +119,7 @@ int Run(const Invocation& in) {
     if (!opened) return exitCode;
     Station& station = opened->station();
     // With --from the survey puts the tuner back there, as the window does.
-    if (in.fromMHz) station.Core().AssumeTuned(*in.fromMHz, *in.fromMHz);
+    if (in.fromMHz) station.AssumeTuned(*in.fromMHz, *in.fromMHz);
     SurveyResult result;
     {
         ProgressBar progress;

@@ -66,7 +66,7 @@ void TuneAsAsked(const Invocation& in, Station& station) {
     const TuningState& s = station.State();
     const double target = in.tuneLine ? s.Channels[in.tuneLine].Freq : *in.tuneMHz;
     // Without --from the tuner's frequency is unknown: one message, divider first.
-    station.Core().AssumeTuned(in.fromMHz.value_or(target), in.fromMHz.value_or(-1.0));
+    station.AssumeTuned(in.fromMHz.value_or(target), in.fromMHz.value_or(-1.0));
     if (in.tuneLine) {
         station.PickChannel(in.tuneLine);
     } else {

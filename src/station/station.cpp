@@ -395,6 +395,45 @@ RemoteTarget::Outcome Station::Search(int direction) {
     return outcome;
 }
 
+void Station::StartUp() { (void)Attempt([&] { core_.StartUp(); }); }
+
+// The lists' picks go to the core as they come: the core itself knows what
+// a line or an entry that is none means, as the window's list sends it.
+RemoteTarget::Outcome Station::SelectPrecision(int index) {
+    return Attempt([&] { core_.SetPrecision(index); });
+}
+
+RemoteTarget::Outcome Station::SetFastTuning(bool on) {
+    return Attempt([&] { core_.SetFastTuning(on); });
+}
+
+RemoteTarget::Outcome Station::SetPllDisabled(bool disabled) {
+    return Attempt([&] { core_.SetPllDisabled(disabled); });
+}
+
+RemoteTarget::Outcome Station::TuneToScrollPosition(int position) {
+    return Attempt([&] { core_.TuneToScrollPosition(position); });
+}
+
+RemoteTarget::Outcome Station::SelectChannelLine(int line) {
+    return Attempt([&] { core_.PickChannel(line); });
+}
+
+std::chrono::milliseconds Station::IdlePoll() {
+    std::chrono::milliseconds wait{0};
+    (void)Attempt([&] { wait = core_.AppIdle(); });
+    return wait;
+}
+
+std::optional<std::uint8_t> Station::ReadStatus() {
+    const unsigned failedBefore = core_.FailedTransfers();
+    std::uint8_t byte = 0;
+    if (Attempt([&] { byte = core_.ReadStatus(); }) != Outcome::Done || core_.FailedTransfers() != failedBefore) {
+        return std::nullopt;
+    }
+    return byte;
+}
+
 void Station::Stop() {
     if (Busy()) Attempt([&] { core_.Stop(); });
 }

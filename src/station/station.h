@@ -63,9 +63,12 @@ public:
 
     const StationSettings& Settings() const { return settings_; }
     Dialogs& MessageBoxes() { return dialogs_; }
-    TuningCore& Core() { return core_; }
-    const TuningCore& Core() const { return core_; }
     unsigned FailedTransfers() const { return core_.FailedTransfers(); }
+    std::uint8_t DevicePort() const { return core_.DevicePort(); }
+    // A search runs (the window paces its display for it).
+    bool Scanning() const { return core_.Scanning(); }
+    bool LastSearchStopped() const { return core_.LastSearchStopped(); }
+    bool LastSearchFailed() const { return core_.LastSearchFailed(); }
     bool SurveyRunning() const { return survey_.Running(); }
     // A search or a survey runs.
     bool Busy() const { return core_.Scanning() || survey_.Running(); }
@@ -149,6 +152,34 @@ public:
     // Another source of frames (tests, benchmarks), made at each opening.
     using PictureSourceMaker = std::function<std::unique_ptr<FrameSource>()>;
     void SetPictureSource(PictureSourceMaker maker) { pictureMaker_ = std::move(maker); }
+
+    // The window's start-up after its own: band 2 (its button, as a click
+    // would), the default precision and the channel list.
+    void StartUp();
+    // What a face's own controls do that no remote command does, each under
+    // the same rules. The lists' own picks: the list shows them already.
+    Outcome SelectPrecision(int index);  // an entry of the precision list; -1: none
+    Outcome SetFastTuning(bool on);
+    Outcome SetPllDisabled(bool disabled);
+    Outcome TuneToScrollPosition(int position);
+    Outcome SelectChannelLine(int line);
+    // One idle poll of the status; how long the poller should wait before the
+    // next (what is left of the pause after a box).
+    std::chrono::milliseconds IdlePoll();
+    // The face is closing: a running search or survey ends at its next step.
+    void RequestClose() { core_.RequestClose(); }
+
+    // For rastelctl, where each command is a process of its own: the tuner
+    // as an earlier one left it (the band that holds bandOf, lastFreq last
+    // programmed, -1: not known), the settings that travel with the next
+    // message, and the channel table without a tune. Nothing is sent.
+    void AssumeTuned(double bandOf, double lastFreq) { core_.AssumeTuned(bandOf, lastFreq); }
+    void AssumeSettings(int precision, bool fastTuning, bool pllDisabled) {
+        core_.AssumeSettings(precision, fastTuning, pllDisabled);
+    }
+    void LoadChannelTable() { core_.LoadChannelTable(); }
+    // The status byte; nothing when the read failed (said as every failure is).
+    std::optional<std::uint8_t> ReadStatus();
 
     // RemoteTarget: the actions, under the rules above.
     const TuningState& State() const override { return core_.State(); }

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&window)) return 3;
     int status = 0;
     for (int i = 2; i < argc; ++i) {
-        form.Core().TuneTo(std::atof(argv[i]));
+        form.Tuner().TuneTo(std::atof(argv[i]));
         // As a user waits: the frames queued before the tune, then a few more.
         const std::uint64_t after = window.Shot().number + 6;
         if (!QTest::qWaitFor([&] { return window.Shot().number >= after || !station.PictureOpen(); }, 10000)) status = 4;
