@@ -48,8 +48,12 @@ public:
         return o;
     }
     void Stop() override { calls.push_back("stop"); }
-    Outcome Survey(int band, std::string& lines) override {
-        lines = band == 2 ? "" : "175250000 E5 0 1 2\n471500000 21 250 1 2\n";
+    Outcome Survey(int band, std::vector<SurveyStation>& stations) override {
+        stations.clear();
+        if (band != 2) {
+            stations.push_back(Found(175.25, "E5", 0));
+            stations.push_back(Found(471.5, "21", 250));
+        }
         return Record("survey " + std::to_string(band));
     }
     bool InputHeld() const override { return held; }
@@ -61,6 +65,15 @@ public:
     bool held = false;
 
 private:
+    static SurveyStation Found(double mhz, const char* channel, int offsetKhz) {
+        SurveyStation s;
+        s.mhz = mhz;
+        s.channel = channel;
+        s.offsetKhz = offsetKhz;
+        s.locked = true;
+        s.afcLevel = 2;
+        return s;
+    }
     Outcome Record(std::string call) {
         calls.push_back(std::move(call));
         return outcome;

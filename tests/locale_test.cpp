@@ -11,7 +11,8 @@
 #include "fake_target.h"
 #include "remote/rigctl_session.h"
 #include "sim/sim_config.h"
-#include "survey/survey_files.h"
+#include "remote/survey_lines.h"
+#include "survey/station_lists.h"
 #include "tuning/channel_table.h"
 
 namespace rastel {

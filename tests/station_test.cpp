@@ -460,7 +460,9 @@ TEST(StationFailures, WorkEndsAtFailingTransfersWhereNoOneClosesABox) {
         EXPECT_FALSE(station.Busy());
         if (c.answer) {
             EXPECT_TRUE(answer.ends_with(c.answer)) << answer;
-            if (c.survey) EXPECT_EQ(answer.substr(0, 13), "175250000 E5 ") << "what it found: " << answer;
+            if (c.survey) {
+                EXPECT_EQ(answer.substr(0, 13), "175250000 E5 ") << "what it found: " << answer;
+            }
         }
         if (c.terminal || c.remote) {
             EXPECT_LE(failed, 2 * Station::kSearchFailures) << "it ends there, and puts the tuner back once";
@@ -547,7 +549,9 @@ TEST(StationSurvey, APictureLostIsSaidAndANeededOneEndsTheSurvey) {
         EXPECT_EQ(about[0].rfind(c.said, 0), 0u) << about[0];
         if (c.whole) {
             EXPECT_EQ(result->stations.size(), 5u) << "every carrier, without its picture from there on";
-            if (c.frames < 0) EXPECT_FALSE(result->stations.back().pictured);
+            if (c.frames < 0) {
+                EXPECT_FALSE(result->stations.back().pictured);
+            }
         }
         EXPECT_FALSE(station.PictureOpen());
         EXPECT_FALSE(station.Busy());

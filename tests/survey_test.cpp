@@ -7,7 +7,8 @@
 #include "core_fixture.h"
 #include "sim/station_model.h"
 #include "survey/survey.h"
-#include "survey/survey_files.h"
+#include "remote/survey_lines.h"
+#include "survey/station_lists.h"
 
 namespace rastel {
 namespace {

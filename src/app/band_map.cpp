@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/picture_window.h"
 #include "common/format_freq.h"
+#include "survey/station_marks.h"
 #include "tuner/tuner.h"
 
 namespace rastel {
@@ -149,10 +151,26 @@ void BandMap::paintEvent(QPaintEvent*) {
         painter.drawLine(r.left(), r.center().y(), r.right(), r.center().y());
     });
     item(tr("lock"), [&](QRect r) { painter.fillRect(r, lockShade); });
-    item(tr("station"), [&](QRect r) {
-        painter.setPen(station);
-        painter.drawLine(r.center().x(), r.top(), r.center().x(), r.bottom());
-    });
+    // Each kind of station mark there is, in the colours the contact sheet's
+    // map has too.
+    const auto mark = [&](MarkColour c, int width) {
+        return [&painter, c, width](QRect r) {
+            painter.setPen(QPen(QColor(c.r, c.g, c.b), width));
+            painter.drawLine(r.center().x(), r.top(), r.center().x(), r.bottom());
+        };
+    };
+    const auto any = [&](auto&& pred) { return std::any_of(stations_.begin(), stations_.end(), pred); };
+    if (stations_.empty() || any([](const SurveyStation& s) { return !s.pictured; })) item(tr("station"), mark(kMarkNotPictured, 1));
+    const struct {
+        PictureClass kind;
+        MarkColour colour;
+    } classes[] = {{PictureClass::Colour, kMarkColourPicture}, {PictureClass::NoColour, kMarkNoColour},
+                   {PictureClass::NoPicture, kMarkNoPicture}};
+    for (const auto& c : classes) {
+        if (any([&](const SurveyStation& s) { return s.pictured && s.picture.kind == c.kind; })) {
+            item(PictureClassText(c.kind), mark(c.colour, c.kind == PictureClass::NoPicture ? 1 : 2));
+        }
+    }
 
     // Each station's line, and its name in the first of two rows where it
     // fits, kept within the plot so that no name sits on the scale.
@@ -160,13 +178,11 @@ void BandMap::paintEvent(QPaintEvent*) {
     for (const SurveyStation& s : stations_) {
         const int x = MHzToX(s.mhz);
         if (x < p.left() || x > p.right()) continue;
-        // With its picture, the line says what it shows: green a colour
-        // picture, grey one without colour, the station's red none.
-        const QColor line = !s.pictured ? station
-                            : s.picture.kind == PictureClass::Colour   ? QColor(0, 140, 60)
-                            : s.picture.kind == PictureClass::NoColour ? QColor(120, 120, 120)
-                                                                        : station;
-        painter.setPen(QPen(line, s.pictured && s.picture.kind != PictureClass::NoPicture ? 2 : 1));
+        // With its picture, the line says what it shows (green a colour
+        // picture, grey one without colour, red none), in the colours of
+        // the contact sheet's map.
+        const MarkColour c = StationMark(s);
+        painter.setPen(QPen(QColor(c.r, c.g, c.b), s.pictured && s.picture.kind != PictureClass::NoPicture ? 2 : 1));
         painter.drawLine(x, p.top(), x, p.bottom());
         painter.setPen(station);
         const QString name = QString::fromStdString(s.Name());

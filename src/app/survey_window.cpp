@@ -23,7 +23,7 @@
 #include "app/tform1.h"
 #include "common/format_freq.h"
 #include "common/output_file.h"
-#include "survey/survey_files.h"
+#include "survey/station_lists.h"
 
 namespace rastel {
 

@@ -11,7 +11,8 @@
 #include "cli/terminal_face.h"
 #include "common/output_file.h"
 #include "station/station.h"
-#include "survey/survey_files.h"
+#include "remote/survey_lines.h"
+#include "survey/station_lists.h"
 
 namespace rastel::cli {
 

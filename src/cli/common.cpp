@@ -127,16 +127,11 @@ std::string PictureLines(const PictureShot& shot) {
 }
 
 void AddPicture(QJsonObject& object, const PictureShot& shot) {
-    // Three places, read back as JSON numbers: the same digits under any locale.
-    const auto rounded = [](double v) {
-        const std::string text = FormatFixed(v, 3);
-        double value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
-    };
-    object["picture"] = QString::fromUtf8(PictureClassName(shot.quality.kind).data());
-    object["chroma"] = rounded(shot.quality.chroma);
-    object["noise"] = rounded(shot.quality.noise);
+    // The picture room's members, as the survey's JSON has them: the same
+    // digits under any locale, whichever file or command writes them.
+    const std::string members = "{" + PictureJsonMembers(shot.quality) + "}";
+    const QJsonObject picture = QJsonDocument::fromJson(QByteArray::fromStdString(members)).object();
+    for (auto it = picture.begin(); it != picture.end(); ++it) object[it.key()] = it.value();
     if (shot.decoder.known) {
         object["decoder"] = QJsonObject{{"signal", shot.decoder.signal},
                                         {"horizontal_lock", shot.decoder.horizontalLock},

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/format_freq.h"
+#include "common/json_string.h"
+
 namespace rastel {
 
 namespace {
@@ -59,6 +62,11 @@ PictureQuality JudgePicture(const RgbFrame& frame) {
         q.kind = q.chroma > kChromaAbove ? PictureClass::Colour : PictureClass::NoColour;
     }
     return q;
+}
+
+std::string PictureJsonMembers(const PictureQuality& quality) {
+    return "\"picture\": " + JsonString(PictureClassName(quality.kind)) + ", \"chroma\": " + FormatFixed(quality.chroma, 3) +
+           ", \"noise\": " + FormatFixed(quality.noise, 3);
 }
 
 }  // namespace rastel

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 #include "picture/frame.h"
@@ -19,6 +20,10 @@ struct PictureQuality {
 // The class's words, as the program shows and writes them: "colour picture",
 // "picture without colour", "no picture".
 std::string_view PictureClassName(PictureClass kind);
+// The class and its figures as the members of a JSON object, three places
+// whatever the locale: "picture": "colour picture", "chroma": 0.412,
+// "noise": 0.031. Every JSON that carries a picture writes it so.
+std::string PictureJsonMembers(const PictureQuality& quality);
 
 // A frame's class and figures. A picture's lines resemble their neighbours,
 // noise's do not; colour is what sets R, G and B apart.

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
 
+#include "survey/survey.h"
 #include "tuning/tuning_core.h"
 #include "tuning/tuning_state.h"
 
@@ -34,9 +36,8 @@ public:
     virtual Outcome Search(int direction) = 0;
     virtual void Stop() = 0;
     // A band survey, of all bands (0) or one: returns when it ends, however
-    // it ended, with a line for each station found
-    // ("175250000 E5 0 1 2": Hz, name, kHz off its channel, lock, AFC level).
-    virtual Outcome Survey(int /*band*/, std::string& /*stationLines*/) { return Outcome::Rejected; }
+    // it ended, with the stations found.
+    virtual Outcome Survey(int /*band*/, std::vector<SurveyStation>& /*stations*/) { return Outcome::Rejected; }
 
     // A message box waits for the user: gets are answered, sets refused, so
     // that nothing tunes beneath it.

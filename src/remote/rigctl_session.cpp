@@ -1,5 +1,7 @@
 #include "remote/rigctl_session.h"
 
+#include "remote/survey_lines.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -143,8 +145,9 @@ static const Command kCommands[] = {
      [](RigctlSession& s, const Args& a) {
          const std::optional<int> band = a.empty() ? std::optional<int>(0) : ParseSmallInt(a[0]);
          if (!band || *band < 0 || *band > 3) return Code(-rig::kInvalid);
-         std::string lines;
-         const RemoteTarget::Outcome outcome = s.target_.Survey(*band, lines);
+         std::vector<SurveyStation> stations;
+         const RemoteTarget::Outcome outcome = s.target_.Survey(*band, stations);
+         const std::string lines = SurveyLines(stations);
          // A survey that failed has no stations to tell: what it found may
          // be what it should not have kept.
          if (outcome == RemoteTarget::Outcome::Rejected || outcome == RemoteTarget::Outcome::Invalid ||

@@ -13,7 +13,6 @@
 #include "rastel/sim_tuning.h"
 #include "rastel/version.h"
 #include "remote_server/remote_server.h"
-#include "survey/survey_files.h"
 #include "tuner/tuner.h"
 
 namespace rastel {
@@ -151,7 +150,9 @@ public:
     Outcome PickChannel(int line) override { return Within([&] { return s_.PickChannel(line); }); }
     Outcome Search(int direction) override { return Within([&] { return s_.Search(direction); }); }
     void Stop() override { s_.Stop(); }
-    Outcome Survey(int band, std::string& lines) override { return Within([&] { return s_.Survey(band, lines); }); }
+    Outcome Survey(int band, std::vector<SurveyStation>& stations) override {
+        return Within([&] { return s_.Survey(band, stations); });
+    }
     bool InputHeld() const override { return s_.InputHeld(); }
     void CommandsWaiting(bool waiting) override { s_.CommandsWaiting(waiting); }
 
@@ -485,13 +486,13 @@ std::optional<SurveyResult> Station::RunSurvey(int band, std::optional<bool> nee
     return result;
 }
 
-RemoteTarget::Outcome Station::Survey(int band, std::string& stationLines) {
+RemoteTarget::Outcome Station::Survey(int band, std::vector<SurveyStation>& stations) {
     if (band < 0 || band > static_cast<int>(kBands.size())) return Outcome::Invalid;
     const unsigned failedBefore = core_.FailedTransfers();
     const std::optional<SurveyResult> result = RunSurvey(band);
     if (!result) return Outcome::Rejected;
     if (!result->error.empty() || (result->needPicture && !result->pictureLost.empty())) return Outcome::Failed;
-    stationLines = SurveyLines(result->stations);
+    stations = result->stations;
     if (core_.FailedTransfers() != failedBefore) return Outcome::TransferFailed;
     return result->stopped ? Outcome::Stopped : Outcome::Done;
 }

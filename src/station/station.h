@@ -190,7 +190,7 @@ public:
     Outcome PickChannel(int line) override;
     Outcome Search(int direction) override;
     void Stop() override;
-    Outcome Survey(int band, std::string& stationLines) override;
+    Outcome Survey(int band, std::vector<SurveyStation>& stations) override;
     bool InputHeld() const override;
     void CommandsWaiting(bool waiting) override;
 

@@ -7,7 +7,8 @@
 
 namespace rastel {
 
-// The survey's stations as other TV programs read them, and as tables.
+// The survey's stations as other TV programs read them, and as tables; the
+// contact sheet (contact_sheet.h) among them.
 enum class SurveyFormat {
     Tvtime,  // tvtime's ~/.tvtime/stationlist.xml: custom frequencies in MHz
     Xawtv,   // xawtv's ~/.xawtv (read by xawtv, motv, fbtv, v4lctl): a section per station with its freq
@@ -39,11 +40,5 @@ std::string ThumbnailName(const SurveyStation& station);
 // The class as the files write it: "colour picture" and so on; empty
 // without a picture.
 std::string PictureWords(const SurveyStation& station);
-
-// One line per station, five fields apart at single spaces, as the remote
-// control answers: "frequency_hz name offset_khz lock afc", the name one
-// word ("E5", or off a channel the frequency, "475.50MHz") and the offset
-// from the nearest channel's carrier.
-std::string SurveyLines(const std::vector<SurveyStation>& stations);
 
 }  // namespace rastel
