@@ -12,6 +12,7 @@ run=(
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libxcb1-dev
     libpng-dev libv4l-dev libsystemd-dev
+    systemd  # its pkg-config file says where the service's units go
     fonts-liberation2
     qt6-translations-l10n  # Qt's own dialogs in Czech (qtbase_cs.qm)
 )

@@ -2,7 +2,7 @@
 # Installs the build into a temporary DESTDIR (prefix /usr) and runs what was
 # installed: --version, the program on the installed simulator under Xvfb,
 # and the README's example driver built against the installed header through
-# pkg-config.
+# pkg-config; and looks at the service's units for that prefix.
 # Usage: install_test.sh BUILD_DIR VERSION README
 set -u
 build=$1
@@ -24,6 +24,18 @@ for f in usr/bin/rastel usr/share/applications/rastel.desktop usr/share/icons/hi
 done
 for d in librastel-i2cdev.so librastel-v4l2.so; do [ -e "$drivers/$d" ] || fail "$d is not beside the simulator"; done
 [ -n "$(find "$root/usr/share/metainfo" -name '*.metainfo.xml')" ] || fail "no AppStream metadata"
+# The service's units where systemd's own pkg-config file says it reads them,
+# each service starting the rastelctl of this install's prefix (not the one
+# the build was configured with).
+unitdir=$(pkg-config --variable=systemdsystemunitdir systemd 2>/dev/null)
+[ -n "$unitdir" ] || unitdir=/usr/lib/systemd/system
+for u in rastel-remote.socket rastel-remote.service rastel-remote@.socket rastel-remote@.service; do
+    [ -f "$root$unitdir/$u" ] || fail "not installed: $unitdir/$u"
+done
+for u in rastel-remote.service rastel-remote@.service; do
+    exec=$(sed -n 's/^ExecStart=\([^ ]*\) .*/\1/p' "$root$unitdir/$u" 2>/dev/null)
+    [ "$exec" = /usr/bin/rastelctl ] || fail "$u: ExecStart= '$exec', not the installed /usr/bin/rastelctl"
+done
 find "$root" -name '*test*' -o -name '*fake*' -o -name '*bench*' -o -name 'librastel-recorder*' | grep . &&
     fail "tests, fakes or benchmarks were installed"
 
