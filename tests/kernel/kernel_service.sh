@@ -1,30 +1,30 @@
 #!/usr/bin/env bash
-# Inside the virtual machine, with systemd as init: the remote control's
-# socket unit and service as the package installs them (ExecStart= pointed at
-# this build), started by the first rigctl connection, as a dynamic user in
-# its sandbox.
-# Usage: kernel_service.sh RASTELCTL UNIT-FOLDER
+# Inside the virtual machine, with systemd as init: this build installed by
+# cmake --install, its socket unit and service as the install put them,
+# started by the first rigctl connection, as a dynamic user in its sandbox.
+# Usage: kernel_service.sh BUILD
 set -u
-ctl=$1 units=$2
+build=$1
 . "$(dirname "$0")/kernel_lib.sh"
 
 scenario "systemd runs as init"
 label="PID 1 is systemd ($(cat /proc/1/comm))" check [ "$(cat /proc/1/comm)" = systemd ]
 
-scenario "the package's units, installed"
-# The build where the service can see it: PrivateTmp= hides /tmp, where a
-# checkout may well be. rastelctl finds its drivers beside it ($ORIGIN/../lib/rastel).
-mkdir -p /opt/rastel/bin /opt/rastel/lib
-cp "$ctl" /opt/rastel/bin/rastelctl
-cp -r "$(dirname "$ctl")/../lib/rastel" /opt/rastel/lib/
-ctl=/opt/rastel/bin/rastelctl
-for u in rastel-remote.socket rastel-remote.service; do
-    sed "s|/usr/bin/rastelctl|$ctl|" "$units/$u" >"/etc/systemd/system/$u"
-done
+scenario "the units, as cmake --install puts them"
+# With the prefix the build was configured with: the machine's root is an
+# overlay in memory, nothing reaches the host. Where each file went, from
+# the install's manifest.
+cmake --install "$build" >"$TMPDIR/install.out" 2>&1 || { cat "$TMPDIR/install.out"; fail "cmake --install"; }
+installed() { grep -m 1 "$1\$" "$build/install_manifest.txt"; }
+ctl=$(installed /bin/rastelctl)
+units=$(dirname "$(installed /rastel-remote.socket)")
+echo "  rastelctl in $ctl, the units in $units"
 mkdir -p /etc/rastel
 printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 471.25\n' >/etc/rastel/ativideo.ini
 systemctl daemon-reload
-out=$(systemd-analyze verify /etc/systemd/system/rastel-remote.socket /etc/systemd/system/rastel-remote.service 2>&1)
+# Documentation= names the installed manual pages, wherever the prefix put them.
+out=$(MANPATH=$(dirname "$(dirname "$(installed /man1/rastelctl.1)")") \
+      systemd-analyze verify "$units/rastel-remote.socket" "$units/rastel-remote.service" 2>&1)
 label="systemd-analyze verify ($out)" check [ -z "$out" ]
 echo "  $(systemd-analyze security rastel-remote.service 2>&1 | grep 'Overall exposure')"
 systemctl start rastel-remote.socket
@@ -38,6 +38,7 @@ status=$(systemctl status rastel-remote.service --no-pager 2>&1)
 echo "$status" | sed 's/^/  /' | head -n 12
 label="systemctl status shows its STATUS= line" check grep -q 'Status: "Tuned to 175.25 MHz, band 2' <<<"$status"
 pid=$(systemctl show -p MainPID --value rastel-remote.service)
+label="it runs the installed rastelctl ($(readlink "/proc/$pid/exe"))" check [ "$(readlink "/proc/$pid/exe")" = "$ctl" ]
 user=$(ps -o user= -p "$pid" 2>/dev/null || stat -c %U "/proc/$pid")
 uid=$(awk '/^Uid:/ { print $2 }' "/proc/$pid/status")
 echo "  main process $pid, user $user (uid $uid), groups: $(awk '/^Groups:/ { $1 = ""; print }' "/proc/$pid/status")"
@@ -63,11 +64,7 @@ label="its lines in the journal, at their priorities" check grep -q "remote cont
 label="no error among them" check [ -z "$(journalctl -u rastel-remote.service --no-pager -o cat -p err 2>/dev/null | grep rastelctl)" ]
 
 scenario "the template: two cards, rastel-remote@4533 and @4534, each its own settings and tuner"
-for u in rastel-remote@.socket rastel-remote@.service; do
-    sed "s|/usr/bin/rastelctl|$ctl|" "$units/$u" >"/etc/systemd/system/$u"
-done
 for p in 4533 4534; do printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 471.25\n' >/etc/rastel/$p.ini; done
-systemctl daemon-reload
 systemctl start rastel-remote@4533.socket rastel-remote@4534.socket
 timeout 60 rigctl -m 2 -r 127.0.0.1:4533 F 175250000 2>/dev/null
 timeout 60 rigctl -m 2 -r 127.0.0.1:4534 F 471250000 2>/dev/null

@@ -10,10 +10,16 @@
 #   tests/kernel/vm.sh [--timeout SECONDS] SCRIPT [ARGUMENTS...]
 #   VM_KEEP=FOLDER: what the test leaves in $TMPDIR/keep is copied there
 #   tests/kernel/vm.sh --systemd ...: systemd boots as init, over a writable
-#   overlay (tmpfs) on the read-only root, and runs the test as a unit
+#   overlay (tmpfs) on the read-only root, and runs the test as a unit; only
+#   a fixed set of units, whatever this machine has installed. When the test
+#   has not started 60 s after systemd did, the console shows the jobs the
+#   boot waits for and the machine powers off (exit 1).
 set -u
 limit=900
 init=busybox
+# With systemd, the seconds from its start to the test's: a boot that has not
+# got there by then has stalled, and says on what.
+boot_limit=60
 while :; do
     case "${1:-}" in
         --timeout) limit=$2; shift 2 ;;
@@ -72,23 +78,43 @@ if grep -q 'rastel.init=systemd' /proc/cmdline; then
     mkdir -p "/newroot$RESULTS"
     mount -t 9p -o "$opts" results "/newroot$RESULTS"
     mkdir -p "/newroot$RESULTS/tmp"
-    : >/newroot/etc/machine-id
+    # A machine of its own, the same whatever the host has: an id of its
+    # own, and no container marker from the host's root (systemd would take
+    # itself for a container, read its options from argv instead of the
+    # kernel's command line and start other units).
+    tr -d - </proc/sys/kernel/random/uuid >/newroot/etc/machine-id
+    rm -f /newroot/.dockerenv /newroot/.containerenv
+    # A fixed set of units: journald, the targets the test and the service
+    # are ordered against, the way down, and the test's own. Every other
+    # unit and generator this host happens to have is masked, so the boot
+    # neither waits on the host's disks, getty or daemons nor walks its files
+    # over the share. rastel-remote* is the test's to install.
     units=/newroot/etc/systemd/system
-    # Nothing of the host's start-up that walks or waits on its files over
-    # the share (tmpfiles would walk the host's /tmp and /var for minutes).
-    for unit in systemd-tmpfiles-setup.service systemd-tmpfiles-setup-dev.service systemd-tmpfiles-clean.timer \
-        systemd-update-utmp.service systemd-random-seed.service apt-daily.timer apt-daily-upgrade.timer \
-        e2scrub_all.timer fstrim.timer man-db.timer logrotate.timer getty.target console-getty.service \
-        serial-getty@ttyS0.service systemd-networkd.service networking.service ssh.service cron.service; do
-        ln -sf /dev/null "$units/$unit"
+    keep=$(echo basic.target sysinit.target sockets.target paths.target timers.target slices.target shutdown.target \
+        final.target umount.target poweroff.target systemd-poweroff.service systemd-journald.service \
+        systemd-journald.socket systemd-journald-dev-log.socket systemd-journald-audit.socket)
+    for f in /newroot/lib/systemd/system/* /newroot/usr/lib/systemd/system/* /newroot/usr/local/lib/systemd/system/* \
+        /newroot/etc/systemd/system/*; do
+        name=${f##*/}
+        [ -d "$f" ] && [ ! -L "$f" ] && continue
+        case " $keep " in *" $name "*) continue ;; esac
+        case "$name" in '*' | rastel-remote*) continue ;; esac
+        ln -sfn /dev/null "$units/$name"
+    done
+    mkdir -p /newroot/etc/systemd/system-generators
+    for f in /newroot/lib/systemd/system-generators/* /newroot/usr/lib/systemd/system-generators/* \
+        /newroot/usr/local/lib/systemd/system-generators/*; do
+        [ -e "$f" ] && ln -sfn /dev/null "/newroot/etc/systemd/system-generators/${f##*/}"
     done
     cat >"$units/rastel-vm.target" <<UNIT
 [Unit]
 Description=The test, and nothing else
 Requires=basic.target rastel-vm-test.service
+Wants=rastel-vm-watch.service
 After=basic.target rastel-vm-test.service
 AllowIsolate=yes
 UNIT
+    ln -sfn rastel-vm.target "$units/default.target"
     cat >"$units/rastel-vm-test.service" <<UNIT
 [Unit]
 Description=The kernel test in its machine
@@ -96,13 +122,35 @@ After=basic.target
 [Service]
 Type=oneshot
 Environment=HOME=$RESULTS/tmp TMPDIR=$RESULTS/tmp LANG=C.UTF-8 RESULTS=$RESULTS
-ExecStart=/bin/sh -c '/bin/bash $RESULTS/run.sh; echo \$? >$RESULTS/rc; sync; systemctl poweroff --force'
+ExecStart=/bin/sh -c 'cat /proc/uptime >$RESULTS/started; /bin/bash $RESULTS/run.sh; echo \$? >$RESULTS/rc; sync; systemctl poweroff --force'
 StandardOutput=tty
 StandardError=tty
 TTYPath=/dev/ttyS0
 UNIT
+    # Should the test not start, what the boot waits for, on the console,
+    # and an end within the minute.
+    cat >"$units/rastel-vm-watch.service" <<UNIT
+[Unit]
+Description=What the boot waits for, should the test not start
+DefaultDependencies=no
+[Service]
+ExecStart=/bin/sh /etc/rastel-vm-watch $BOOT_LIMIT
+StandardOutput=tty
+StandardError=tty
+TTYPath=/dev/ttyS0
+UNIT
+    cat >/newroot/etc/rastel-vm-watch <<WATCH
+for i in \$(seq \$1); do [ -e $RESULTS/started ] && exit 0; sleep 1; done
+echo "vm: systemd has not started the test after \$1 s; its jobs:"
+systemctl list-jobs --no-pager --full 2>&1 | sed 's/^/vm:   /'
+echo "vm: failed units: \$(systemctl list-units --failed --no-legend --plain 2>&1 | tr '\n' ' ')"
+echo "\$1" >$RESULTS/stalled
+sync
+systemctl poweroff --force --force
+WATCH
+    cat /proc/uptime >"/newroot$RESULTS/switched"
     echo "vm: switching to systemd"
-    exec switch_root /newroot /lib/systemd/systemd systemd.unit=rastel-vm.target
+    exec switch_root /newroot /lib/systemd/systemd
 fi
 mount -t 9p -o "$opts,ro,cache=loose" root /root || { echo "vm: cannot mount the root share"; poweroff -f; }
 mount -t proc proc /root/proc
@@ -139,15 +187,38 @@ echo "vm: $release on QEMU ($accel), 2 processors, test $(basename "$script"), a
 started=$(date +%s.%N)
 timeout --kill-after=10 "$limit" "$qemu" -accel "$accel" -cpu max -smp 2 -m 2048 \
     -kernel "$kernel" -initrd "$work/initramfs.cpio" \
-    -append "console=ttyS0 quiet loglevel=3 panic=-1 RESULTS=$results$([ $init = systemd ] && echo ' rastel.init=systemd systemd.show_status=no')" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 RESULTS=$results$([ $init = systemd ] && echo " rastel.init=systemd BOOT_LIMIT=$boot_limit")" \
     -virtfs "local,path=/,mount_tag=root,security_model=none,readonly=on,multidevs=remap" \
     -virtfs "local,path=$results,mount_tag=results,security_model=none" \
-    -nic none -no-reboot -display none -monitor none -serial stdio </dev/null
+    -nic none -no-reboot -display none -monitor none -serial stdio </dev/null &
+vm=$!
+# Should PID 1 itself hang, the watch with it, the host ends it too, a little
+# after the watch would have.
+if [ $init = systemd ]; then
+    switched=""
+    while kill -0 $vm 2>/dev/null; do
+        [ -z "$switched" ] && [ -e "$results/switched" ] && switched=$SECONDS
+        if [ -n "$switched" ] && [ ! -e "$results/started" ] && [ $((SECONDS - switched)) -gt $((boot_limit + 30)) ]; then
+            echo "vm: systemd has not started the test after $((boot_limit + 30)) s, nor said why; stopping QEMU"
+            kill $vm
+            break
+        fi
+        sleep 1
+    done
+fi
+wait $vm
 qemu_rc=$?
 # What a test kept for a person to look at ($TMPDIR/keep), where VM_KEEP says.
 [ -n "${VM_KEEP:-}" ] && [ -d "$results/tmp/keep" ] && mkdir -p "$VM_KEEP" && cp -r "$results/tmp/keep/." "$VM_KEEP/"
 ended=$(date +%s.%N)
+[ -s "$results/switched" ] && [ -s "$results/started" ] &&
+    echo "vm: systemd started the test $(awk '{ print $1 }' "$results/switched" "$results/started" |
+        awk 'NR == 1 { a = $1 } NR == 2 { printf "%.1f", $1 - a }') s after it began"
 echo "vm: $(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f", b - a }') s in all"
+if [ -f "$results/stalled" ]; then
+    echo "vm: the boot stalled: systemd did not start the test in $(cat "$results/stalled") s"
+    exit 1
+fi
 if [ ! -f "$results/rc" ]; then
     [ $qemu_rc -eq 124 ] && echo "vm: the test ran out of its $limit s" || echo "vm: QEMU ended ($qemu_rc) before the test did"
     exit 1
