@@ -135,12 +135,18 @@ Description=What the boot waits for, should the test not start
 DefaultDependencies=no
 [Service]
 ExecStart=/bin/sh /etc/rastel-vm-watch $BOOT_LIMIT
-StandardOutput=tty
-StandardError=tty
-TTYPath=/dev/ttyS0
 UNIT
     cat >/newroot/etc/rastel-vm-watch <<WATCH
-for i in \$(seq \$1); do [ -e $RESULTS/started ] && exit 0; sleep 1; done
+# The machine's own clock, from systemd's start.
+began=\$(cut -d. -f1 $RESULTS/switched)
+until [ -e $RESULTS/started ]; do
+    [ \$((\$(cut -d. -f1 /proc/uptime) - began)) -ge \$1 ] && break
+    sleep 1
+done
+[ -e $RESULTS/started ] && exit 0
+# The console only now: while a unit holds it, systemd keeps its own status
+# lines (which job the boot waits for) off it.
+exec >/dev/ttyS0 2>&1
 echo "vm: systemd has not started the test after \$1 s; its jobs:"
 systemctl list-jobs --no-pager --full 2>&1 | sed 's/^/vm:   /'
 echo "vm: failed units: \$(systemctl list-units --failed --no-legend --plain 2>&1 | tr '\n' ' ')"
@@ -187,7 +193,7 @@ echo "vm: $release on QEMU ($accel), 2 processors, test $(basename "$script"), a
 started=$(date +%s.%N)
 timeout --kill-after=10 "$limit" "$qemu" -accel "$accel" -cpu max -smp 2 -m 2048 \
     -kernel "$kernel" -initrd "$work/initramfs.cpio" \
-    -append "console=ttyS0 quiet loglevel=3 panic=-1 RESULTS=$results$([ $init = systemd ] && echo " rastel.init=systemd BOOT_LIMIT=$boot_limit")" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 RESULTS=$results$([ $init = systemd ] && echo " rastel.init=systemd systemd.show_status=yes BOOT_LIMIT=$boot_limit")" \
     -virtfs "local,path=/,mount_tag=root,security_model=none,readonly=on,multidevs=remap" \
     -virtfs "local,path=$results,mount_tag=results,security_model=none" \
     -nic none -no-reboot -display none -monitor none -serial stdio </dev/null &
@@ -195,12 +201,13 @@ vm=$!
 # Should PID 1 itself hang, the watch with it, the host ends it too, a little
 # after the watch would have.
 if [ $init = systemd ]; then
-    switched=""
+    switched="" wedged=""
     while kill -0 $vm 2>/dev/null; do
         [ -z "$switched" ] && [ -e "$results/switched" ] && switched=$SECONDS
         if [ -n "$switched" ] && [ ! -e "$results/started" ] && [ $((SECONDS - switched)) -gt $((boot_limit + 30)) ]; then
             echo "vm: systemd has not started the test after $((boot_limit + 30)) s, nor said why; stopping QEMU"
             kill $vm
+            wedged=1
             break
         fi
         sleep 1
@@ -215,6 +222,7 @@ ended=$(date +%s.%N)
     echo "vm: systemd started the test $(awk '{ print $1 }' "$results/switched" "$results/started" |
         awk 'NR == 1 { a = $1 } NR == 2 { printf "%.1f", $1 - a }') s after it began"
 echo "vm: $(awk -v a="$started" -v b="$ended" 'BEGIN { printf "%.1f", b - a }') s in all"
+[ -n "${wedged:-}" ] && exit 1
 if [ -f "$results/stalled" ]; then
     echo "vm: the boot stalled: systemd did not start the test in $(cat "$results/stalled") s"
     exit 1
