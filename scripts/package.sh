@@ -44,20 +44,27 @@ for page in "$tree"/usr/share/man/man*/*.gz; do
     lexgrog "$page" || fail "lexgrog $(basename "$page")"
 done
 echo "== the service's units, shipped disabled"
-units=$(ls "$tree"/usr/lib/systemd/system/rastel-remote* 2>/dev/null | wc -l)
-[ "$units" -eq 4 ] || fail "the package holds $units of the four units"
+# Where systemd's pkg-config file says, each service starting the packaged program.
+unitdir=$(pkg-config --variable=systemdsystemunitdir systemd)
+units=$(ls "$tree$unitdir"/rastel-remote* 2>/dev/null | wc -l)
+[ "$units" -eq 4 ] || fail "the package holds $units of the four units in $unitdir"
+for unit in rastel-remote.service rastel-remote@.service; do
+    grep -q '^ExecStart=/usr/bin/rastelctl ' "$tree$unitdir/$unit" ||
+        fail "$unit: $(grep '^ExecStart=' "$tree$unitdir/$unit"), not /usr/bin/rastelctl"
+done
 
 if [ -n "$install" ]; then
+    echo "== apt install"
+    apt-get install -y -qq "./dist/$deb" >/dev/null
     echo "== the installed units, as systemd reads them"
-    out=$(systemd-analyze verify /usr/lib/systemd/system/rastel-remote.socket /usr/lib/systemd/system/rastel-remote.service 2>&1)
+    out=$(systemd-analyze verify "$unitdir/rastel-remote.socket" "$unitdir/rastel-remote.service" 2>&1)
     [ -z "$out" ] || fail "systemd-analyze verify: $out"
-    systemd-analyze security --offline=true /usr/lib/systemd/system/rastel-remote.service 2>&1 | grep 'Overall exposure' ||
+    systemd-analyze security --offline=true "$unitdir/rastel-remote.service" 2>&1 | grep 'Overall exposure' ||
         fail "no exposure figure"
     for unit in rastel-remote.socket rastel-remote.service; do
         ! ls /etc/systemd/system/*.wants/"$unit" >/dev/null 2>&1 || fail "$unit was enabled by the package"
     done
-    echo "== apt install and the menu entry's Exec line on the simulator"
-    apt-get install -y -qq "./dist/$deb" >/dev/null
+    echo "== the menu entry's Exec line on the simulator"
     exec_line=$(sed -n 's/^Exec=//p' /usr/share/applications/rastel.desktop)
     home=$(mktemp -d)
     mkdir -p "$home/.config"
