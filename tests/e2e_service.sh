@@ -53,8 +53,9 @@ label="the socket listens on loopback only" check \
     [ "$(grep '^ListenStream=' "$root$socket" | tr '\n' ' ')" = "ListenStream=127.0.0.1:4532 ListenStream=[::1]:4532 " ]
 
 echo "== socket activation: systemd-socket-activate hands rastelctl serve two sockets"
-# A port no TCP socket of this machine holds, on 127.0.0.1 or on ::1, read
-# from the kernel's tables (a look by connecting would wake whoever listens).
+# Sets port to one no TCP socket of this machine holds, on 127.0.0.1 or on
+# ::1, and this test has not had yet; read from the kernel's tables (a look
+# by connecting would wake whoever listens).
 used=()
 free_port() {
     local p
@@ -63,7 +64,7 @@ free_port() {
         awk -v p="$(printf '%04X' "$p")" 'FNR > 1 { split($2, a, ":"); if (a[2] == p) found = 1 } END { exit found }' \
             /proc/net/tcp /proc/net/tcp6 2>/dev/null || continue
         used+=("$p")
-        echo "$p"
+        port=$p
         return 0
     done
     return 1
@@ -77,7 +78,7 @@ start_service() {
     printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 471.25\nLog=%s/%s.log\n' "$work" "$name" \
         >"$work/$name/ativideo.ini"
     for _ in 1 2 3; do
-        port=$(free_port) || { echo "  no free port"; return 1; }
+        free_port || { echo "  no free port"; return 1; }
         XDG_RUNTIME_DIR=$work/$name systemd-socket-activate -l "127.0.0.1:$port" -l "[::1]:$port" \
             "$ctl" --config "$work/$name/ativideo.ini" serve >"$out" 2>&1 &
         service=$!
