@@ -36,6 +36,7 @@ test=(
     # tools and peers run inside it
     qemu-system-x86 linux-image-amd64 busybox-static v4l-utils i2c-tools xawtv tvtime
     debhelper dpkg-dev lintian desktop-file-utils appstream man-db  # the package and its checks
+    git              # the package is built from the source as git sees it (scripts/package.sh)
 )
 packages=("${run[@]}")
 [ "${1:-}" = "--test" ] && packages+=("${test[@]}")
