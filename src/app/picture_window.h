@@ -56,6 +56,9 @@ public:
         return shot_ ? *shot_ : none;
     }
     bool Streaming() const;
+    // The number the picture's frames have reached (shown or not), of the
+    // count the shots carry; 0 while closed.
+    std::uint64_t FramesTaken() const { return lease_ ? lease_->Frames() : 0; }
     PictureView& View() { return *view_; }
 
 protected:

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         form.Tuner().TuneTo(std::atof(argv[i]));
         // As a user waits: the frames queued before the tune, then a few more.
-        const std::uint64_t after = window.Shot().number + 6;
+        const std::uint64_t after = window.FramesTaken() + 6;
         if (!QTest::qWaitFor([&] { return window.Shot().number >= after || !station.PictureOpen(); }, 10000)) status = 4;
         // The picture as the window shows it, and the whole window beside it.
         const QString name = QString("%1-%2.png").arg(argv[1], argv[i]);

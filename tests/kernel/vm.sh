@@ -162,6 +162,8 @@ mount -t 9p -o "$opts,ro,cache=loose" root /root || { echo "vm: cannot mount the
 mount -t proc proc /root/proc
 mount -t sysfs sys /root/sys
 mount -t devtmpfs dev /root/dev
+# What udev would make: bash's process substitution reads /dev/fd/N.
+ln -sfn /proc/self/fd /root/dev/fd
 mount -t tmpfs run /root/run
 mount -t 9p -o "$opts" results "/root$RESULTS"
 mkdir -p "/root$RESULTS/tmp" "/root$RESULTS/run"
