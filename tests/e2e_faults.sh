@@ -119,7 +119,13 @@ chmod 711 "$work"
 chown 65534:65534 "$work/nobody" 2>/dev/null
 printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25\n' >"$work/nobody/ativideo.ini"
 if [ "$(id -u)" -eq 0 ]; then as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }; else as_other() { "$@"; }; chmod 555 "$work/readonly"; fi
-out=$(cd "$work/nobody" && XDG_RUNTIME_DIR="$work/nobody" as_other env -u DISPLAY "$ctl" --config "$work/nobody/ativideo.ini" \
+# The build where that user can run it: the checkout may sit in a folder of
+# root's own (/root), which nobody may enter. The drivers stay beside it, as
+# the program looks for them.
+mkdir -p "$work/other/bin" "$work/other/lib"
+cp "$ctl" "$work/other/bin/" && cp -r "$(dirname "$ctl")/../lib/rastel" "$work/other/lib/"
+chmod -R a+rX "$work/other"
+out=$(cd "$work/nobody" && XDG_RUNTIME_DIR="$work/nobody" as_other env -u DISPLAY "$work/other/bin/${ctl##*/}" --config "$work/nobody/ativideo.ini" \
     survey --thumbnails "$work/readonly" -o "$work/nobody/r.csv" 2>&1); rc=$?
 label="--thumbnails in a folder that cannot be written: exit 3 ($rc)" check [ "$rc" -eq 3 ]
 label="... said before the survey ($out)" check [ "$out" = "rastelctl: cannot write thumbnails in $work/readonly: Permission denied" ]
