@@ -140,7 +140,7 @@ void SurveyWindow::SurveyStarted(int band) {
 void SurveyWindow::SurveyFinished(const SurveyResult& result) {
     start_->setEnabled(true);
     stop_->setEnabled(false);
-    const bool pictureNeededAndLost = result.needPicture && !result.pictureLost.empty();
+    const bool pictureNeededAndLost = result.PictureNeededButLost();
     // Without the picture it needs, the survey would have filed every carrier.
     stations_ = pictureNeededAndLost || !result.error.empty() ? std::vector<SurveyStation>{} : result.stations;
     samples_ = result.samples;

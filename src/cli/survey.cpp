@@ -133,7 +133,7 @@ int Run(const Invocation& in) {
         output.Abandon();
         return kTransferFailed;
     }
-    if (result.needPicture && !result.pictureLost.empty()) {
+    if (result.PictureNeededButLost()) {
         output.Abandon();
         return kNoPicture;
     }

@@ -491,7 +491,7 @@ RemoteTarget::Outcome Station::Survey(int band, std::vector<SurveyStation>& stat
     const unsigned failedBefore = core_.FailedTransfers();
     const std::optional<SurveyResult> result = RunSurvey(band);
     if (!result) return Outcome::Rejected;
-    if (!result->error.empty() || (result->needPicture && !result->pictureLost.empty())) return Outcome::Failed;
+    if (!result->error.empty() || result->PictureNeededButLost()) return Outcome::Failed;
     stations = result->stations;
     if (core_.FailedTransfers() != failedBefore) return Outcome::TransferFailed;
     return result->stopped ? Outcome::Stopped : Outcome::Done;

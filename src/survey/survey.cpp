@@ -105,25 +105,21 @@ void BandSurvey::Run(int band, Result& result) {
         listener_->SurveyProgress(fraction, left);
     });
 
-    for (int b = first; b <= last && !Ended(result); ++b) {
+    for (int b = first; b <= last && result.Whole(); ++b) {
         const BandLimits& limits = kBands[b - 1];
         core_.TuneAcrossBands(limits.Low);
         CheckStart(limits.Low, result);
-        while (!Ended(result) && Search(limits.High, result)) {
+        while (result.Whole() && Search(limits.High, result)) {
         }
     }
 
     core_.ObserveStatus(nullptr);
     if (!s.CloseRequested && before >= kTunerLowest && before <= kTunerHighest) core_.TuneAcrossBands(before);
     // A survey cut short covered only part of its range: its last progress stands.
-    if (listener_ && !Ended(result)) listener_->SurveyProgress(1.0, std::chrono::milliseconds(0));
+    if (listener_ && result.Whole()) listener_->SurveyProgress(1.0, std::chrono::milliseconds(0));
     SurveyListener* const told = listener_;
     listener_ = nullptr;
     if (told) told->SurveyFinished(result);
-}
-
-bool BandSurvey::Ended(const Result& result) {
-    return result.stopped || result.transferFailed || (result.needPicture && !result.pictureLost.empty());
 }
 
 // A station right at a band's bottom is where the search starts, so the

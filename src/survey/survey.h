@@ -50,9 +50,12 @@ struct SurveyResult {
     std::string error;        // an error ended it (a listener's, memory): what it said
     std::string pictureLost;  // why the pictures stopped coming; empty while they came
     bool needPicture = false;  // only stations with a picture were to be kept
+    // The pictures were asked of every station and stopped coming: what the
+    // survey kept is not what was asked for.
+    bool PictureNeededButLost() const { return needPicture && !pictureLost.empty(); }
     // Every station as asked: not stopped, no failure, and no picture lost
     // that was needed.
-    bool Whole() const { return !stopped && !transferFailed && error.empty() && (!needPicture || pictureLost.empty()); }
+    bool Whole() const { return !stopped && !transferFailed && error.empty() && !PictureNeededButLost(); }
 };
 
 // What the survey tells while it runs; the window draws it, a terminal prints it.
@@ -105,7 +108,6 @@ public:
 
 private:
     void Run(int band, Result& result);
-    static bool Ended(const Result& result);
     bool Search(double high, Result& result);
     void CheckStart(double low, Result& result);
     void CentreFlatStretch(double high);
