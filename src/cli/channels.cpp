@@ -23,7 +23,7 @@ int Run(const Invocation& in) {
         } else {
             std::string line = name;
             if (line.size() < 4) line.resize(4, ' ');
-            Emit(line + " " + FormatFreq(state.Channels[i].Freq) + "\n");
+            Print(line + " " + FormatFreq(state.Channels[i].Freq) + "\n");
         }
     }
     if (in.json) PrintJson(QJsonObject{{"channels", list}});

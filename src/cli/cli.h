@@ -137,9 +137,11 @@ private:
     std::unique_ptr<Station> station_;
 };
 
-// Output: plain lines, or one JSON object a line, all through Emit, so that
-// a standard output that cannot be written is found (exit 3).
-void Emit(std::string_view text);
+// The command's results on standard output: plain lines, or one JSON object
+// a line, all through Print, so that a standard output that cannot be written
+// is found (exit 3). A name apart from Say because it is what a script reads
+// and pipes on, never a message: those go to stderr or the journal.
+void Print(std::string_view text);
 // Flushes; false with the reason when anything written to standard output
 // was lost.
 bool OutputWritten(std::string& why);

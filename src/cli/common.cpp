@@ -24,7 +24,7 @@ std::unique_ptr<Opened> Opened::Open(const Invocation& in, int& exitCode, bool s
     }
     const SettingsLoad load = LoadStationSettings(request);
     if (!load.settings) {
-        Tell(Severity::Error, load.error);
+        Say(Severity::Error, load.error);
         exitCode = kNoTuner;
         return nullptr;
     }
@@ -38,12 +38,12 @@ std::unique_ptr<Opened> Opened::Open(const Invocation& in, int& exitCode, bool s
     Station& station = *opened->station_;
     station.Attach(&opened->view_, &opened->face_);
     if (!station.OpenBus()) {
-        Tell(Severity::Error, "cannot use the bus driver " + station.Settings().driver + "; set I2C= in ativideo.ini or give --driver");
+        Say(Severity::Error, "cannot use the bus driver " + station.Settings().driver + "; set I2C= in ativideo.ini or give --driver");
         exitCode = kNoTuner;
         return nullptr;
     }
     if (!station.FindTuner()) {
-        Tell(Severity::Error, "no tuner answered at " + Station::ProbeAddresses() + "; is the card's bus the configured one?");
+        Say(Severity::Error, "no tuner answered at " + Station::ProbeAddresses() + "; is the card's bus the configured one?");
         exitCode = kNoTuner;
         return nullptr;
     }
@@ -67,7 +67,7 @@ int firstOutputError = 0;  // errno of the first write to standard output that f
 
 // Line by line, flushed, so that status --watch is seen as it comes and a
 // pipe that is closed or a full disk is found at the line it hit.
-void Emit(std::string_view text) {
+void Print(std::string_view text) {
     if (firstOutputError) return;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
         firstOutputError = errno ? errno : EIO;
@@ -90,7 +90,7 @@ double JsonMHz(double mhz) {
 
 void PrintJson(const QJsonObject& object) {
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact).append('\n');
-    Emit(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    Print(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 void PrintTuned(const Invocation& in, const TuningState& s) {
@@ -110,7 +110,7 @@ void PrintTuned(const Invocation& in, const TuningState& s) {
             {"status", s.Status},
         });
     } else {
-        Emit("frequency: " + FormatFreq(s.LastFreq) + " MHz\nchannel: " + (channel.empty() ? "-" : channel) +
+        Print("frequency: " + FormatFreq(s.LastFreq) + " MHz\nchannel: " + (channel.empty() ? "-" : channel) +
              "\nlock: " + (locked ? "yes" : "no") + "\nafc: " + std::to_string(afc) + "\n");
     }
 }

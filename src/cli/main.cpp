@@ -13,14 +13,14 @@ int main(int argc, char** argv) {
     int status = rastel::cli::kDone;
     switch (parsed.action) {
         case rastel::cli::Parsed::Action::Help:
-        case rastel::cli::Parsed::Action::Version: rastel::cli::Emit(parsed.text); break;
+        case rastel::cli::Parsed::Action::Version: rastel::cli::Print(parsed.text); break;
         case rastel::cli::Parsed::Action::Usage: return rastel::cli::Usage(parsed.text);
         case rastel::cli::Parsed::Action::Run: status = parsed.invocation.command->run(parsed.invocation); break;
     }
     // Output that was lost is a failure whatever the command did ("channels > /dev/full").
     std::string why;
     if (!rastel::cli::OutputWritten(why)) {
-        rastel::cli::Tell(rastel::Severity::Error, why);
+        rastel::cli::Say(rastel::Severity::Error, why);
         if (status == rastel::cli::kDone) status = rastel::cli::kTransferFailed;
     }
     return status;

@@ -18,7 +18,7 @@ int Run(const Invocation& in) {
         if (in.json) {
             PrintJson(QJsonObject{{"address", QString::fromStdString(address)}});
         } else {
-            Emit(address + "\n");
+            Print(address + "\n");
         }
     }
     return kDone;

@@ -37,13 +37,13 @@ int Run(const Invocation& in) {
     if (handed > 0) {
         for (int fd = SD_LISTEN_FDS_START; fd < SD_LISTEN_FDS_START + handed; ++fd) {
             if (!station.AdoptRemoteSocket(fd)) {
-                Tell(Severity::Error, "remote control: socket " + std::to_string(fd) +
+                Say(Severity::Error, "remote control: socket " + std::to_string(fd) +
                                           " handed over is no listening stream socket");
                 return kCannotListen;
             }
         }
     } else if (handed < 0) {
-        Tell(Severity::Error, "remote control: the sockets handed over cannot be used (LISTEN_FDS)");
+        Say(Severity::Error, "remote control: the sockets handed over cannot be used (LISTEN_FDS)");
         return kCannotListen;
     } else if (station.StartRemote() != Station::RemoteStart::Listening) {
         return kCannotListen;

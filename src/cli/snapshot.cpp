@@ -49,7 +49,7 @@ int Run(const Invocation& in) {
     OutputFile output;
     std::string why;
     if (!output.Open(*in.output, why)) {
-        Tell(Severity::Error, "cannot write " + *in.output + ": " + why);
+        Say(Severity::Error, "cannot write " + *in.output + ": " + why);
         return kTransferFailed;
     }
     int exitCode = kDone;
@@ -79,18 +79,18 @@ int Run(const Invocation& in) {
     }
     if (!taken) {
         output.Abandon();
-        Tell(Severity::Error, lost.empty() ? "no frame came from the picture device" : lost);
+        Say(Severity::Error, lost.empty() ? "no frame came from the picture device" : lost);
         return kNoPicture;
     }
     std::string encodeError;
     const std::vector<std::uint8_t> png = EncodePng(shot->frame, &encodeError);
     if (png.empty()) {
         output.Abandon();
-        Tell(Severity::Error, encodeError);
+        Say(Severity::Error, encodeError);
         return kNoPicture;
     }
     if (!output.Commit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
-        Tell(Severity::Error, "cannot write " + *in.output + ": " + why);
+        Say(Severity::Error, "cannot write " + *in.output + ": " + why);
         return kTransferFailed;
     }
     if (!in.quiet) {
@@ -104,7 +104,7 @@ int Run(const Invocation& in) {
         } else {
             std::string text = "file: " + *in.output + "\n";
             if (!in.words.empty()) text += "frequency: " + FormatFreq(station.State().LastFreq) + " MHz\n";
-            Emit(text + PictureLines(*shot));
+            Print(text + PictureLines(*shot));
         }
     }
     return opened->Finish();

@@ -15,7 +15,7 @@ namespace {
 // A read that failed has no status to show: its message is on stderr already,
 // and JSON says "error" in place of the fields.
 // The picture's lines follow the tuner's when a picture is had.
-void Print(const Invocation& in, std::optional<std::uint8_t> read, const PictureShot* picture) {
+void PrintStatus(const Invocation& in, std::optional<std::uint8_t> read, const PictureShot* picture) {
     if (in.quiet) return;
     if (!read) {
         if (in.json) PrintJson(QJsonObject{{"error", "the status could not be read"}});
@@ -28,7 +28,7 @@ void Print(const Invocation& in, std::optional<std::uint8_t> read, const Picture
         if (picture) AddPicture(object, *picture);
         PrintJson(object);
     } else {
-        Emit(std::string("lock: ") + (locked ? "yes" : "no") + "\nafc: " + std::to_string(AfcLevel(status)) +
+        Print(std::string("lock: ") + (locked ? "yes" : "no") + "\nafc: " + std::to_string(AfcLevel(status)) +
              "\nstatus: 0x" + ByteToHex(status) + "\n" + (picture ? PictureLines(*picture) : std::string()));
     }
 }
@@ -57,7 +57,7 @@ int Run(const Invocation& in) {
     std::unique_ptr<PictureLease> lease = station.PictureConfigured() ? station.LeasePicture(nullptr, why) : nullptr;
     if (lease && !lease->WaitFor(1, std::chrono::seconds(5), picture)) {
         const std::string lost = lease->Lost();
-        Tell(Severity::Warning, "no picture: " + (lost.empty() ? std::string("no frame came from the picture device") : lost));
+        Say(Severity::Warning, "no picture: " + (lost.empty() ? std::string("no frame came from the picture device") : lost));
         lease.reset();
     }
     bool withPicture = lease != nullptr;
@@ -68,7 +68,7 @@ int Run(const Invocation& in) {
         if (withPicture) {
             lease->Latest(picture);
             if (const std::string lost = lease->Lost(); !lost.empty()) {
-                Tell(Severity::Warning, "no picture: " + lost);
+                Say(Severity::Warning, "no picture: " + lost);
                 lease.reset();
                 withPicture = false;
             }
@@ -78,7 +78,7 @@ int Run(const Invocation& in) {
             now.decoder = picture->decoder;
         }
         if (!shown || !(*shown == now)) {
-            Print(in, now.read, withPicture ? picture.get() : nullptr);
+            PrintStatus(in, now.read, withPicture ? picture.get() : nullptr);
             shown = now;
         }
         if (!in.watch) return opened->Finish();

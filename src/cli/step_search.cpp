@@ -47,7 +47,7 @@ int RunSearch(const Invocation& in) {
     PrintTuned(in, s);
     if (outcome == RemoteTarget::Outcome::Done && !IsLocked(s.Status)) {
         // It ran to the band's end: nothing there, which a script must tell from a station.
-        Tell(Severity::Notice, std::string("no station ") + (in.direction > 0 ? "up" : "down") + " from " +
+        Say(Severity::Notice, std::string("no station ") + (in.direction > 0 ? "up" : "down") + " from " +
                                    FormatFreq(*in.fromMHz) + " MHz in band " + std::to_string(s.Band) + " (" +
                                    FormatFreq(s.LowFreq) + " to " + FormatFreq(s.HighFreq) + " MHz)");
         return kNothingFound;

@@ -94,7 +94,7 @@ bool WriteThumbnails(OutputFolder& folder, const std::string& where, const std::
         std::string why;
         const std::vector<std::uint8_t> png = EncodePng(s.thumbnail, &why);
         if (png.empty() || !folder.Write(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
-            Tell(Severity::Error, "cannot write " + where + "/" + name + ": " + why);
+            Say(Severity::Error, "cannot write " + where + "/" + name + ": " + why);
             all = false;
         }
     }
@@ -107,11 +107,11 @@ int Run(const Invocation& in) {
     OutputFolder thumbnails;
     std::string why;
     if (in.output && !output.Open(*in.output, why)) {
-        Tell(Severity::Error, "cannot write " + *in.output + ": " + why);
+        Say(Severity::Error, "cannot write " + *in.output + ": " + why);
         return kTransferFailed;
     }
     if (in.thumbnails && !thumbnails.Open(*in.thumbnails, why)) {
-        Tell(Severity::Error, "cannot write thumbnails in " + *in.thumbnails + ": " + why);
+        Say(Severity::Error, "cannot write thumbnails in " + *in.thumbnails + ": " + why);
         return kTransferFailed;
     }
     int exitCode = kDone;
@@ -149,21 +149,21 @@ int Run(const Invocation& in) {
     if (in.output && !result.Whole()) {
         // Part of a survey must not replace a whole one.
         output.Abandon();
-        Emit(text);
-        Tell(Severity::Warning, std::string(result.stopped ? "the survey was stopped" : "the survey ended at failed transfers") +
+        Print(text);
+        Say(Severity::Warning, std::string(result.stopped ? "the survey was stopped" : "the survey ended at failed transfers") +
                                     ": " + *in.output + " is left as it was; the " + Stations(result.stations.size()) +
                                     " found so far are on standard output");
     } else if (in.output) {
         if (!output.Commit(text, why)) {
-            Tell(Severity::Error, "cannot write " + *in.output + ": " + why);
+            Say(Severity::Error, "cannot write " + *in.output + ": " + why);
             return kTransferFailed;
         }
-        if (!in.quiet) Tell(Severity::Notice, Stations(result.stations.size()) + " written to " + *in.output);
+        if (!in.quiet) Say(Severity::Notice, Stations(result.stations.size()) + " written to " + *in.output);
     } else if (!in.quiet) {
-        Emit(text);
+        Print(text);
     }
     if (!in.fromMHz && result.Whole() && !in.quiet) {
-        Tell(Severity::Notice, "the tuner was left at " + FormatFreq(station.State().LastFreq) + " MHz (--from FREQ puts it back there)");
+        Say(Severity::Notice, "the tuner was left at " + FormatFreq(station.State().LastFreq) + " MHz (--from FREQ puts it back there)");
     }
     const int finished = opened->Finish();
     return finished == kDone && thumbnailsLost ? kTransferFailed : finished;

@@ -82,20 +82,20 @@ bool StderrIsJournal() {
 }
 }  // namespace
 
-void Tell(Severity severity, const std::string& text) {
+void Say(Severity severity, const std::string& text) {
     const char* priority = "";
     if (StderrIsJournal()) priority = severity == Severity::Error ? "<3>" : severity == Severity::Warning ? "<4>" : "<6>";
     std::fprintf(stderr, "%srastelctl: %s\n", priority, text.c_str());
 }
 
-void TerminalDialogs::ShowError(const std::string& text) { Tell(Severity::Error, text); }
+void TerminalDialogs::ShowError(const std::string& text) { Say(Severity::Error, text); }
 
 void TerminalDialogs::ShowMessage(const std::string& text, const std::string&) {
-    Tell(Severity::Error, text);
+    Say(Severity::Error, text);
 }
 
-void TerminalDialogs::ShowInformation(const std::string& text) { Tell(Severity::Notice, text); }
+void TerminalDialogs::ShowInformation(const std::string& text) { Say(Severity::Notice, text); }
 
-void TerminalFace::Say(Severity severity, const std::string& text) { Tell(severity, text); }
+void TerminalFace::Say(Severity severity, const std::string& text) { cli::Say(severity, text); }
 
 }  // namespace rastel::cli

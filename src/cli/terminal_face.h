@@ -17,11 +17,12 @@ void CatchInterrupts();
 // The exit status for it, as shells report a process a signal ended: 130, 143.
 int InterruptedExit();
 
-// A line on stderr under rastelctl's name. When stderr is the journal
-// (JOURNAL_STREAM names it), the line starts with its priority as
+// What rastelctl has to say, and all the station and the rooms below it say
+// through the face: a line on stderr under rastelctl's name. When stderr is
+// the journal (JOURNAL_STREAM names it), the line starts with its priority as
 // sd-daemon.h writes it ("<3>" an error, "<4>" a warning, "<6>" a notice),
 // so that journalctl -p finds it; plain otherwise.
-void Tell(Severity severity, const std::string& text);
+void Say(Severity severity, const std::string& text);
 
 // The core's view for a terminal: nothing to show while it tunes. Between
 // two steps of a search it lets the event loop run (for the remote control's

@@ -62,7 +62,7 @@ bool CheckTuneWord(Invocation& in, const std::string& what, std::string& why) {
 }
 
 void TuneAsAsked(const Invocation& in, Station& station) {
-    if (!in.note.empty() && !in.quiet) Tell(Severity::Notice, in.note);
+    if (!in.note.empty() && !in.quiet) Say(Severity::Notice, in.note);
     const TuningState& s = station.State();
     const double target = in.tuneLine ? s.Channels[in.tuneLine].Freq : *in.tuneMHz;
     // Without --from the tuner's frequency is unknown: one message, divider first.

@@ -8,7 +8,8 @@ namespace rastel {
 // its own name, and to the journal with the matching priority.
 enum class Severity { Error, Warning, Notice };
 
-// Where a room that must not print hands what it has to say.
+// Where a room that must not print hands what it has to say. Every room
+// that speaks, and every face, calls the act Say.
 using Reporter = std::function<void(Severity, const std::string&)>;
 
 }  // namespace rastel

@@ -130,14 +130,14 @@ static const Command kCommands[] = {
      [](RigctlSession& s, const Args& a) {
          const std::optional<int> band = ParseSmallInt(a[0]);
          if (!band || *band < 1 || *band > 3) return Code(-rig::kInvalid);
-         return s.Report(s.target_.PressBandButton(*band));
+         return s.ReplyFor(s.target_.PressBandButton(*band));
      }},
     {"", "rastel_step", 1, true, false, nullptr, [](RigctlSession& s, const Args& a) { return s.Step(a[0]); }},
     {"", "rastel_precision", 1, true, false, nullptr,
      [](RigctlSession& s, const Args& a) {
          const std::optional<int> index = ParseSmallInt(a[0]);
          if (!index || *index < 0 || *index >= static_cast<int>(kTuningSteps.size())) return Code(-rig::kInvalid);
-         return s.Report(s.target_.ChoosePrecision(*index));
+         return s.ReplyFor(s.target_.ChoosePrecision(*index));
      }},
     {"", "rastel_channel", 1, true, false, nullptr, [](RigctlSession& s, const Args& a) { return s.PickChannel(a[0]); }},
     {"", "rastel_scan", 1, true, false, nullptr, [](RigctlSession& s, const Args& a) { return s.Search(a[0]); }},
@@ -152,11 +152,11 @@ static const Command kCommands[] = {
          // be what it should not have kept.
          if (outcome == RemoteTarget::Outcome::Rejected || outcome == RemoteTarget::Outcome::Invalid ||
              outcome == RemoteTarget::Outcome::Failed) {
-             return s.Report(outcome);
+             return s.ReplyFor(outcome);
          }
          // What was found, then whether it is all: RPRT 0, or -6 after a
          // failed transfer, -10 when it was stopped.
-         Reply reply{{}, s.Report(outcome).code, true};
+         Reply reply{{}, s.ReplyFor(outcome).code, true};
          if (!lines.empty()) reply.values.push_back({"", lines});
          return reply;
      }},
@@ -306,7 +306,7 @@ void RigctlSession::RunCommand(const Command& command, char separator, const std
     output_ += "RPRT " + std::to_string(reply.code) + "\n";
 }
 
-RigctlSession::Reply RigctlSession::Report(RemoteTarget::Outcome outcome) const {
+RigctlSession::Reply RigctlSession::ReplyFor(RemoteTarget::Outcome outcome) const {
     switch (outcome) {
         case RemoteTarget::Outcome::Done: return Code(rig::kOk);
         case RemoteTarget::Outcome::Rejected: return Code(-rig::kRejected);
@@ -323,7 +323,7 @@ RigctlSession::Reply RigctlSession::Frequency() const { return Value("Frequency"
 RigctlSession::Reply RigctlSession::SetFrequency(std::string_view text) {
     const std::optional<double> hz = ParseTuneHz(text);
     if (!hz) return Code(-rig::kInvalid);
-    return Report(target_.TuneTo(*hz / 1e6));
+    return ReplyFor(target_.TuneTo(*hz / 1e6));
 }
 
 RigctlSession::Reply RigctlSession::GetLevel(std::string_view name) {
@@ -362,22 +362,22 @@ RigctlSession::Reply RigctlSession::Status() {
 
 RigctlSession::Reply RigctlSession::PickChannel(std::string_view name) {
     const int line = ChannelLineByName(target_.State(), name);
-    return line ? Report(target_.PickChannel(line)) : Code(-rig::kInvalid);
+    return line ? ReplyFor(target_.PickChannel(line)) : Code(-rig::kInvalid);
 }
 
 RigctlSession::Reply RigctlSession::Step(std::string_view name) {
     const std::optional<StepButton> button = StepButtonNamed(name);
-    return button ? Report(target_.Step(*button)) : Code(-rig::kInvalid);
+    return button ? ReplyFor(target_.Step(*button)) : Code(-rig::kInvalid);
 }
 
 RigctlSession::Reply RigctlSession::Search(std::string_view direction) {
     if (direction != "up" && direction != "down") return Code(-rig::kInvalid);
     const RemoteTarget::Outcome outcome = target_.Search(direction == "up" ? +1 : -1);
-    if (outcome == RemoteTarget::Outcome::Rejected || outcome == RemoteTarget::Outcome::Invalid) return Report(outcome);
+    if (outcome == RemoteTarget::Outcome::Rejected || outcome == RemoteTarget::Outcome::Invalid) return ReplyFor(outcome);
     // Where it settled (or stopped); after a failed transfer or a stop the
     // answer goes on with its RPRT line, as a get's does when it fails.
     Reply reply = Frequency();
-    reply.code = Report(outcome).code;
+    reply.code = ReplyFor(outcome).code;
     return reply;
 }
 

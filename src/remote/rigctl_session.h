@@ -64,7 +64,7 @@ private:
     Reply Step(std::string_view name);
     Reply Search(std::string_view direction);
     Reply Frequency() const;
-    Reply Report(RemoteTarget::Outcome outcome) const;
+    Reply ReplyFor(RemoteTarget::Outcome outcome) const;  // the protocol's code for what the target made of a command
 
     RemoteTarget& target_;
     std::string version_;

@@ -59,13 +59,13 @@ struct RemoteServer::Client {
     bool socketClosed = false;  // gone from the list once its command is done
 };
 
-RemoteServer::RemoteServer(RemoteTarget& target, RemoteSettings settings, std::string version, Reporter report,
+RemoteServer::RemoteServer(RemoteTarget& target, RemoteSettings settings, std::string version, Reporter say,
                            QObject* parent)
     : QObject(parent),
       target_(target),
       settings_(std::move(settings)),
       version_(std::move(version)),
-      report_(std::move(report)) {
+      say_(std::move(say)) {
     work_.setSingleShot(true);
     work_.setInterval(0);
     connect(&work_, &QTimer::timeout, this, &RemoteServer::Work);
@@ -86,7 +86,7 @@ std::size_t RemoteServer::Clients() const {
 }
 
 void RemoteServer::Say(Severity severity, const std::string& text) const {
-    if (report_) report_(severity, "remote control: " + text);
+    if (say_) say_(severity, "remote control: " + text);
 }
 
 bool RemoteServer::Listen() {

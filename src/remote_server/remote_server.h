@@ -36,8 +36,8 @@ public:
     static constexpr std::size_t kMaxUnsent = 64 * 1024;
     static constexpr std::chrono::milliseconds kAcceptRetry{1000};
 
-    // What it has to say (listening, refusals, closings) goes to report.
-    RemoteServer(RemoteTarget& target, RemoteSettings settings, std::string version, Reporter report,
+    // What it has to say (listening, refusals, closings) goes to say.
+    RemoteServer(RemoteTarget& target, RemoteSettings settings, std::string version, Reporter say,
                  QObject* parent = nullptr);
     ~RemoteServer() override;
 
@@ -74,7 +74,7 @@ private:
     RemoteTarget& target_;
     RemoteSettings settings_;
     std::string version_;
-    Reporter report_;
+    Reporter say_;
     std::string listenError_;
     std::vector<int> listenFds_;
     std::uint16_t port_ = 0;

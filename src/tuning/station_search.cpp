@@ -101,9 +101,9 @@ void TuningCore::CorrectWithAfc(double& f, double d) {
     }
 }
 
-void TuningCore::Report(const std::string& text) noexcept {
+void TuningCore::Say(const std::string& text) noexcept {
     try {
-        if (report_) report_(Severity::Error, text);
+        if (say_) say_(Severity::Error, text);
     } catch (...) {
         // nowhere left to say it
     }
@@ -116,9 +116,9 @@ void TuningCore::EndScan() noexcept {
         view_.EnableStop(false);
         view_.EnableStepping(true);
     } catch (const std::exception& e) {
-        Report(std::string("cannot give the search buttons back: ") + e.what());
+        Say(std::string("cannot give the search buttons back: ") + e.what());
     } catch (...) {
-        Report("cannot give the search buttons back");
+        Say("cannot give the search buttons back");
     }
 }
 

@@ -51,7 +51,7 @@ public:
     using StatusObserver = std::function<void(double mhz, std::uint8_t status)>;
     void ObserveStatus(StatusObserver observer) { observer_ = std::move(observer); }
     // Where the core's own troubles go (it never prints); nothing: dropped.
-    void SetReporter(Reporter reporter) { report_ = std::move(reporter); }
+    void SetReporter(Reporter reporter) { say_ = std::move(reporter); }
 
     // Start-up, in two steps around the window's own: the probe (false when
     // no address answered), then band 2, the default precision and the
@@ -121,7 +121,7 @@ private:
     void RunScanPhases(double& f, double d);
     void CorrectWithAfc(double& f, double d);
     void EndScan() noexcept;
-    void Report(const std::string& text) noexcept;
+    void Say(const std::string& text) noexcept;
     bool SitOutPause();
     void TransferFailed();
     TuneSettings Settings() const;
@@ -138,7 +138,7 @@ private:
     bool lastSearchFailed_ = false;
     double tuned_ = 0;  // the frequency of the last message sent
     StatusObserver observer_;
-    Reporter report_;
+    Reporter say_;
 };
 
 }  // namespace rastel
