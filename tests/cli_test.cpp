@@ -5,18 +5,41 @@
 #include <algorithm>
 
 #include "cli/cli.h"
+#include "cli/search.h"
+#include "cli/serve.h"
+#include "cli/snapshot.h"
+#include "cli/status.h"
+#include "cli/step.h"
+#include "cli/survey.h"
+#include "cli/tune.h"
 
 namespace rastel::cli {
 namespace {
 
 using Action = Parsed::Action;
+using Check = std::function<void(const Parsed&)>;
+
+// A check of the global options.
+Check Globals(std::function<void(const Invocation&)> check) {
+    return [check](const Parsed& p) { check(p.invocation); };
+}
+
+// A check of what the command's own check made: its task, of its own type.
+template <class T>
+Check Made(std::function<void(const T&)> check) {
+    return [check](const Parsed& p) {
+        const T* task = dynamic_cast<const T*>(p.task.get());
+        ASSERT_NE(task, nullptr) << "not the command's own task";
+        check(*task);
+    };
+}
 
 TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
     const struct {
         std::vector<std::string> args;
         Action action;
         const char* said;  // in the help, the version or the reason for the usage line
-        std::function<void(const Invocation&)> check;
+        Check check;
     } cases[] = {
         {{}, Action::Usage, "no command", nullptr},
         {{"bogus"}, Action::Usage, "unknown command bogus", nullptr},
@@ -26,101 +49,101 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"tune", "--help"}, Action::Help, "Options of tune:", nullptr},
         {{"-h", "survey", "4"}, Action::Help, "Usage: rastelctl [OPTIONS] survey", nullptr},
         {{"probe", "--version"}, Action::Version, "rastelctl ", nullptr},
-        {{"--config=/a b.ini", "probe"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.config, "/a b.ini"); }},
-        {{"probe", "--config", "/x.ini"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.config, "/x.ini"); }},
+        {{"--config=/a b.ini", "probe"}, Action::Run, "", Globals([](auto& in) { EXPECT_EQ(in.config, "/a b.ini"); })},
+        {{"probe", "--config", "/x.ini"}, Action::Run, "", Globals([](auto& in) { EXPECT_EQ(in.config, "/x.ini"); })},
         {{"--config"}, Action::Usage, "--config", nullptr},
         {{"--config=", "probe"}, Action::Usage, "--config needs a file name", nullptr},
         {{"--driver", "", "probe"}, Action::Usage, "--driver needs a driver name", nullptr},
         {{"probe", "extra"}, Action::Usage, "probe takes no arguments", nullptr},
-        {{"tune", "E5"}, Action::Run, "", [](auto& in) {
-             EXPECT_GT(in.tuneLine, 0);
-             EXPECT_FALSE(in.tuneMHz);
-         }},
-        {{"tune", "175.25", "--from=170"}, Action::Run, "", [](auto& in) {
-             EXPECT_EQ(in.tuneMHz, 175.25);
-             EXPECT_EQ(in.fromMHz, 170);
-         }},
+        {{"tune", "E5"}, Action::Run, "", Made<TuneTask>([](auto& t) {
+             EXPECT_GT(t.word.line, 0);
+             EXPECT_FALSE(t.word.mhz);
+         })},
+        {{"tune", "175.25", "--from=170"}, Action::Run, "", Made<TuneTask>([](auto& t) {
+             EXPECT_EQ(t.word.mhz, 175.25);
+             EXPECT_EQ(t.fromMHz, 170);
+         })},
         {{"tune"}, Action::Usage, "tune takes one frequency or channel", nullptr},
         {{"tune", "E99"}, Action::Usage, "no such channel: E99", nullptr},
         {{"tune", "900"}, Action::Usage, "outside the tuner's range", nullptr},
         {{"tune", "nan"}, Action::Usage, "no such channel: nan", nullptr},
         // A number is MHz; a channel that is only a number is --channel's.
-        {{"tune", "50"}, Action::Run, "", [](auto& in) {
-             EXPECT_EQ(in.tuneMHz, 50);
-             EXPECT_EQ(in.note, "50 taken as 50 MHz; --channel 50 tunes channel 50 (703.25 MHz)");
-         }},
-        {{"tune", "70"}, Action::Run, "", [](auto& in) {
-             EXPECT_EQ(in.tuneMHz, 70);
-             EXPECT_EQ(in.note, "");
-         }},
+        {{"tune", "50"}, Action::Run, "", Made<TuneTask>([](auto& t) {
+             EXPECT_EQ(t.word.mhz, 50);
+             EXPECT_EQ(t.word.note, "50 taken as 50 MHz; --channel 50 tunes channel 50 (703.25 MHz)");
+         })},
+        {{"tune", "70"}, Action::Run, "", Made<TuneTask>([](auto& t) {
+             EXPECT_EQ(t.word.mhz, 70);
+             EXPECT_EQ(t.word.note, "");
+         })},
         {{"tune", "40"}, Action::Usage, "40 MHz is outside the tuner's range, 48.25 to 855.25 MHz; --channel 40 tunes channel 40", nullptr},
-        {{"tune", "--channel", "40"}, Action::Run, "", [](auto& in) {
-             EXPECT_GT(in.tuneLine, 0);
-             EXPECT_FALSE(in.tuneMHz);
-         }},
+        {{"tune", "--channel", "40"}, Action::Run, "", Made<TuneTask>([](auto& t) {
+             EXPECT_GT(t.word.line, 0);
+             EXPECT_FALSE(t.word.mhz);
+         })},
         {{"tune", "--channel", "175.25"}, Action::Usage, "no such channel: 175.25", nullptr},
         {{"tune", "175250000"}, Action::Usage, "175250000 looks like Hz: tune takes MHz (175.25)", nullptr},
         {{"tune", "175,25"}, Action::Usage, "175,25: write the decimal point as a point (175.25)", nullptr},
-        {{"tune", "175.25MHz"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.tuneMHz, 175.25); }},
-        {{"tune", "e5"}, Action::Run, "", [](auto& in) { EXPECT_GT(in.tuneLine, 0); }},
+        {{"tune", "175.25MHz"}, Action::Run, "", Made<TuneTask>([](auto& t) { EXPECT_EQ(t.word.mhz, 175.25); })},
+        {{"tune", "e5"}, Action::Run, "", Made<TuneTask>([](auto& t) { EXPECT_GT(t.word.line, 0); })},
         {{"status", "--interval", "50"}, Action::Usage, "--interval goes with --watch", nullptr},
         {{"tune", "E5", "--from", "900"}, Action::Usage, "--from takes a frequency of 48.25 to 855.25 MHz, not 900", nullptr},
         {{"--watch", "tune", "E5"}, Action::Usage, "--watch goes with status", nullptr},
         {{"--from", "170", "probe"}, Action::Usage, "--from goes with tune, step, search, survey and snapshot", nullptr},
         {{"-o", "x", "tune", "E5"}, Action::Usage, "-o goes with survey and snapshot", nullptr},
         {{"--listen", "127.0.0.1:1", "tune", "E5"}, Action::Usage, "--listen goes with serve", nullptr},
-        {{"step", "down2", "--from", "175.25"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.button, StepButton::Down2); }},
+        {{"step", "down2", "--from", "175.25"}, Action::Run, "", Made<StepTask>([](auto& t) { EXPECT_EQ(t.button, StepButton::Down2); })},
         {{"step", "up"}, Action::Usage, "step needs --from FREQ", nullptr},
         {{"step", "sideways", "--from", "170"}, Action::Usage, "step takes up, down, up2 or down2", nullptr},
-        {{"search", "down", "--from", "500"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.direction, -1); }},
+        {{"search", "down", "--from", "500"}, Action::Run, "", Made<SearchTask>([](auto& t) { EXPECT_EQ(t.direction, -1); })},
         {{"search", "left", "--from", "170"}, Action::Usage, "search takes up or down", nullptr},
-        {{"status", "--watch", "--interval=50"}, Action::Run, "", [](auto& in) {
-             EXPECT_TRUE(in.watch);
-             EXPECT_EQ(in.intervalMs, 50);
-         }},
+        {{"status", "--watch", "--interval=50"}, Action::Run, "", Made<StatusTask>([](auto& t) {
+             EXPECT_TRUE(t.watch);
+             EXPECT_EQ(t.intervalMs, 50);
+         })},
         {{"status", "--interval", "0"}, Action::Usage, "--interval takes 1 to 60000 ms", nullptr},
-        {{"--precision", "31.25", "-q", "--fast", "tune", "E5"}, Action::Run, "", [](auto& in) {
+        {{"--precision", "31.25", "-q", "--fast", "tune", "E5"}, Action::Run, "", Globals([](auto& in) {
              EXPECT_EQ(in.precision, 1);
              EXPECT_TRUE(in.quiet);
              EXPECT_TRUE(in.fast);
              EXPECT_FALSE(in.pllOff);
-         }},
+         })},
         {{"--precision", "40", "tune", "E5"}, Action::Usage, "--precision takes 50, 31.25 or 62.5", nullptr},
-        {{"survey", "3", "-o", "x.csv"}, Action::Run, "", [](auto& in) {
-             EXPECT_EQ(in.band, 3);
-             EXPECT_EQ(in.surveyFormat, SurveyFormat::Csv);
-         }},
-        {{"--json", "survey"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Json); }},
-        {{"survey", "--format=xawtv", "--json"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Xawtv); }},
+        {{"survey", "3", "-o", "x.csv"}, Action::Run, "", Made<SurveyTask>([](auto& t) {
+             EXPECT_EQ(t.band, 3);
+             EXPECT_EQ(t.format, SurveyFormat::Csv);
+         })},
+        {{"--json", "survey"}, Action::Run, "", Made<SurveyTask>([](auto& t) { EXPECT_EQ(t.format, SurveyFormat::Json); })},
+        {{"survey", "--format=xawtv", "--json"}, Action::Run, "", Made<SurveyTask>([](auto& t) { EXPECT_EQ(t.format, SurveyFormat::Xawtv); })},
         {{"survey", "1", "2"}, Action::Usage, "survey takes a band", nullptr},
         {{"survey", "--format", "png"}, Action::Usage, "--format takes tvtime, xawtv, csv, json or html", nullptr},
-        {{"survey", "--thumbnails", "t", "--need-picture"}, Action::Run, "", [](auto& in) {
-             EXPECT_TRUE(in.needPicture);
-             EXPECT_EQ(in.thumbnails, "t");
-         }},
-        {{"survey", "-o", "sheet.html"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Html); }},
+        {{"survey", "--thumbnails", "t", "--need-picture"}, Action::Run, "", Made<SurveyTask>([](auto& t) {
+             EXPECT_TRUE(t.needPicture);
+             EXPECT_EQ(t.thumbnails, "t");
+         })},
+        {{"survey", "-o", "sheet.html"}, Action::Run, "", Made<SurveyTask>([](auto& t) { EXPECT_EQ(t.format, SurveyFormat::Html); })},
         // A format against the file's name would feed tvtime JSON: refused, both named.
         {{"--json", "survey", "-o", "stationlist.xml"}, Action::Usage,
          "--json asks for json, but stationlist.xml is a tvtime file by its name", nullptr},
         {{"survey", "--format", "csv", "-o", "/home/u/.xawtv"}, Action::Usage,
          "--format csv asks for csv, but /home/u/.xawtv is a xawtv file by its name", nullptr},
         {{"survey", "--format", "tvtime", "-o", "stationlist.xml"}, Action::Run, "",
-         [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Tvtime); }},
-        {{"--json", "survey", "-o", "s.json"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Json); }},
-        {{"--json", "survey", "-o", "stations"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Json); }},
+         Made<SurveyTask>([](auto& t) { EXPECT_EQ(t.format, SurveyFormat::Tvtime); })},
+        {{"--json", "survey", "-o", "s.json"}, Action::Run, "", Made<SurveyTask>([](auto& t) { EXPECT_EQ(t.format, SurveyFormat::Json); })},
+        {{"--json", "survey", "-o", "stations"}, Action::Run, "", Made<SurveyTask>([](auto& t) { EXPECT_EQ(t.format, SurveyFormat::Json); })},
         {{"survey", "--format", "xawtv", "-o", "stations.txt"}, Action::Run, "",
-         [](auto& in) { EXPECT_EQ(in.surveyFormat, SurveyFormat::Xawtv); }},
-        {{"serve", "--listen=127.0.0.1:1"}, Action::Run, "", [](auto& in) { EXPECT_EQ(in.listen, "127.0.0.1:1"); }},
-        {{"channels", "--json"}, Action::Run, "", [](auto& in) { EXPECT_TRUE(in.json); }},
-        {{"snapshot", "E5", "-o", "e5.png"}, Action::Run, "", [](auto& in) {
-             EXPECT_GT(in.tuneLine, 0);
-             EXPECT_EQ(in.settleFrames, 5);
-         }},
-        {{"snapshot", "-o", "now.png", "--frames", "1"}, Action::Run, "", [](auto& in) {
-             EXPECT_EQ(in.tuneLine, 0);
-             EXPECT_FALSE(in.tuneMHz);
-             EXPECT_EQ(in.settleFrames, 1);
-         }},
+         Made<SurveyTask>([](auto& t) { EXPECT_EQ(t.format, SurveyFormat::Xawtv); })},
+        {{"serve", "--listen=127.0.0.1:1"}, Action::Run, "", Made<ServeTask>([](auto& t) { EXPECT_EQ(t.listen, "127.0.0.1:1"); })},
+        {{"channels", "--json"}, Action::Run, "", Globals([](auto& in) { EXPECT_TRUE(in.json); })},
+        {{"snapshot", "E5", "-o", "e5.png"}, Action::Run, "", Made<SnapshotTask>([](auto& t) {
+             ASSERT_TRUE(t.word);
+             EXPECT_GT(t.word->line, 0);
+             EXPECT_EQ(t.settleFrames, 5);
+         })},
+        {{"snapshot", "-o", "now.png", "--frames", "1"}, Action::Run, "", Made<SnapshotTask>([](auto& t) {
+             EXPECT_FALSE(t.word);
+             EXPECT_EQ(t.settleFrames, 1);
+         })},
         {{"snapshot", "E5"}, Action::Usage, "snapshot needs -o FILE.png", nullptr},
         {{"snapshot", "-o", "x.png", "--frames", "0"}, Action::Usage, "--frames takes 1 to 1000", nullptr},
         {{"snapshot", "-o", "x.png", "--frames", "2.5"}, Action::Usage, "--frames takes 1 to 1000", nullptr},
@@ -139,9 +162,10 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         const Parsed p = ParseCommandLine(c.args);
         EXPECT_EQ(p.action, c.action) << shown << ": " << p.text;
         EXPECT_NE(p.text.find(c.said), std::string::npos) << shown << ": " << p.text;
+        EXPECT_EQ(p.task != nullptr, p.action == Action::Run) << shown << ": a task to run, and only then";
         if (c.check && p.action == Action::Run) {
             SCOPED_TRACE(shown);
-            c.check(p.invocation);
+            c.check(p);
         }
     }
 }

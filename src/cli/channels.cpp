@@ -11,7 +11,11 @@ namespace rastel::cli {
 
 namespace {
 
-int Run(const Invocation& in) {
+struct ChannelsTask final : Task {
+    int Run(const Invocation& in) const override;
+};
+
+int ChannelsTask::Run(const Invocation& in) const {
     TuningState state;
     BuildChannelTable(state);
     if (in.quiet) return kDone;
@@ -30,8 +34,13 @@ int Run(const Invocation& in) {
     return kDone;
 }
 
+std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions&, std::string& why) {
+    if (!TakesNoWords(in, why)) return nullptr;
+    return std::make_unique<ChannelsTask>();
+}
+
 }  // namespace
 
-extern const Command kChannels{"channels", "", "the channel table", {}, TakesNoWords, Run};
+extern const Command kChannels{"channels", "", "the channel table", {}, Check};
 
 }  // namespace rastel::cli

@@ -1,6 +1,9 @@
 #pragma once
-// What every rastelctl command shares: the parsed invocation, the table of
-// commands, the exit codes, and opening the station.
+// What every rastelctl command shares: the global options, what a command
+// is, the table of commands, the exit codes, and opening the station. Each
+// command declares and reads its own options in its own file.
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -9,10 +12,7 @@
 #include <vector>
 
 #include "cli/terminal_face.h"
-#include "common/output_file.h"
 #include "station/station.h"
-#include "remote/survey_lines.h"
-#include "survey/station_lists.h"
 
 namespace rastel::cli {
 
@@ -27,33 +27,38 @@ inline constexpr int kNoPicture = 6;     // the picture could not be had, or sto
 
 struct Command;
 
-// The command line, parsed and checked. The options as given, then what the
-// command's check made of its words and options; nothing has touched the
-// tuner yet.
+// The options of every command, and the command with its words: the command
+// line as parsed, before anything has touched the tuner. A command's own
+// options are its own (each file declares and reads them).
 struct Invocation {
-    // for every command
     std::optional<std::string> config, driver;
     bool json = false, quiet = false, fast = false, pllOff = false;
     int precision = kDefaultPrecision;
     const Command* command = nullptr;
     std::vector<std::string> words;  // the command's own words, after its name
+};
 
-    // the commands' own options
-    std::optional<std::string> from, format, output, listen, frames, thumbnails;
-    bool watch = false, channel = false, needPicture = false;
-    int intervalMs = 100;
-    bool intervalGiven = false;
+// The command's own options as the command line gave them, for its check: a
+// switch has an empty value, an option given twice its last.
+class GivenOptions {
+public:
+    void Set(std::string_view name, std::string value) { values_[std::string(name)] = std::move(value); }
+    bool Has(std::string_view name) const { return values_.find(name) != values_.end(); }
+    std::optional<std::string> Value(std::string_view name) const {
+        const auto it = values_.find(name);
+        return it == values_.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
 
-    // what the check made of them
-    std::optional<double> fromMHz;        // --from
-    std::optional<double> tuneMHz;        // tune: a frequency
-    int tuneLine = 0;                     // tune: a channel's line
-    std::string note;                     // tune: how an ambiguous word was taken
-    StepButton button = StepButton::Up;   // step
-    int direction = 0;                    // search: +1 or -1
-    int band = 0;                         // survey: 0 (all) or 1..3
-    std::optional<SurveyFormat> surveyFormat;
-    int settleFrames = 0;                 // snapshot: frames to wait for
+private:
+    std::map<std::string, std::string, std::less<>> values_;
+};
+
+// A command ready to run: its own struct, with its options and what its
+// check made of them and of its words.
+class Task {
+public:
+    virtual ~Task() = default;
+    virtual int Run(const Invocation& in) const = 0;
 };
 
 struct CommandOption {
@@ -67,14 +72,13 @@ struct Command {
     std::string_view synopsis;  // the words and options after the name
     std::string_view summary;
     std::vector<CommandOption> options;
-    // Checks the words and options and fills in what they mean; false with
-    // the reason. Touches nothing.
-    bool (*check)(Invocation& in, std::string& why);
-    int (*run)(const Invocation& in);
+    // Reads the words and the options given into the command's task;
+    // nothing, with the reason, when they make no sense. Touches nothing.
+    std::unique_ptr<Task> (*check)(const Invocation& in, const GivenOptions& given, std::string& why);
 };
 
-// The check of a command that takes no words ("probe takes no arguments").
-bool TakesNoWords(Invocation& in, std::string& why);
+// For the check of a command that takes no words ("probe takes no arguments").
+bool TakesNoWords(const Invocation& in, std::string& why);
 
 // Every command, in the order the help lists them.
 std::span<const Command* const> Commands();
@@ -83,27 +87,24 @@ const Command* FindCommand(std::string_view name);
 // What the command line asks: a command to run, or an answer to print.
 struct Parsed {
     Invocation invocation;
+    std::unique_ptr<Task> task;  // to run: what the command's check made of it
     enum class Action { Run, Help, Version, Usage } action = Action::Run;
     std::string text;  // the help, the version or the reason for the usage line
 };
 Parsed ParseCommandLine(const std::vector<std::string>& arguments);  // without the program's name
 
-extern const char kUsageLine[];
+std::string UsageLine();  // the global options and COMMAND [ARGUMENTS]
 std::string GeneralHelp();
 std::string CommandHelp(const Command& command);
 std::string VersionText();
 int Usage(const std::string& why);  // the reason and the usage line on stderr; kUsage
 
-// The options tune and snapshot share, as the help says them: constants,
-// so that the command table of any file may copy them.
-inline constexpr CommandOption kChannelOption{"channel", "", "the word is a channel's name, even a number (--channel 21)"};
+// --from, where the tuner stands now, as several commands take it: one
+// reading and one reason for all, each command with its own help, or one of
+// these.
 inline constexpr CommandOption kFromOption{"from", "FREQ", "where the tuner stands now, MHz: the message's byte order follows it"};
-
-// tune's and snapshot's word: a frequency in MHz or a channel's name, into
-// tuneMHz or tuneLine (and a note when a number is also a channel).
-bool CheckTuneWord(Invocation& in, const std::string& word, std::string& why);
-// Tunes as the word asked (--from as tune takes it).
-void TuneAsAsked(const Invocation& in, Station& station);
+inline constexpr CommandOption kNeededFromOption{"from", "FREQ", "where the tuner stands now, MHz (needed)"};
+bool ReadFrom(const GivenOptions& given, std::optional<double>& mhz, std::string& why);
 
 // The picture's class, its figures and the decoder's flags, as lines or
 // into a JSON object.
@@ -120,9 +121,11 @@ bool InTunerRange(double mhz);
 class Opened {
 public:
     // Reads the settings, opens the bus and probes; the options' settings
-    // (precision, fast, PLL off) are taken as set, sending nothing. Serving,
-    // the remote control's settings count too (--listen, or 127.0.0.1:4532).
-    static std::unique_ptr<Opened> Open(const Invocation& in, int& exitCode, bool serving = false);
+    // (precision, fast, PLL off) are taken as set, sending nothing.
+    static std::unique_ptr<Opened> Open(const Invocation& in, int& exitCode);
+    // Serving, the remote control's settings count too: listen (--listen),
+    // else Listen= of the settings, else 127.0.0.1:4532.
+    static std::unique_ptr<Opened> OpenToServe(const Invocation& in, const std::optional<std::string>& listen, int& exitCode);
 
     Station& station() { return *station_; }
     TerminalView& view() { return view_; }
@@ -131,6 +134,8 @@ public:
     int Finish() const;
 
 private:
+    static std::unique_ptr<Opened> OpenStation(const Invocation& in, bool serving, const std::optional<std::string>& listen,
+                                               int& exitCode);
     TerminalView view_;
     TerminalDialogs dialogs_;
     TerminalFace face_;

@@ -1,5 +1,5 @@
-// The command line: one parser for every command's options, the help texts,
-// and the checks that go before anything reaches the tuner.
+// The command line: one parser for the global options and every command's
+// own (each command's check reads its own), and the help texts.
 #include <QCommandLineParser>
 #include <QStringList>
 #include <algorithm>
@@ -15,27 +15,26 @@
 
 namespace rastel::cli {
 
-const char kUsageLine[] =
-    "Usage: rastelctl [--config FILE] [--driver NAME] [--json] [-q] [--precision 50|31.25|62.5] [--fast] [--pll-off]\n"
-    "                 COMMAND [ARGUMENTS]\n";
-
 namespace {
 
+// The options of every command: the help's list, the usage line, and
+// ReadGlobalOptions below, which fills the Invocation from them.
 struct GlobalOption {
     const char* names[2];
     const char* value;
     const char* help;
+    const char* usage;  // as the usage line has it; none: not there
 };
 constexpr GlobalOption kGlobal[] = {
-    {{"config", nullptr}, "FILE", "read this ativideo.ini instead of searching for one"},
-    {{"driver", nullptr}, "NAME", "the bus driver, as I2C= in ativideo.ini"},
-    {{"json", nullptr}, nullptr, "machine-readable output"},
-    {{"q", "quiet"}, nullptr, "no output but errors"},
-    {{"precision", nullptr}, "P", "the tuning step in kHz (default 62.5)"},
-    {{"fast", nullptr}, nullptr, "fast tuning (low quality)"},
-    {{"pll-off", nullptr}, nullptr, "the PLL switched off"},
-    {{"h", "help"}, nullptr, "this text, or a command's own with the command"},
-    {{"version", nullptr}, nullptr, "the version"},
+    {{"config", nullptr}, "FILE", "read this ativideo.ini instead of searching for one", "[--config FILE]"},
+    {{"driver", nullptr}, "NAME", "the bus driver, as I2C= in ativideo.ini", "[--driver NAME]"},
+    {{"json", nullptr}, nullptr, "machine-readable output", "[--json]"},
+    {{"q", "quiet"}, nullptr, "no output but errors", "[-q]"},
+    {{"precision", nullptr}, "P", "the tuning step in kHz (default 62.5)", "[--precision 50|31.25|62.5]"},
+    {{"fast", nullptr}, nullptr, "fast tuning (low quality)", "[--fast]"},
+    {{"pll-off", nullptr}, nullptr, "the PLL switched off", "[--pll-off]"},
+    {{"h", "help"}, nullptr, "this text, or a command's own with the command", nullptr},
+    {{"version", nullptr}, nullptr, "the version", nullptr},
 };
 
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -55,6 +54,31 @@ std::string Owners(std::string_view option) {
         text += owners[i];
     }
     return text;
+}
+
+// The global options' values into the invocation; the reason when one
+// makes no sense.
+std::optional<std::string> ReadGlobalOptions(const QCommandLineParser& parser, Invocation& in) {
+    const auto text = [&](const char* name) {
+        return parser.isSet(name) ? std::optional<std::string>(parser.value(name).toStdString()) : std::nullopt;
+    };
+    in.config = text("config");
+    in.driver = text("driver");
+    in.json = parser.isSet("json");
+    in.quiet = parser.isSet("q");
+    in.fast = parser.isSet("fast");
+    in.pllOff = parser.isSet("pll-off");
+    if (const auto p = text("precision")) {
+        // kHz, written as the precision list writes its entries: "50", "31.25", "62.5".
+        in.precision = -1;
+        for (std::size_t i = 0; i < kTuningSteps.size(); ++i) {
+            if (*p == FormatFreq(kTuningSteps[i] * 1000)) in.precision = static_cast<int>(i);
+        }
+        if (in.precision < 0) return "--precision takes 50, 31.25 or 62.5";
+    }
+    if (in.config && in.config->empty()) return "--config needs a file name";
+    if (in.driver && in.driver->empty()) return "--driver needs a driver name";
+    return std::nullopt;
 }
 
 // Options and their help, the help in a column two blanks past the longest
@@ -89,13 +113,21 @@ const Command* FindCommand(std::string_view name) {
     return nullptr;
 }
 
+std::string UsageLine() {
+    std::string text = "Usage: rastelctl";
+    for (const GlobalOption& o : kGlobal) {
+        if (o.usage) (text += ' ') += o.usage;
+    }
+    return text + "\n                 COMMAND [ARGUMENTS]\n";
+}
+
 int Usage(const std::string& why) {
-    std::fprintf(stderr, "rastelctl: %s\n%s", why.c_str(), kUsageLine);
+    std::fprintf(stderr, "rastelctl: %s\n%s", why.c_str(), UsageLine().c_str());
     return kUsage;
 }
 
 std::string GeneralHelp() {
-    std::string text = std::string(kUsageLine) + "Tunes an FI1216-class PAL TV tuner over the I2C bus, from a terminal.\n\nCommands:\n";
+    std::string text = UsageLine() + "Tunes an FI1216-class PAL TV tuner over the I2C bus, from a terminal.\n\nCommands:\n";
     for (const Command* c : Commands()) {
         std::string head = "  ";
         head += c->name;
@@ -163,7 +195,7 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments) {
     const auto usage = [&](std::string why) {
         parsed.action = Parsed::Action::Usage;
         parsed.text = std::move(why);
-        return parsed;
+        return std::move(parsed);
     };
 
     QCommandLineParser parser;
@@ -208,49 +240,16 @@ Parsed ParseCommandLine(const std::vector<std::string>& arguments) {
         for (const CommandOption& o : in.command->options) own = own || o.name == name;
         if (!own) return usage(Dashed(name) + " goes with " + Owners(name));
     }
-    const auto text = [&](const char* name) {
-        return parser.isSet(name) ? std::optional<std::string>(parser.value(name).toStdString()) : std::nullopt;
-    };
-    in.config = text("config");
-    in.driver = text("driver");
-    in.json = parser.isSet("json");
-    in.quiet = parser.isSet("q");
-    in.fast = parser.isSet("fast");
-    in.pllOff = parser.isSet("pll-off");
-    if (const auto p = text("precision")) {
-        // kHz, written as the precision list writes its entries: "50", "31.25", "62.5".
-        in.precision = -1;
-        for (std::size_t i = 0; i < kTuningSteps.size(); ++i) {
-            if (*p == FormatFreq(kTuningSteps[i] * 1000)) in.precision = static_cast<int>(i);
-        }
-        if (in.precision < 0) return usage("--precision takes 50, 31.25 or 62.5");
+    if (auto why = ReadGlobalOptions(parser, in)) return usage(std::move(*why));
+
+    // The command's own options go to its check as they were given.
+    GivenOptions given;
+    for (const CommandOption& o : in.command->options) {
+        if (parser.isSet(Q(o.name))) given.Set(o.name, parser.value(Q(o.name)).toStdString());
     }
-    if (in.config && in.config->empty()) return usage("--config needs a file name");
-    if (in.driver && in.driver->empty()) return usage("--driver needs a driver name");
-    in.from = text("from");
-    in.format = text("format");
-    in.output = text("o");
-    in.listen = text("listen");
-    in.frames = text("frames");
-    in.thumbnails = text("thumbnails");
-    in.needPicture = parser.isSet("need-picture");
-    in.watch = parser.isSet("watch");
-    in.channel = parser.isSet("channel");
-    if (const auto ms = text("interval")) {
-        in.intervalGiven = true;
-        const auto n = Number(*ms);
-        if (!n || *n < 1 || *n > 60000 || *n != std::floor(*n)) return usage("--interval takes 1 to 60000 ms");
-        in.intervalMs = static_cast<int>(*n);
-    }
-    if (in.from) {
-        in.fromMHz = Number(*in.from);
-        if (!in.fromMHz || !InTunerRange(*in.fromMHz)) {
-            return usage("--from takes a frequency of 48.25 to 855.25 MHz, not " + *in.from);
-        }
-    }
-    if (in.intervalGiven && !in.watch) return usage("--interval goes with --watch: without it status reads once");
     std::string why;
-    if (!in.command->check(in, why)) return usage(why);
+    parsed.task = in.command->check(in, given, why);
+    if (!parsed.task) return usage(why);
     return parsed;
 }
 

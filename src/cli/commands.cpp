@@ -5,7 +5,7 @@ namespace rastel::cli {
 
 extern const Command kProbe, kTune, kStatus, kStep, kSearch, kSurvey, kSnapshot, kChannels, kServe;
 
-bool TakesNoWords(Invocation& in, std::string& why) {
+bool TakesNoWords(const Invocation& in, std::string& why) {
     if (in.words.empty()) return true;
     why = std::string(in.command->name) + " takes no arguments";
     return false;

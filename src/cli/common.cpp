@@ -14,12 +14,19 @@
 
 namespace rastel::cli {
 
-std::unique_ptr<Opened> Opened::Open(const Invocation& in, int& exitCode, bool serving) {
+std::unique_ptr<Opened> Opened::Open(const Invocation& in, int& exitCode) { return OpenStation(in, false, std::nullopt, exitCode); }
+
+std::unique_ptr<Opened> Opened::OpenToServe(const Invocation& in, const std::optional<std::string>& listen, int& exitCode) {
+    return OpenStation(in, true, listen, exitCode);
+}
+
+std::unique_ptr<Opened> Opened::OpenStation(const Invocation& in, bool serving, const std::optional<std::string>& listen,
+                                            int& exitCode) {
     SettingsRequest request;
     request.configPath = in.config;
     request.driver = in.driver;
     if (serving) {
-        request.listen = in.listen;
+        request.listen = listen;
         request.defaultListen = "127.0.0.1:4532";
     }
     const SettingsLoad load = LoadStationSettings(request);
@@ -54,6 +61,14 @@ std::unique_ptr<Opened> Opened::Open(const Invocation& in, int& exitCode, bool s
     station.AssumeSettings(in.precision, in.fast, in.pllOff);
     station.LoadChannelTable();
     return opened;
+}
+
+bool ReadFrom(const GivenOptions& given, std::optional<double>& mhz, std::string& why) {
+    const std::optional<std::string> from = given.Value("from");
+    if (!from) return true;
+    mhz = Number(*from);
+    if (!mhz || !InTunerRange(*mhz)) return why = "--from takes a frequency of 48.25 to 855.25 MHz, not " + *from, false;
+    return true;
 }
 
 int Opened::Finish() const {

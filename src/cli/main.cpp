@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         case rastel::cli::Parsed::Action::Help:
         case rastel::cli::Parsed::Action::Version: rastel::cli::Print(parsed.text); break;
         case rastel::cli::Parsed::Action::Usage: return rastel::cli::Usage(parsed.text);
-        case rastel::cli::Parsed::Action::Run: status = parsed.invocation.command->run(parsed.invocation); break;
+        case rastel::cli::Parsed::Action::Run: status = parsed.task->Run(parsed.invocation); break;
     }
     // Output that was lost is a failure whatever the command did ("channels > /dev/full").
     std::string why;

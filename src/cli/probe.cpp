@@ -9,7 +9,11 @@ namespace rastel::cli {
 
 namespace {
 
-int Run(const Invocation& in) {
+struct ProbeTask final : Task {
+    int Run(const Invocation& in) const override;
+};
+
+int ProbeTask::Run(const Invocation& in) const {
     int exitCode = kDone;
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
@@ -24,8 +28,13 @@ int Run(const Invocation& in) {
     return kDone;
 }
 
+std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions&, std::string& why) {
+    if (!TakesNoWords(in, why)) return nullptr;
+    return std::make_unique<ProbeTask>();
+}
+
 }  // namespace
 
-extern const Command kProbe{"probe", "", "find the tuner; prints its address (0xC0)", {}, TakesNoWords, Run};
+extern const Command kProbe{"probe", "", "find the tuner; prints its address (0xC0)", {}, Check};
 
 }  // namespace rastel::cli

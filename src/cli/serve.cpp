@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <csignal>
 
-#include "cli/cli.h"
+#include "cli/serve.h"
 #include "common/format_freq.h"
 
 namespace rastel::cli {
@@ -20,7 +20,9 @@ std::string StatusLine(const Station& station) {
            std::to_string(station.RemotePort()) + " is the remote control's port";
 }
 
-int Run(const Invocation& in) {
+}  // namespace
+
+int ServeTask::Run(const Invocation& in) const {
     int qtArgc = 1;
     char name[] = "rastelctl";
     char* qtArgv[] = {name, nullptr};
@@ -29,7 +31,7 @@ int Run(const Invocation& in) {
     // Sockets handed over by systemd (or systemd-socket-activate) are taken
     // before anything else could open a file on their numbers.
     const int handed = sd_listen_fds(1);
-    auto opened = Opened::Open(in, exitCode, true);
+    auto opened = Opened::OpenToServe(in, listen, exitCode);
     if (!opened) return exitCode;
     Station& station = opened->station();
     opened->view().SetEventLoop(true);
@@ -38,7 +40,7 @@ int Run(const Invocation& in) {
         for (int fd = SD_LISTEN_FDS_START; fd < SD_LISTEN_FDS_START + handed; ++fd) {
             if (!station.AdoptRemoteSocket(fd)) {
                 Say(Severity::Error, "remote control: socket " + std::to_string(fd) +
-                                          " handed over is no listening stream socket");
+                                         " handed over is no listening stream socket");
                 return kCannotListen;
             }
         }
@@ -69,13 +71,21 @@ int Run(const Invocation& in) {
     return interrupted ? InterruptedExit() : kDone;
 }
 
+namespace {
+
+std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
+    if (!TakesNoWords(in, why)) return nullptr;
+    auto task = std::make_unique<ServeTask>();
+    task->listen = given.Value("listen");
+    return task;
+}
+
 }  // namespace
 
 extern const Command kServe{"serve",
                             "[--listen HOST:PORT]",
                             "the remote control (rigctld protocol) without a window; socket activation too",
                             {{"listen", "HOST:PORT", "instead of Listen= in ativideo.ini (default 127.0.0.1:4532)"}},
-                            TakesNoWords,
-                            Run};
+                            Check};
 
 }  // namespace rastel::cli

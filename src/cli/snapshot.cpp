@@ -4,8 +4,9 @@
 #include <QJsonObject>
 #include <cstdio>
 
-#include "cli/cli.h"
+#include "cli/snapshot.h"
 #include "common/format_freq.h"
+#include "common/output_file.h"
 #include "picture/png_file.h"
 
 namespace rastel::cli {
@@ -32,85 +33,91 @@ bool NamesPng(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-bool Check(Invocation& in, std::string& why) {
-    if (in.words.size() > 1) return why = "snapshot takes at most one frequency or channel", false;
-    if (!in.output) return why = "snapshot needs -o FILE.png", false;
-    if (!NamesPng(*in.output)) return why = "snapshot writes PNG, but " + *in.output + " does not end in .png", false;
-    in.settleFrames = kDefaultSettleFrames;
-    if (in.frames) {
-        const auto n = Number(*in.frames);
-        if (!n || *n < 1 || *n > 1000 || *n != static_cast<int>(*n)) return why = "--frames takes 1 to 1000", false;
-        in.settleFrames = static_cast<int>(*n);
+std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
+    auto task = std::make_unique<SnapshotTask>();
+    if (!ReadFrom(given, task->fromMHz, why)) return nullptr;
+    task->channel = given.Has("channel");
+    if (in.words.size() > 1) return why = "snapshot takes at most one frequency or channel", nullptr;
+    const std::optional<std::string> output = given.Value("o");
+    if (!output) return why = "snapshot needs -o FILE.png", nullptr;
+    if (!NamesPng(*output)) return why = "snapshot writes PNG, but " + *output + " does not end in .png", nullptr;
+    task->output = *output;
+    task->settleFrames = kDefaultSettleFrames;
+    if (const auto frames = given.Value("frames")) {
+        const auto n = Number(*frames);
+        if (!n || *n < 1 || *n > 1000 || *n != static_cast<int>(*n)) return why = "--frames takes 1 to 1000", nullptr;
+        task->settleFrames = static_cast<int>(*n);
     }
-    return in.words.empty() || CheckTuneWord(in, in.words[0], why);
+    if (!in.words.empty() && !CheckTuneWord(in.words[0], task->channel, task->word.emplace(), why)) return nullptr;
+    return task;
 }
 
-int Run(const Invocation& in) {
-    OutputFile output;
+}  // namespace
+
+int SnapshotTask::Run(const Invocation& in) const {
+    OutputFile file;
     std::string why;
-    if (!output.Open(*in.output, why)) {
-        Say(Severity::Error, "cannot write " + *in.output + ": " + why);
+    if (!file.Open(output, why)) {
+        Say(Severity::Error, "cannot write " + output + ": " + why);
         return kTransferFailed;
     }
     int exitCode = kDone;
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
     Station& station = opened->station();
-    if (!in.words.empty()) TuneAsAsked(in, station);
+    if (word) TuneAsAsked(in, *word, fromMHz, station);
 
     // The station has said why on stderr already.
     std::unique_ptr<PictureLease> lease = station.LeasePicture(nullptr, why);
     if (!lease) {
-        output.Abandon();
+        file.Abandon();
         return kNoPicture;
     }
     SharedShot shot;
     const std::uint64_t first = lease->Frames();
     bool taken = false;
-    for (auto due = std::chrono::steady_clock::now() + kFramesDue + std::chrono::milliseconds(40) * in.settleFrames;
+    for (auto due = std::chrono::steady_clock::now() + kFramesDue + std::chrono::milliseconds(40) * settleFrames;
          !taken && !interrupted && lease->Lost().empty() && std::chrono::steady_clock::now() < due;) {
-        taken = lease->WaitFor(first + static_cast<std::uint64_t>(in.settleFrames), std::chrono::milliseconds(100), shot);
+        taken = lease->WaitFor(first + static_cast<std::uint64_t>(settleFrames), std::chrono::milliseconds(100), shot);
     }
     const std::string lost = lease->Lost();
     lease.reset();
     if (interrupted) {
-        output.Abandon();
+        file.Abandon();
         return InterruptedExit();
     }
     if (!taken) {
-        output.Abandon();
+        file.Abandon();
         Say(Severity::Error, lost.empty() ? "no frame came from the picture device" : lost);
         return kNoPicture;
     }
     std::string encodeError;
     const std::vector<std::uint8_t> png = EncodePng(shot->frame, &encodeError);
     if (png.empty()) {
-        output.Abandon();
+        file.Abandon();
         Say(Severity::Error, encodeError);
         return kNoPicture;
     }
-    if (!output.Commit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
-        Say(Severity::Error, "cannot write " + *in.output + ": " + why);
+    if (!file.Commit(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), why)) {
+        Say(Severity::Error, "cannot write " + output + ": " + why);
         return kTransferFailed;
     }
     if (!in.quiet) {
         if (in.json) {
-            QJsonObject object{{"file", QString::fromLocal8Bit(in.output->c_str())},
+            QJsonObject object{{"file", QString::fromLocal8Bit(output.c_str())},
                                {"width", shot->frame.width},
                                {"height", shot->frame.height}};
-            if (!in.words.empty()) object["frequency_mhz"] = JsonMHz(station.State().LastFreq);
+            if (word) object["frequency_mhz"] = JsonMHz(station.State().LastFreq);
             AddPicture(object, *shot);
             PrintJson(object);
         } else {
-            std::string text = "file: " + *in.output + "\n";
-            if (!in.words.empty()) text += "frequency: " + FormatFreq(station.State().LastFreq) + " MHz\n";
+            std::string text = "file: " + output + "\n";
+            if (word) text += "frequency: " + FormatFreq(station.State().LastFreq) + " MHz\n";
             Print(text + PictureLines(*shot));
         }
     }
     return opened->Finish();
 }
-
-}  // namespace
 
 extern const Command kSnapshot{"snapshot",
                                "[FREQ|CHANNEL] -o FILE.png [--frames N] [--channel] [--from F]",
@@ -119,7 +126,6 @@ extern const Command kSnapshot{"snapshot",
                                 {"frames", "N", "frames to let pass before the one written (default 5)"},
                                 kChannelOption,
                                 kFromOption},
-                               Check,
-                               Run};
+                               Check};
 
 }  // namespace rastel::cli

@@ -1,10 +1,11 @@
 // status: lock, AFC level and status byte, once or as they change.
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
-#include "cli/cli.h"
+#include "cli/status.h"
 #include "common/sys.h"
 #include "tuner/tuner.h"
 
@@ -45,7 +46,9 @@ struct Shown {
     }
 };
 
-int Run(const Invocation& in) {
+}  // namespace
+
+int StatusTask::Run(const Invocation& in) const {
     int exitCode = kDone;
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
@@ -81,12 +84,27 @@ int Run(const Invocation& in) {
             PrintStatus(in, now.read, withPicture ? picture.get() : nullptr);
             shown = now;
         }
-        if (!in.watch) return opened->Finish();
-        for (int waited = 0; waited < in.intervalMs && !interrupted; waited += 10) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, in.intervalMs - waited)));
+        if (!watch) return opened->Finish();
+        for (int waited = 0; waited < intervalMs && !interrupted; waited += 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, intervalMs - waited)));
         }
         if (interrupted) return InterruptedExit();
     }
+}
+
+namespace {
+
+std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
+    auto task = std::make_unique<StatusTask>();
+    task->watch = given.Has("watch");
+    if (const auto ms = given.Value("interval")) {
+        const auto n = Number(*ms);
+        if (!n || *n < 1 || *n > 60000 || *n != std::floor(*n)) return why = "--interval takes 1 to 60000 ms", nullptr;
+        if (!task->watch) return why = "--interval goes with --watch: without it status reads once", nullptr;
+        task->intervalMs = static_cast<int>(*n);
+    }
+    if (!TakesNoWords(in, why)) return nullptr;
+    return task;
 }
 
 }  // namespace
@@ -96,7 +114,6 @@ extern const Command kStatus{"status",
                              "lock, AFC level and status byte; the picture's class and flags where there is one",
                              {{"watch", "", "go on reading, and print each change"},
                               {"interval", "MS", "between two reads when watching (default 100)"}},
-                             TakesNoWords,
-                             Run};
+                             Check};
 
 }  // namespace rastel::cli

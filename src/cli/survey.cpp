@@ -4,9 +4,11 @@
 
 #include <cstdio>
 
-#include "cli/cli.h"
+#include "cli/survey.h"
 #include "common/format_freq.h"
+#include "common/output_file.h"
 #include "picture/png_file.h"
+#include "remote/survey_lines.h"
 
 namespace rastel::cli {
 
@@ -57,31 +59,37 @@ const char* FormatWord(SurveyFormat format) {
     return "";
 }
 
-bool Check(Invocation& in, std::string& why) {
+std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
+    auto task = std::make_unique<SurveyTask>();
+    if (!ReadFrom(given, task->fromMHz, why)) return nullptr;
     if (in.words.size() > 1 || (in.words.size() == 1 && in.words[0] != "1" && in.words[0] != "2" && in.words[0] != "3")) {
-        return why = "survey takes a band: 1, 2 or 3, or none for all", false;
+        return why = "survey takes a band: 1, 2 or 3, or none for all", nullptr;
     }
-    in.band = in.words.empty() ? 0 : in.words[0][0] - '0';
-    if (in.format) {
-        in.surveyFormat = FormatByName(*in.format);
-        if (!in.surveyFormat) return why = "--format takes tvtime, xawtv, csv, json or html", false;
+    task->band = in.words.empty() ? 0 : in.words[0][0] - '0';
+    const std::optional<std::string> format = given.Value("format");
+    if (format) {
+        task->format = FormatByName(*format);
+        if (!task->format) return why = "--format takes tvtime, xawtv, csv, json or html", nullptr;
     } else if (in.json) {
-        in.surveyFormat = SurveyFormat::Json;
+        task->format = SurveyFormat::Json;
     }
     // A name that says what the file is for (stationlist.xml is tvtime's)
     // never gets another format: the program that reads it would choke.
-    if (in.output) {
-        const std::optional<SurveyFormat> named = FormatForFile(*in.output);
-        if (in.surveyFormat && named && *in.surveyFormat != *named) {
-            return why = std::string(in.format ? "--format " + *in.format : std::string("--json")) + " asks for " +
-                         FormatWord(*in.surveyFormat) + ", but " + *in.output + " is a " + FormatWord(*named) +
+    task->output = given.Value("o");
+    if (task->output) {
+        const std::optional<SurveyFormat> named = FormatForFile(*task->output);
+        if (task->format && named && *task->format != *named) {
+            return why = std::string(format ? "--format " + *format : std::string("--json")) + " asks for " +
+                         FormatWord(*task->format) + ", but " + *task->output + " is a " + FormatWord(*named) +
                          " file by its name: drop one, or name the file for what it holds",
-                   false;
+                   nullptr;
         }
-        if (!in.surveyFormat) in.surveyFormat = named;
+        if (!task->format) task->format = named;
     }
-    if (in.thumbnails && in.thumbnails->empty()) return why = "--thumbnails needs a folder", false;
-    return true;
+    task->thumbnails = given.Value("thumbnails");
+    if (task->thumbnails && task->thumbnails->empty()) return why = "--thumbnails needs a folder", nullptr;
+    task->needPicture = given.Has("need-picture");
+    return task;
 }
 
 // Each station's thumbnail as a PNG of its own in the folder, each said on
@@ -101,17 +109,19 @@ bool WriteThumbnails(OutputFolder& folder, const std::string& where, const std::
     return all;
 }
 
-int Run(const Invocation& in) {
+}  // namespace
+
+int SurveyTask::Run(const Invocation& in) const {
     // Both checked before thousands of transfers, not after them.
-    OutputFile output;
-    OutputFolder thumbnails;
+    OutputFile file;
+    OutputFolder folder;
     std::string why;
-    if (in.output && !output.Open(*in.output, why)) {
-        Say(Severity::Error, "cannot write " + *in.output + ": " + why);
+    if (output && !file.Open(*output, why)) {
+        Say(Severity::Error, "cannot write " + *output + ": " + why);
         return kTransferFailed;
     }
-    if (in.thumbnails && !thumbnails.Open(*in.thumbnails, why)) {
-        Say(Severity::Error, "cannot write thumbnails in " + *in.thumbnails + ": " + why);
+    if (thumbnails && !folder.Open(*thumbnails, why)) {
+        Say(Severity::Error, "cannot write thumbnails in " + *thumbnails + ": " + why);
         return kTransferFailed;
     }
     int exitCode = kDone;
@@ -119,57 +129,54 @@ int Run(const Invocation& in) {
     if (!opened) return exitCode;
     Station& station = opened->station();
     // With --from the survey puts the tuner back there, as the window does.
-    if (in.fromMHz) station.AssumeTuned(*in.fromMHz, *in.fromMHz);
+    if (fromMHz) station.AssumeTuned(*fromMHz, *fromMHz);
     SurveyResult result;
     {
         ProgressBar progress;
         station.SetSurveyListener(&progress);
-        if (auto r = station.RunSurvey(in.band, in.needPicture ? std::optional<bool>(true) : std::nullopt)) result = std::move(*r);
+        if (auto r = station.RunSurvey(band, needPicture ? std::optional<bool>(true) : std::nullopt)) result = std::move(*r);
         station.SetSurveyListener(nullptr);
     }
     // The station has said why. A survey that failed, or one that kept
     // carriers it was asked to leave out, is no list to write anywhere.
     if (!result.error.empty()) {
-        output.Abandon();
+        file.Abandon();
         return kTransferFailed;
     }
     if (result.PictureNeededButLost()) {
-        output.Abandon();
+        file.Abandon();
         return kNoPicture;
     }
     SurveyExtras extras;
     extras.samples = &result.samples;
-    if (in.band) extras.lowMHz = kBands[in.band - 1].Low, extras.highMHz = kBands[in.band - 1].High;
+    if (band) extras.lowMHz = kBands[band - 1].Low, extras.highMHz = kBands[band - 1].High;
     // A thumbnail that cannot be written costs the survey nothing: the
     // stations still go where they were to go, named without thumbnails.
-    const bool thumbnailsLost = in.thumbnails && result.Whole() && !WriteThumbnails(thumbnails, *in.thumbnails, result.stations);
-    extras.thumbnailFiles = in.thumbnails && result.Whole() && !thumbnailsLost;
-    const std::string text =
-        in.surveyFormat ? WriteSurvey(*in.surveyFormat, result.stations, extras) : SurveyLines(result.stations);
-    if (in.output && !result.Whole()) {
+    const bool thumbnailsLost = thumbnails && result.Whole() && !WriteThumbnails(folder, *thumbnails, result.stations);
+    extras.thumbnailFiles = thumbnails && result.Whole() && !thumbnailsLost;
+    const std::string text = format ? WriteSurvey(*format, result.stations, extras) : SurveyLines(result.stations);
+    if (output && !result.Whole()) {
         // Part of a survey must not replace a whole one.
-        output.Abandon();
+        file.Abandon();
         Print(text);
         Say(Severity::Warning, std::string(result.stopped ? "the survey was stopped" : "the survey ended at failed transfers") +
-                                    ": " + *in.output + " is left as it was; the " + Stations(result.stations.size()) +
-                                    " found so far are on standard output");
-    } else if (in.output) {
-        if (!output.Commit(text, why)) {
-            Say(Severity::Error, "cannot write " + *in.output + ": " + why);
+                                   ": " + *output + " is left as it was; the " + Stations(result.stations.size()) +
+                                   " found so far are on standard output");
+    } else if (output) {
+        if (!file.Commit(text, why)) {
+            Say(Severity::Error, "cannot write " + *output + ": " + why);
             return kTransferFailed;
         }
-        if (!in.quiet) Say(Severity::Notice, Stations(result.stations.size()) + " written to " + *in.output);
+        if (!in.quiet) Say(Severity::Notice, Stations(result.stations.size()) + " written to " + *output);
     } else if (!in.quiet) {
         Print(text);
     }
-    if (!in.fromMHz && result.Whole() && !in.quiet) {
+    if (!fromMHz && result.Whole() && !in.quiet) {
         Say(Severity::Notice, "the tuner was left at " + FormatFreq(station.State().LastFreq) + " MHz (--from FREQ puts it back there)");
     }
     const int finished = opened->Finish();
     return finished == kDone && thumbnailsLost ? kTransferFailed : finished;
 }
-
-}  // namespace
 
 extern const Command kSurvey{"survey",
                              "[1|2|3] [--format tvtime|xawtv|csv|json|html] [-o FILE] [--from F] [--need-picture] [--thumbnails DIR]",
@@ -179,7 +186,6 @@ extern const Command kSurvey{"survey",
                               {"thumbnails", "DIR", "each station's picture as a PNG in DIR (0175.2500MHz-E5.png), named in the JSON"},
                               {"o", "FILE", "write the stations to FILE instead of the terminal"},
                               {"from", "FREQ", "where the tuner stands now, MHz: it is put back there at the end"}},
-                             Check,
-                             Run};
+                             Check};
 
 }  // namespace rastel::cli

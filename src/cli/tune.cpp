@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "cli/cli.h"
+#include "cli/tune.h"
 #include "common/format_freq.h"
 #include "tuning/channel_table.h"
 
@@ -27,19 +27,19 @@ std::optional<double> Megahertz(std::string text) {
 // A word is a frequency in MHz when it is a number, and a channel's name
 // otherwise; --channel takes it as a name whatever it is ("--channel 21").
 // A number that is also a channel's name is taken as MHz, and says so.
-bool CheckTuneWord(Invocation& in, const std::string& what, std::string& why) {
+bool CheckTuneWord(const std::string& what, bool channel, TuneWord& into, std::string& why) {
     TuningState table;
     BuildChannelTable(table);
     const int line = ChannelLineByName(table, what);
-    if (in.channel) {
+    if (channel) {
         if (!line) return why = "no such channel: " + what + " (rastelctl channels lists them)", false;
-        in.tuneLine = line;
+        into.line = line;
         return true;
     }
-    in.tuneMHz = Megahertz(what);
-    if (!in.tuneMHz) {
+    into.mhz = Megahertz(what);
+    if (!into.mhz) {
         if (line) {
-            in.tuneLine = line;
+            into.line = line;
             return true;
         }
         std::string pointed = what;
@@ -51,43 +51,47 @@ bool CheckTuneWord(Invocation& in, const std::string& what, std::string& why) {
     }
     const std::string channelHint =
         line ? "; --channel " + what + " tunes channel " + what + " (" + FormatFreq(table.Channels[line].Freq) + " MHz)" : "";
-    if (!InTunerRange(*in.tuneMHz)) {
-        if (InTunerRange(*in.tuneMHz / 1e6)) {
-            return why = what + " looks like Hz: tune takes MHz (" + FormatFreq(*in.tuneMHz / 1e6) + ")", false;
+    if (!InTunerRange(*into.mhz)) {
+        if (InTunerRange(*into.mhz / 1e6)) {
+            return why = what + " looks like Hz: tune takes MHz (" + FormatFreq(*into.mhz / 1e6) + ")", false;
         }
         return why = what + " MHz is outside the tuner's range, 48.25 to 855.25 MHz" + channelHint, false;
     }
-    if (line) in.note = what + " taken as " + FormatFreq(*in.tuneMHz) + " MHz" + channelHint;
+    if (line) into.note = what + " taken as " + FormatFreq(*into.mhz) + " MHz" + channelHint;
     return true;
 }
 
-void TuneAsAsked(const Invocation& in, Station& station) {
-    if (!in.note.empty() && !in.quiet) Say(Severity::Notice, in.note);
+void TuneAsAsked(const Invocation& in, const TuneWord& word, std::optional<double> fromMHz, Station& station) {
+    if (!word.note.empty() && !in.quiet) Say(Severity::Notice, word.note);
     const TuningState& s = station.State();
-    const double target = in.tuneLine ? s.Channels[in.tuneLine].Freq : *in.tuneMHz;
+    const double target = word.line ? s.Channels[word.line].Freq : *word.mhz;
     // Without --from the tuner's frequency is unknown: one message, divider first.
-    station.AssumeTuned(in.fromMHz.value_or(target), in.fromMHz.value_or(-1.0));
-    if (in.tuneLine) {
-        station.PickChannel(in.tuneLine);
+    station.AssumeTuned(fromMHz.value_or(target), fromMHz.value_or(-1.0));
+    if (word.line) {
+        station.PickChannel(word.line);
     } else {
         station.TuneTo(target);
     }
 }
 
-namespace {
-
-bool Check(Invocation& in, std::string& why) {
-    if (in.words.size() != 1) return why = "tune takes one frequency or channel", false;
-    return CheckTuneWord(in, in.words[0], why);
-}
-
-int Run(const Invocation& in) {
+int TuneTask::Run(const Invocation& in) const {
     int exitCode = kDone;
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
-    TuneAsAsked(in, opened->station());
+    TuneAsAsked(in, word, fromMHz, opened->station());
     PrintTuned(in, opened->station().State());
     return opened->Finish();
+}
+
+namespace {
+
+std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
+    auto task = std::make_unique<TuneTask>();
+    if (!ReadFrom(given, task->fromMHz, why)) return nullptr;
+    task->channel = given.Has("channel");
+    if (in.words.size() != 1) return why = "tune takes one frequency or channel", nullptr;
+    if (!CheckTuneWord(in.words[0], task->channel, task->word, why)) return nullptr;
+    return task;
 }
 
 }  // namespace
@@ -96,7 +100,6 @@ extern const Command kTune{"tune",
                            "FREQ|CHANNEL [--channel] [--from F]",
                            "tune to MHz (175.25) or a channel (E5, R6, SE7)",
                            {kChannelOption, kFromOption},
-                           Check,
-                           Run};
+                           Check};
 
 }  // namespace rastel::cli

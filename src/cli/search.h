@@ -1,0 +1,13 @@
+#pragma once
+// search: its options and what its check makes of them.
+#include "cli/cli.h"
+
+namespace rastel::cli {
+
+struct SearchTask final : Task {
+    double fromMHz = 0;  // --from, which it needs
+    int direction = 0;   // +1 up, -1 down
+    int Run(const Invocation& in) const override;
+};
+
+}  // namespace rastel::cli
