@@ -148,6 +148,8 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"snapshot", "-o", "x.png", "--frames", "0"}, Action::Usage, "--frames takes 1 to 1000", nullptr},
         {{"snapshot", "-o", "x.png", "--frames", "2.5"}, Action::Usage, "--frames takes 1 to 1000", nullptr},
         {{"snapshot", "E5", "E6", "-o", "x.png"}, Action::Usage, "snapshot takes at most one frequency or channel", nullptr},
+        {{"snapshot", "-o", "x.png", "--from", "170"}, Action::Usage, "--from needs a frequency or channel to tune to", nullptr},
+        {{"snapshot", "-o", "x.png", "--channel"}, Action::Usage, "--channel needs a frequency or channel to tune to", nullptr},
         {{"snapshot", "900", "-o", "x.png"}, Action::Usage, "900 MHz is outside the tuner's range", nullptr},
         {{"--frames", "3", "status"}, Action::Usage, "--frames goes with snapshot", nullptr},
         // snapshot writes PNG and nothing else: a name of another kind is refused.

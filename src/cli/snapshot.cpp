@@ -48,6 +48,11 @@ std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std
         if (!n || *n < 1 || *n > 1000 || *n != static_cast<int>(*n)) return why = "--frames takes 1 to 1000", nullptr;
         task->settleFrames = static_cast<int>(*n);
     }
+    // Both options say how to tune to the word; with no word the picture is
+    // taken where the tuner stands, and an option that would do nothing is
+    // refused rather than quietly dropped.
+    if (in.words.empty() && (task->fromMHz || task->channel))
+        return why = std::string(task->channel ? "--channel" : "--from") + " needs a frequency or channel to tune to", nullptr;
     if (!in.words.empty() && !CheckTuneWord(in.words[0], task->channel, task->word.emplace(), why)) return nullptr;
     return task;
 }
