@@ -17,8 +17,9 @@ void* SysMmap(void* address, std::size_t length, int protection, int flags, int 
 }
 int SysMunmap(void* address, std::size_t length) { return ::munmap(address, length); }
 int SysPoll(pollfd* fds, unsigned long count, int timeoutMs) { return ::poll(fds, count, timeoutMs); }
+ssize_t SysRead(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 }  // namespace
 
-SysCalls RealSysCalls() { return {SysOpen, SysIoctl, SysClose, SysMmap, SysMunmap, SysPoll}; }
+SysCalls RealSysCalls() { return {SysOpen, SysIoctl, SysClose, SysMmap, SysMunmap, SysPoll, SysRead}; }
 
 }  // namespace rastel::driver

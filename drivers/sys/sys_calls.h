@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <sys/types.h>
 
 struct pollfd;
 
@@ -15,6 +16,8 @@ struct SysCalls {
     void* (*mmap)(void* address, std::size_t length, int protection, int flags, int fd, long offset) = nullptr;
     int (*munmap)(void* address, std::size_t length) = nullptr;
     int (*poll)(pollfd* fds, unsigned long count, int timeoutMs) = nullptr;
+    // A radio node's RDS blocks, which it gives by read() alone.
+    ssize_t (*read)(int fd, void* buffer, std::size_t count) = nullptr;
 };
 
 // The C library's own.
