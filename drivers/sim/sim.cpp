@@ -3,11 +3,13 @@
 // PLL chip does and reports lock and AFC from a model of nearby transmitters.
 
 #include <rastel/i2c_request.h>
+#include <rastel/sim_rds.h>
 #include <rastel/sim_tuning.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "bus_timing.h"
 #include "faults.h"
 #include "pll/pll_decoder.h"
+#include "saa6588_model.h"
 #include "shared/request_check.h"
 #include "sim_config.h"
 #include "tuning_memory.h"
@@ -73,6 +76,14 @@ public:
         return pictureCarriers_.size();
     }
 
+    void TuneRds(const RastelSimRdsStation* s) {
+        std::optional<RdsProgramme> p;
+        if (s) p = RdsProgramme{s->PI, static_cast<std::uint8_t>(s->PTY & 0x1F), s->TP != 0, s->TA != 0,
+                                std::string(s->PS, strnlen(s->PS, sizeof s->PS - 1)),
+                                std::string(s->RT, strnlen(s->RT, sizeof s->RT - 1))};
+        rds_.Tune(std::move(p), std::chrono::steady_clock::now());
+    }
+
     void Stats(RastelSimCounters* out, bool reset) {
         if (out) {
             *out = counters_;
@@ -92,6 +103,10 @@ private:
         if (reads) ++counters_.Reads;
         if (!driver::RequestIsWellFormed(r, 0xFFFF)) return kBadRequest;
         if ((r.BusAddress & 1) && writes) return kBadRequest;  // a read address cannot take data
+        if (rds_.Answers(r.BusAddress)) {
+            rds_.Transfer(r, std::chrono::steady_clock::now());
+            return 0;
+        }
         if (r.BusAddress > 0xFF || !config_.Address || (r.BusAddress & 0xFE) != *config_.Address) {
             return kNoAcknowledge;
         }
@@ -121,6 +136,7 @@ private:
     TransferLog log_;
     TuningMemory memory_;
     RastelSimCounters counters_{};
+    Saa6588Model rds_{config_.Rds, config_.Seed, std::chrono::steady_clock::now()};
 };
 
 SimulatedTuner& Tuner() {
@@ -144,4 +160,8 @@ extern "C" __attribute__((visibility("default"))) void RastelSimStats(RastelSimC
 extern "C" __attribute__((visibility("default"))) size_t RastelSimTuning(double* tunedMHz, double* carriersMHz,
                                                                          size_t capacity) {
     return rastel::sim::Tuner().Tuning(tunedMHz, carriersMHz, capacity);
+}
+
+extern "C" __attribute__((visibility("default"))) void RastelSimRds(const RastelSimRdsStation* station) {
+    rastel::sim::Tuner().TuneRds(station);
 }

@@ -193,6 +193,7 @@ SimConfig ParseSimConfig(ValueSource lookup, void* context) {
                                                : where + "ignoring " + setting.key + "= entry " + r.piece + ": " + r.why);
         }
     }
+    ParseRdsSettings(lookup, context, c);
     return c;
 }
 

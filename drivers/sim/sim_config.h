@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "rds_settings.h"
+
 namespace rastel::sim {
 
 // How the simulated tuner behaves. Read from section [Simulator] of
@@ -23,6 +25,7 @@ struct SimConfig {
     std::string Log;                             // file that records every transfer
     std::vector<std::string> Problems;           // what was refused, each where it was read
     std::string SettingsPath;                    // the ativideo.ini read; empty: none
+    RdsSettings Rds;                             // the SAA6588 RDS decoder beside the tuner
 };
 
 // A raw value and where it was read: "FILE:LINE", or the environment
