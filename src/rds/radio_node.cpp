@@ -90,7 +90,7 @@ long RadioNodeSource::ReadReady(std::vector<v4l2_rds_data>* blocks) {
         for (; at + kBlockBytes <= got; at += kBlockBytes) {
             if (blocks) blocks->push_back({bytes[at], bytes[at + 1], bytes[at + 2]}), ++appended;
         }
-        partial_.assign(bytes + at, bytes + got);
+        if (partial_.empty()) partial_.assign(bytes + at, bytes + got);
         if (got < sizeof bytes) break;  // the driver had no more
     }
     return appended;

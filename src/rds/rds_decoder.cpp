@@ -9,6 +9,8 @@ namespace rastel {
 
 namespace {
 
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+
 std::string Trimmed(const std::uint8_t* text, std::size_t length, bool leading) {
     std::size_t begin = 0, end = length;
     while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
@@ -47,6 +49,9 @@ void RdsDecoder::Reset() {
     state_ = {};
     inGroup_ = 0;
     heard_.reset();
+    text_.reset();
+    confirmed_ = 0;
+    textVersionB_ = false;
 }
 
 bool RdsDecoder::Add(const v4l2_rds_data& block) {
@@ -82,8 +87,60 @@ bool RdsDecoder::Add(const v4l2_rds_data& block) {
         }
         heard_ = pi;
     }
+    const bool completed = rds_->rds_statistics.group_cnt != groups;
+    ConfirmText(completed ? v4l2_rds_get_group(rds_) : nullptr);
     Rebuild();
     return !SameTrust(before, state_);
+}
+
+void RdsDecoder::ConfirmText(const v4l2_rds_group* group) {
+    // The library joins blocks into a group by their numbers alone, and a
+    // gap of four blocks, or eight, leaves the numbers in order: the SAA6588
+    // keeps the last block it received while it misses some, and its reader
+    // (as the kernel's) drops a block whose number it has just seen, so a
+    // group's first blocks can meet another group's last. The library takes
+    // each character of the name only when it comes twice alike, which such
+    // a group does not survive; the radio text it takes as it comes, and
+    // would report whole a text with another group's characters in it. So
+    // the text it holds is shown once each of its segments has come again,
+    // alike, as the name's characters must.
+    const bool valid = rds_->valid_fields & V4L2_RDS_RT;
+    std::optional<std::string> text;
+    if (valid) text.emplace(reinterpret_cast<const char*>(rds_->rt), std::min<std::size_t>(rds_->rt_length, 64));
+    if (text != text_) {
+        // A new text, or none: the group that made it is its first hearing.
+        text_ = std::move(text);
+        confirmed_ = 0;
+        return;
+    }
+    if (!text_ || !group || group->group_id != 2) return;
+    const std::string& t = *text_;
+    const bool a = group->group_version == 'A';
+    textVersionB_ = !a;
+    const std::size_t perSegment = a ? 4 : 2;
+    const std::size_t segment = group->data_b_lsb & 0x0F;
+    const std::size_t first = segment * perSegment;
+    if (first > t.size()) return;  // a segment past the text's end says nothing of it
+    const std::uint8_t chars[4] = {a ? group->data_c_msb : group->data_d_msb, a ? group->data_c_lsb : group->data_d_lsb,
+                                   group->data_d_msb, group->data_d_lsb};
+    bool alike = true;
+    for (std::size_t i = 0; i < perSegment; ++i) {
+        const std::size_t at = first + i;
+        if (at < t.size()) alike = alike && chars[i] == static_cast<std::uint8_t>(t[at]);
+        else if (at == t.size()) alike = alike && chars[i] == kCarriageReturn;
+    }
+    confirmed_ = alike ? static_cast<std::uint16_t>(confirmed_ | 1u << segment) : 0;
+}
+
+bool RdsDecoder::TextConfirmed() const {
+    if (!text_) return false;
+    // The segments up to the one with the carriage return, or all sixteen
+    // of a text that fills them.
+    const std::size_t perSegment = textVersionB_ ? 2 : 4;
+    const std::size_t full = 16 * perSegment;
+    const std::size_t last = text_->size() < full ? text_->size() / perSegment : 15;
+    const std::uint16_t needed = static_cast<std::uint16_t>((2u << last) - 1);
+    return (confirmed_ & needed) == needed;
 }
 
 void RdsDecoder::Rebuild() {
@@ -101,7 +158,7 @@ void RdsDecoder::Rebuild() {
     // up to its carriage return or its last segment.
     state_.psComplete = valid & V4L2_RDS_PS;
     state_.ps = state_.psComplete ? Trimmed(rds_->ps, 8, true) : std::string();
-    state_.rtComplete = valid & V4L2_RDS_RT;
+    state_.rtComplete = (valid & V4L2_RDS_RT) && TextConfirmed();
     state_.rt = state_.rtComplete ? Trimmed(rds_->rt, std::min<std::size_t>(rds_->rt_length, 64), false) : std::string();
 }
 

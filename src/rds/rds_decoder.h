@@ -7,6 +7,7 @@
 #include <string>
 
 struct v4l2_rds;
+struct v4l2_rds_group;
 
 namespace rastel {
 
@@ -43,8 +44,10 @@ std::string RdsPtyName(std::uint8_t pty);
 
 // Blocks (as a radio node's read() gives them, or as the SAA6588 reader
 // makes them) decoded by libv4l2rds: its own rules decide when a field is
-// valid and when a name is complete. One rule of our own lies on top, for a
-// change of station (see Add).
+// valid and when a name is complete. Two rules of our own lie on top, where
+// the library would report a text or a name that was not received whole:
+// for a change of station, and for a radio text whose groups were joined
+// across a gap (see Add).
 class RdsDecoder {
 public:
     RdsDecoder();
@@ -60,6 +63,8 @@ public:
     void Reset();
 
 private:
+    void ConfirmText(const v4l2_rds_group* group);  // group: the one just completed, if any
+    bool TextConfirmed() const;
     void Rebuild();
 
     v4l2_rds* rds_;
@@ -70,6 +75,11 @@ private:
     std::size_t inGroup_ = 0;
     // The PI of the groups the decoder's names were gathered from.
     std::optional<std::uint16_t> heard_;
+    // The radio text the library holds as complete, and which of its
+    // segments have come again since, alike (bit n: segment n).
+    std::optional<std::string> text_;
+    std::uint16_t confirmed_ = 0;
+    bool textVersionB_ = false;  // its groups are 2B: two characters a segment
 };
 
 }  // namespace rastel
