@@ -1,0 +1,2 @@
+// Must not build: the RDS room sees no Qt.
+#include <QObject>
