@@ -10,5 +10,6 @@ void BenchInput(int runs);
 void BenchRemote(int runs);
 void BenchSurvey(int runs);
 void BenchPicture(int runs);
+void BenchRadio(int runs);
 
 }  // namespace rastel::bench

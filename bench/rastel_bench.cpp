@@ -4,7 +4,7 @@
 //
 //   build/bin/rastel_bench [runs] [part...]    runs: default 5; parts: startup
 //                                              search idle input remote survey
-//                                              picture (default all)
+//                                              picture radio (default all)
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -62,5 +62,6 @@ int main(int argc, char** argv) {
     if (wanted("remote")) rastel::bench::BenchRemote(runs);
     if (wanted("survey")) rastel::bench::BenchSurvey(runs);
     if (wanted("picture")) rastel::bench::BenchPicture(runs);
+    if (wanted("radio")) rastel::bench::BenchRadio(runs);
     return 0;
 }

@@ -63,9 +63,10 @@ public:
     void Reset();
 
 private:
-    void ConfirmText(const v4l2_rds_group* group);  // group: the one just completed, if any
+    void ConfirmText(const v4l2_rds_group& completed);
     bool TextConfirmed() const;
-    void Rebuild();
+    // What is trusted, from the library's handle; true when it changed.
+    bool Rebuild();
 
     v4l2_rds* rds_;
     RdsState state_;
