@@ -73,7 +73,7 @@ void BenchRadio(int runs) {
             const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - began).count();
             perBlock.push_back(ns / static_cast<double>(blocks.size()));
             groups = decoder.State().groups;
-            shown = decoder.State().ps + " / " + std::to_string(changes) + " changes";
+            shown = "\"" + decoder.State().ps + "\" shown, " + std::to_string(changes) + " changes of what is trusted";
             // The library alone, for what our rules on top of it cost.
             v4l2_rds* alone = v4l2_rds_create(false);
             std::vector<v4l2_rds_data> given = blocks;
