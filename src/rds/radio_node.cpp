@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace rastel {
 
@@ -16,6 +18,7 @@ static_assert(kBlockBytes == 3, "a block is three bytes on the wire of read()");
 constexpr std::size_t kBlocksARead = 100;
 // A driver that is never empty must not hold the feed's thread for good.
 constexpr int kReadsAtMost = 16;
+constexpr std::chrono::milliseconds kIdleWait{20};
 
 }  // namespace
 
@@ -126,6 +129,10 @@ BlockSource::Next RadioNodeSource::Wait(std::vector<v4l2_rds_data>& blocks, std:
         Stop();
         return Next::Gone;
     }
+    // A driver whose poll says "readable" with nothing to read (the
+    // kernel's default for one without a poll of its own) would have the
+    // feed's thread spin; a block takes 21.9 ms anyway.
+    std::this_thread::sleep_for(std::min(atMost, kIdleWait));
     return Next::None;
 }
 
