@@ -671,10 +671,10 @@ TEST(RdsFeedTest, TakersShareEachShotAndARetuneForgetsTheStation) {
     OnTheAir(&kRadioA);
     auto feed = std::make_shared<RdsFeed>(std::make_unique<RadioNodeSource>(NodeSys(), "/dev/radio-fake"));
     std::atomic<int> woken{0};
-    std::string why;
-    ASSERT_TRUE(feed->Start(nullptr, why)) << why;
     RdsLease window(feed, [&] { ++woken; });
     RdsLease survey(feed, nullptr);
+    std::string why;
+    ASSERT_TRUE(feed->Start(nullptr, why)) << why;
     const SharedRds a = WaitForName(window, "RADIO A", 0);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->state.rt, kRadioA.rt);

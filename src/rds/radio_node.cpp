@@ -76,27 +76,28 @@ void RadioNodeSource::Stop() {
 
 long RadioNodeSource::ReadReady(std::vector<v4l2_rds_data>* blocks) {
     std::uint8_t bytes[kBlocksARead * kBlockBytes];
-    long appended = 0;
+    long read = 0;
     for (int i = 0; i < kReadsAtMost; ++i) {
         const ssize_t n = sys_.read(fd_, bytes, sizeof bytes);
-        if (n < 0) return appended > 0 && (errno == EAGAIN || errno == EINTR) ? appended : -1;
+        if (n < 0) return read > 0 && (errno == EAGAIN || errno == EINTR) ? read : -1;
         if (n == 0) break;
+        read += n;
         std::size_t at = 0;
         const std::size_t got = static_cast<std::size_t>(n);
         if (!partial_.empty()) {
             while (partial_.size() < kBlockBytes && at < got) partial_.push_back(bytes[at++]);
             if (partial_.size() == kBlockBytes) {
-                if (blocks) blocks->push_back({partial_[0], partial_[1], partial_[2]}), ++appended;
+                if (blocks) blocks->push_back({partial_[0], partial_[1], partial_[2]});
                 partial_.clear();
             }
         }
         for (; at + kBlockBytes <= got; at += kBlockBytes) {
-            if (blocks) blocks->push_back({bytes[at], bytes[at + 1], bytes[at + 2]}), ++appended;
+            if (blocks) blocks->push_back({bytes[at], bytes[at + 1], bytes[at + 2]});
         }
         if (partial_.empty()) partial_.assign(bytes + at, bytes + got);
         if (got < sizeof bytes) break;  // the driver had no more
     }
-    return appended;
+    return read;
 }
 
 void RadioNodeSource::Restart() {
@@ -116,13 +117,15 @@ BlockSource::Next RadioNodeSource::Wait(std::vector<v4l2_rds_data>& blocks, std:
         return Next::Gone;
     }
     if (n <= 0) return Next::None;
+    const std::size_t had = blocks.size();
     const long got = ReadReady(&blocks);
     if (got < 0 && errno != EAGAIN && errno != EINTR) {
         why = device_ + (errno == ENODEV ? std::string(": the device is gone") : std::string(": ") + std::strerror(errno));
         Stop();
         return Next::Gone;
     }
-    if (got > 0) return Next::Blocks;
+    if (blocks.size() > had) return Next::Blocks;
+    if (got > 0) return Next::None;  // a block's first bytes, the rest to come
     // Nothing to read though the node woke the wait: it went away.
     if (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) {
         why = device_ + ": the device is gone";

@@ -31,8 +31,8 @@ public:
 private:
     int Ioctl(unsigned long request, void* argument) const;
     bool Fail(std::string& why, const std::string& what);
-    // Reads what is ready; -1 with errno when the read failed, else the
-    // blocks appended.
+    // Reads what is ready, appending its whole blocks; -1 with errno when the
+    // read failed, else the bytes read.
     long ReadReady(std::vector<v4l2_rds_data>* blocks);
 
     driver::SysCalls sys_;
