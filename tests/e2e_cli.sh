@@ -8,12 +8,8 @@ set -u
 ctl=$1
 rastel=$2
 version=$3
-work=$(mktemp -d)
-trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"; [ -n "${serve_pid:-}" ] && kill "$serve_pid" 2>/dev/null' EXIT
-failures=0 passed=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { if "$@"; then passed=$((passed + 1)); else fail "${label:-check}"; fi; }
-command -v jq >/dev/null || { echo "needs jq"; exit 1; }
+. "$(dirname "$0")/e2e_common.sh"
+command -v jq >/dev/null || fail "needs jq"
 
 config() {  # config NAME EXTRA-SIMULATOR-LINES
     mkdir -p "$work/$1"
@@ -27,6 +23,7 @@ run() {  # run CONFIG ARGS...: sets out, err, rc
     err=$(cat "$work/err")
 }
 messages() { local n=0; [ -f "$1" ] && n=$(grep -c '^W C0 \[.. .. .. ..\]' "$1"); echo "${n:-0}"; }
+sent_at_least() { [ "$(messages "$2")" -ge "$1" ]; }
 
 echo "== bad input: the usage line, exit 1, and nothing sent"
 config bad
@@ -94,33 +91,37 @@ label="channels: E5 175.25" check grep -q '^E5   175.25$' <<<"$out"
 run ok --json survey
 label="survey --json: the three stations" check [ "$(jq -r '[.stations[].frequency_hz] | join(" ")' <<<"$out")" = "175250000 182250000 471250000" ]
 run ok survey 2 -o "$work/band2.xawtv"
-label="survey 2 -o .xawtv" check [ "$rc" -eq 0 ] && grep -q '^\[E5\]$' "$work/band2.xawtv"
+label="survey 2 -o .xawtv: exit 0 ($rc)" check [ "$rc" -eq 0 ]
+label="survey 2 -o .xawtv: E5 in it" check grep -q '^\[E5\]$' "$work/band2.xawtv"
 run ok survey --format csv
 label="survey --format csv" check [ "$(head -n 1 <<<"$out")" = "frequency_mhz,name,channel,offset_khz,lock,afc,status" ]
 run ok -q tune E5
 label="-q: no output" check [ "$rc" -eq 0 -a -z "$out" ]
 config none "Address=C8"
 run none probe
-label="no tuner: exit 2 and why" check [ "$rc" -eq 2 ] && grep -q 'no tuner answered' <<<"$err"
+label="no tuner: exit 2 ($rc)" check [ "$rc" -eq 2 ]
+label="no tuner: said why" check grep -q 'no tuner answered' <<<"$err"
 config failing "FailWrite=2"
 run failing tune E5
-label="a failed transfer: exit 3, said on stderr" check [ "$rc" -eq 3 ] && grep -q 'error writing 4 bytes to port 0xC0' <<<"$err"
+label="a failed transfer: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+label="a failed transfer: said on stderr" check grep -q 'error writing 4 bytes to port 0xC0' <<<"$err"
 run ok --driver librastel-nothing.so probe
 label="a driver that cannot be loaded: exit 2" check [ "$rc" -eq 2 ]
 
 echo "== the same actions through rastelctl and the window (offscreen): the same bus log"
-{
+launch_window() {
     config window
-    port=$((20000 + RANDOM % 40000))
+    rm -f "$work/window.log"  # the simulator appends: this start's own
     printf '[RemoteControl]\nListen=127.0.0.1:%s\n' "$port" >>"$work/window/ativideo.ini"
-    XDG_CONFIG_HOME="$work/window" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=offscreen "$rastel" >"$work/window.out" 2>&1 &
-    window_pid=$!
-    for _ in $(seq 100); do grep -q "listening on" "$work/window.out" && break; sleep 0.1; done
+    XDG_CONFIG_HOME="$work/window" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=offscreen spawn "$rastel" >"$work/window.out" 2>&1
+}
+if on_free_port launch_window "$work/window.out" "listening on 127.0.0.1:PORT"; then
+    window_pid=$pid
     exec 3<>"/dev/tcp/127.0.0.1/$port"
     printf 'rastel_channel E5\nrastel_scan up\nrastel_step up\nf\nq\n' >&3
     answers=$(timeout 30 cat <&3)
     exec 3<&- 3>&-
-    kill $window_pid; wait $window_pid 2>/dev/null
+    stop $window_pid
     settled=$(sed -n 2p <<<"$answers")
     config cli
     : >"$work/cli.msgs"
@@ -133,26 +134,31 @@ echo "== the same actions through rastelctl and the window (offscreen): the same
     grep '^W C0 \[.. .. .. ..\]' "$work/window.log" | tail -n +2 >"$work/window.msgs"  # after the window's own 170 MHz
     label="channel pick, search up and step: $(wc -l <"$work/cli.msgs") messages alike" check cmp -s "$work/window.msgs" "$work/cli.msgs"
     label="the window's search settled ($settled)" check [ "$settled" = "182250000" ]
-}
+else
+    miss "the window's remote control did not listen"
+fi
 
 echo "== serve: Hamlib's rigctl against rastelctl with no display at all"
 config serve
-port=$((20000 + RANDOM % 40000))
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$ctl" --config "$work/serve/ativideo.ini" serve --listen "127.0.0.1:$port" \
-    >"$work/serve.out" 2>&1 &
-serve_pid=$!
-for _ in $(seq 100); do grep -q "listening on" "$work/serve.out" && break; sleep 0.1; done
-label="rigctl F then f" check [ "$(timeout 10 rigctl -m 2 -r "127.0.0.1:$port" F 175250000 f 2>/dev/null)" = "175250000" ]
-label="the message on the bus" check grep -q '^W C0 \[0D 62 8E 91\] ok$' "$work/serve.log"
-label="a refused frequency" check grep -q "Invalid parameter" <<<"$(timeout 10 rigctl -m 2 -r "127.0.0.1:$port" F 900000000 2>&1)"
-env -u DISPLAY "$ctl" --config "$work/serve/ativideo.ini" serve --listen "127.0.0.1:$port" >"$work/taken.out" 2>&1
-rc=$?
-label="serve on a taken port: exit 4 ($rc), not 'no tuner'" check [ "$rc" -eq 4 ]
-label="serve on a taken port: said once, under rastelctl's name" check \
-    [ "$(grep -c "^rastelctl: remote control: cannot listen on 127.0.0.1:$port: Address already in use$" "$work/taken.out")" -eq 1 ]
-kill -INT $serve_pid; wait $serve_pid; rc=$?
-serve_pid=
-label="Ctrl-C ends serve with 130 ($rc)" check [ "$rc" -eq 130 ]
+launch_serve() {
+    spawn env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$ctl" --config "$work/serve/ativideo.ini" serve --listen "127.0.0.1:$port" \
+        >"$work/serve.out" 2>&1
+}
+if on_free_port launch_serve "$work/serve.out" "listening on 127.0.0.1:PORT"; then
+    serve_pid=$pid
+    label="rigctl F then f" check [ "$(timeout 10 rigctl -m 2 -r "127.0.0.1:$port" F 175250000 f 2>/dev/null)" = "175250000" ]
+    label="the message on the bus" check grep -q '^W C0 \[0D 62 8E 91\] ok$' "$work/serve.log"
+    label="a refused frequency" check grep -q "Invalid parameter" <<<"$(timeout 10 rigctl -m 2 -r "127.0.0.1:$port" F 900000000 2>&1)"
+    env -u DISPLAY "$ctl" --config "$work/serve/ativideo.ini" serve --listen "127.0.0.1:$port" >"$work/taken.out" 2>&1
+    rc=$?
+    label="serve on a taken port: exit 4 ($rc), not 'no tuner'" check [ "$rc" -eq 4 ]
+    label="serve on a taken port: said once, under rastelctl's name" check \
+        [ "$(grep -c "^rastelctl: remote control: cannot listen on 127.0.0.1:$port: Address already in use$" "$work/taken.out")" -eq 1 ]
+    kill -INT $serve_pid; wait_exit $serve_pid; rc=$?
+    label="Ctrl-C ends serve with 130 ($rc)" check [ "$rc" -eq 130 ]
+else
+    miss "serve did not listen"
+fi
 
 echo "== snapshot: the simulated card's picture, its class and the decoder's flags"
 if command -v convert >/dev/null; then
@@ -204,7 +210,7 @@ CASES
     label="status without the picture device: exit 0, the tuner's lines" check [ "$rc" -eq 0 -a "$(wc -l <<<"$out")" -eq 3 ]
     label="status without the picture device: said once" check [ "$(grep -c 'no picture:' <<<"$err")" -eq 1 ]
 else
-    fail "needs ImageMagick's convert"
+    miss "needs ImageMagick's convert"
 fi
 
 echo "== the survey with pictures: classes, NeedPicture, thumbnails and the contact sheet in Chromium"
@@ -252,23 +258,21 @@ if command -v convert >/dev/null && command -v tidy >/dev/null && command -v chr
         [ "$(px $((x + 5)) $((y + 5))) $(px $((x + 25)) $((y + 5))) $(px $((x - 15)) $((y + 5)))" = "srgb(191,191,0) srgb(0,191,191) srgb(191,191,191)" ]
     cp "$work/sheet-shot.png" "${E2E_SHOTS:-$work}/" 2>/dev/null
 else
-    fail "needs ImageMagick's convert, tidy and chromium"
+    miss "needs ImageMagick's convert, tidy and chromium"
 fi
 
 echo "== Ctrl-C during a search and a survey: 130, what was found printed, nothing sent after"
 for what in "search up --from 170" "survey"; do
     config slow "BusClock=2000"
-    env -u DISPLAY "$ctl" --config "$work/slow/ativideo.ini" --json $what >"$work/slow.out" 2>"$work/slow.err" &
-    pid=$!
-    for _ in $(seq 200); do [ "$(messages "$work/slow.log")" -ge 8 ] 2>/dev/null && break; sleep 0.05; done
+    spawn env -u DISPLAY "$ctl" --config "$work/slow/ativideo.ini" --json $what >"$work/slow.out" 2>"$work/slow.err"
+    label="$what: under way before Ctrl-C" check wait_for 20 sent_at_least 8 "$work/slow.log"
     kill -INT $pid
     sent_then=$(messages "$work/slow.log")
-    wait $pid; rc=$?
+    wait_exit $pid; rc=$?
     label="$what: exit 130 ($rc)" check [ "$rc" -eq 130 ]
     label="$what: at most the step that was running after Ctrl-C" check [ $(( $(messages "$work/slow.log") - sent_then )) -le 1 ]
     label="$what: its result printed" check jq -e . "$work/slow.out" >/dev/null
     rm -f "$work/slow.log"
 done
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -6,12 +6,8 @@
 set -u
 ctl=$(realpath "$1")
 noentry=$(realpath "$2")
-work=$(mktemp -d)
-trap 'cd /; [ -n "${E2E_KEEP:-}" ] || rm -rf "$work"; [ -n "${serve_pid:-}" ] && kill "$serve_pid" 2>/dev/null; [ -n "${crowd[*]:-}" ] && kill "${crowd[@]}" 2>/dev/null' EXIT
-failures=0 passed=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { if "$@"; then passed=$((passed + 1)); else fail "${label:-check}"; fi; }
-command -v jq >/dev/null || { echo "needs jq"; exit 1; }
+. "$(dirname "$0")/e2e_common.sh"
+command -v jq >/dev/null || fail "needs jq"
 
 config() {  # config NAME EXTRA-SIMULATOR-LINES
     mkdir -p "$work/$1"
@@ -26,6 +22,18 @@ run() {  # run CONFIG-FILE ARGS...: sets out, err, rc
     err=$(cat "$work/err")
 }
 transfers() { [ -f "$1" ] && wc -l <"$1" || echo 0; }
+transferred_at_least() { [ "$(transfers "$2")" -ge "$1" ]; }
+# serve_on NAME ARGS...: rastelctl serve with NAME's settings on a free port,
+# ARGS before it (prlimit, say); sets port and serve_pid.
+serve_on() {
+    serve_name=$1 serve_args=("${@:2}")
+    on_free_port launch_serve "$work/$1.out" "listening on 127.0.0.1:PORT" || return 1
+    serve_pid=$pid
+}
+launch_serve() {
+    spawn env -u DISPLAY "${serve_args[@]}" "$ctl" --config "$work/$serve_name/ativideo.ini" serve --listen "127.0.0.1:$port" \
+        >"$work/$serve_name.out" 2>&1
+}
 
 echo "== hostile configurations: refused by name, at once, nothing loaded"
 mkdir -p "$work/hostile/folder.ini"
@@ -67,30 +75,38 @@ ini="$work/out/ativideo.ini"
 mkdir -p "$work/targets"
 printf 'old\n' >"$work/targets/kept.csv"; chmod 640 "$work/targets/kept.csv"
 run "$ini" survey 2 -o "$work/targets/kept.csv"
-label="an existing file replaced whole ($rc)" check [ "$rc" -eq 0 ] && grep -q '^175.25,E5' "$work/targets/kept.csv"
+label="an existing file replaced: exit 0 ($rc)" check [ "$rc" -eq 0 ]
+label="... whole" check grep -q '^175.25,E5' "$work/targets/kept.csv"
 label="... with its mode, 640 ($(stat -c %a "$work/targets/kept.csv"))" check [ "$(stat -c %a "$work/targets/kept.csv")" = 640 ]
 label="'2 stations written'" check grep -q "2 stations written to" <<<"$err"
 run "$ini" survey 2 -o /dev/full
-label="/dev/full: exit 3 ($rc) with the real cause" check [ "$rc" -eq 3 ] && grep -q "No space left on device" <<<"$err"
+label="/dev/full: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+label="/dev/full: the real cause" check grep -q "No space left on device" <<<"$err"
 label="/dev/full is still a device" check [ -c /dev/full ]
 rm -f "$work/out.log"
 run "$ini" survey 2 -o "$work/nodir/x.csv"
-label="a folder that is not there: exit 3 ($rc), before any transfer" check [ "$rc" -eq 3 ] && [ "$(transfers "$work/out.log")" -eq 0 ]
+label="a folder that is not there: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+label="... before any transfer" check [ "$(transfers "$work/out.log")" -eq 0 ]
 label="... and says why" check grep -q "nodir/x.csv" <<<"$err"
 mkdir -p "$work/targets/d.csv"
 run "$ini" survey 2 -o "$work/targets/d.csv"
-label="a folder as FILE: exit 3 ($rc), nothing left beside it" check [ "$rc" -eq 3 ] && [ -z "$(ls "$work/targets" | grep -v '^kept.csv$\|^d.csv$')" ]
+label="a folder as FILE: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+label="... nothing left beside it" check [ -z "$(ls "$work/targets" | grep -v '^kept.csv$\|^d.csv$')" ]
 printf 'secret\n' >"$work/targets/victim"; chmod 600 "$work/targets/victim"
 ln -s "$work/targets/victim" "$work/targets/s.csv.rastelctl-new"
 run "$ini" survey 2 -o "$work/targets/s.csv"
 label="a planted link beside FILE is not followed" check [ "$(cat "$work/targets/victim")" = secret ]
 mkfifo "$work/targets/fifo"
-cat "$work/targets/fifo" >"$work/targets/fifo.out" &
+spawn cat "$work/targets/fifo" >"$work/targets/fifo.out"
+reader=$pid
 run "$ini" survey 2 --format csv -o "$work/targets/fifo"
-wait
-label="a FIFO is written in place ($rc)" check [ "$rc" -eq 0 ] && [ -p "$work/targets/fifo" ] && grep -q '^175.25,E5' "$work/targets/fifo.out"
+wait_exit $reader
+label="a FIFO is written: exit 0 ($rc)" check [ "$rc" -eq 0 ]
+label="... in place" check [ -p "$work/targets/fifo" ]
+label="... what was written read from it" check grep -q '^175.25,E5' "$work/targets/fifo.out"
 (cd "$work" && env -u DISPLAY "$ctl" --config "$ini" channels >/dev/full 2>"$work/err"); rc=$?
-label="channels > /dev/full: exit 3 ($rc)" check [ "$rc" -eq 3 ] && grep -q "cannot write to standard output: No space left on device" "$work/err"
+label="channels > /dev/full: exit 3 ($rc)" check [ "$rc" -eq 3 ]
+label="channels > /dev/full: said why" check grep -q "cannot write to standard output: No space left on device" "$work/err"
 (cd "$work" && env -u DISPLAY "$ctl" --config "$ini" --json tune E5 >/dev/full 2>"$work/err"); rc=$?
 label="tune --json > /dev/full: exit 3 ($rc)" check [ "$rc" -eq 3 ]
 
@@ -179,11 +195,10 @@ echo "== a survey stopped by a signal leaves a whole one as it was"
 for sig in INT TERM; do
     config slow "BusClock=2000"
     printf 'frequency_mhz\nwhole\n' >"$work/targets/whole.csv"
-    env -u DISPLAY "$ctl" --config "$work/slow/ativideo.ini" survey -o "$work/targets/whole.csv" >"$work/slow.out" 2>"$work/slow.err" &
-    pid=$!
-    for _ in $(seq 200); do [ "$(transfers "$work/slow.log")" -ge 20 ] && break; sleep 0.05; done
+    spawn env -u DISPLAY "$ctl" --config "$work/slow/ativideo.ini" survey -o "$work/targets/whole.csv" >"$work/slow.out" 2>"$work/slow.err"
+    label="SIG$sig: the survey under way" check wait_for 20 transferred_at_least 20 "$work/slow.log"
     kill -$sig $pid
-    wait $pid; rc=$?
+    wait_exit $pid; rc=$?
     expected=$([ $sig = INT ] && echo 130 || echo 143)
     label="SIG$sig: exit $expected ($rc)" check [ "$rc" -eq "$expected" ]
     label="SIG$sig: the whole survey kept" check [ "$(cat "$work/targets/whole.csv")" = $'frequency_mhz\nwhole' ]
@@ -197,12 +212,14 @@ ln -sf "$work/targets/logvictim" "$work/targets/log.link"
 mkdir -p "$work/linked"
 printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nLog=%s\n' "$work/targets/log.link" >"$work/linked/ativideo.ini"
 run "$work/linked/ativideo.ini" probe
-label="a link as Log= is refused ($rc)" check [ "$rc" -eq 0 ] && grep -q "cannot write log .*log.link: it is a symbolic link" <<<"$err"
+label="a link as Log=: the probe still runs ($rc)" check [ "$rc" -eq 0 ]
+label="a link as Log= is refused" check grep -q "cannot write log .*log.link: it is a symbolic link" <<<"$err"
 label="... and its target is untouched" check [ "$(cat "$work/targets/logvictim")" = secret ]
 printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nLog=%s\n' "$work/targets/appended.log" >"$work/linked/ativideo.ini"
 printf 'earlier\n' >"$work/targets/appended.log"
 run "$work/linked/ativideo.ini" probe
-label="a log is appended to" check [ "$(head -n 1 "$work/targets/appended.log")" = earlier ] && grep -q '^W C0 \[00\] ok$' "$work/targets/appended.log"
+label="a log is appended to: the earlier line kept" check [ "$(head -n 1 "$work/targets/appended.log")" = earlier ]
+label="... and the probe after it" check grep -q '^W C0 \[00\] ok$' "$work/targets/appended.log"
 
 echo "== the simulated tuner keeps its tuning between processes, as a real one"
 mkdir -p "$work/run"; chmod 700 "$work/run"
@@ -239,13 +256,13 @@ label="survey: says it ended there" check grep -q "the survey ended at failed tr
 run "$work/deadsoon/ativideo.ini" search up --from 50
 label="search: exit 3 ($rc)" check [ "$rc" -eq 3 ]
 label="search: $(grep -c error <<<"$err") errors said, at most three" check [ "$(grep -c error <<<"$err")" -le 3 ]
-port=$((20000 + RANDOM % 40000))
-env -u DISPLAY "$ctl" --config "$work/dead/ativideo.ini" serve --listen "127.0.0.1:$port" >"$work/dead.out" 2>&1 &
-serve_pid=$!
-for _ in $(seq 100); do grep -q "listening on" "$work/dead.out" && break; sleep 0.05; done
-answer=$(printf 'rastel_survey 1\n' | timeout 20 nc -N 127.0.0.1 "$port" | tail -n 1)
-label="rastel_survey on serve: '$answer', RPRT -6" check [ "$answer" = "RPRT -6" ]
-kill $serve_pid; wait $serve_pid 2>/dev/null; serve_pid=
+if serve_on dead; then
+    answer=$(printf 'rastel_survey 1\n' | timeout 20 nc -N 127.0.0.1 "$port" | tail -n 1)
+    label="rastel_survey on serve: '$answer', RPRT -6" check [ "$answer" = "RPRT -6" ]
+    stop $serve_pid
+else
+    miss "serve did not listen"
+fi
 
 echo "== a picture needed that cannot be had: nothing written"
 config nov4l2 "[Picture]
@@ -260,81 +277,77 @@ label="... and nothing on standard output" check [ -z "$out" ]
 
 echo "== serve: a paused search leaves the processor alone"
 config paused "FailReadsFrom=3"
-port=$((20000 + RANDOM % 40000))
-env -u DISPLAY "$ctl" --config "$work/paused/ativideo.ini" serve --listen "127.0.0.1:$port" >"$work/paused.out" 2>&1 &
-serve_pid=$!
-for _ in $(seq 100); do grep -q "listening on" "$work/paused.out" && break; sleep 0.05; done
-exec 3<>"/dev/tcp/127.0.0.1/$port"
-printf 'rastel_scan up\n' >&3
-for _ in $(seq 100); do grep -q "error reading" "$work/paused.out" && break; sleep 0.02; done
 ticks() { awk '{ print $14 + $15 }' "/proc/$serve_pid/stat"; }
-before=$(ticks); sleep 0.8; after=$(ticks)
 hz=$(getconf CLK_TCK)
-echo "  figure: a paused serve used $((after - before)) clock ticks of $((hz * 8 / 10)) in 0.8 s"
-label="a paused serve: $((after - before)) of $((hz * 8 / 10)) ticks in 0.8 s, under 10 %" check [ $(( (after - before) * 10 )) -lt $((hz * 8 / 10)) ]
-printf 'rastel_stop\n' >&3
-exec 3<&- 3>&-
-kill -TERM $serve_pid; wait $serve_pid; rc=$?
-serve_pid=
-# A service manager stops a service with SIGTERM: a clean end.
-label="SIGTERM ends serve with 0 ($rc)" check [ "$rc" -eq 0 ]
+if serve_on paused; then
+    exec 3<>"/dev/tcp/127.0.0.1/$port"
+    printf 'rastel_scan up\n' >&3
+    label="the search paused at a failed read" check wait_for 10 grep -q "error reading" "$work/paused.out"
+    before=$(ticks); sleep 0.8; after=$(ticks)
+    echo "  figure: a paused serve used $((after - before)) clock ticks of $((hz * 8 / 10)) in 0.8 s"
+    label="a paused serve: $((after - before)) of $((hz * 8 / 10)) ticks in 0.8 s, under 10 %" check [ $(( (after - before) * 10 )) -lt $((hz * 8 / 10)) ]
+    printf 'rastel_stop\n' >&3
+    exec 3<&- 3>&-
+    kill -TERM $serve_pid; wait_exit $serve_pid; rc=$?
+    # A service manager stops a service with SIGTERM: a clean end.
+    label="SIGTERM ends serve with 0 ($rc)" check [ "$rc" -eq 0 ]
+else
+    miss "serve did not listen"
+fi
 
 echo "== serve out of file descriptors: it waits for a client to go, says so once, and serves again"
 # 48 descriptors: about 40 clients, then accept fails with EMFILE while the
 # other connections wait in the queue and keep the listening socket readable.
 config starved
-port=$((20000 + RANDOM % 40000))
-env -u DISPLAY prlimit --nofile=48 "$ctl" --config "$work/starved/ativideo.ini" serve --listen "127.0.0.1:$port" \
-    >"$work/starved.out" 2>&1 &
-serve_pid=$!
-for _ in $(seq 100); do grep -q "listening on" "$work/starved.out" && break; sleep 0.05; done
-# A crowd of 80 that connect and hold; nothing reads them a line, so they stay.
-mkfifo "$work/hold"
-exec 4<>"$work/hold"
-crowd=()
-for _ in $(seq 80); do
-    nc -v 127.0.0.1 "$port" <"$work/hold" >/dev/null 2>>"$work/crowd.log" &
-    crowd+=($!)
-done
-for _ in $(seq 200); do [ "$(grep -c succeeded "$work/crowd.log" 2>/dev/null)" -ge 80 ] && break; sleep 0.05; done
-label="the crowd of 80 connected ($(grep -c succeeded "$work/crowd.log"))" check [ "$(grep -c succeeded "$work/crowd.log")" -eq 80 ]
-for _ in $(seq 100); do grep -q "cannot take a connection" "$work/starved.out" && break; sleep 0.05; done
-label="serve says it is out of descriptors" check grep -q "cannot take a connection: Too many open files" "$work/starved.out"
-before=$(ticks); sleep 2; after=$(ticks)
-echo "  figure: serve out of descriptors used $((after - before)) clock ticks of $((hz * 2)) in 2 s"
-label="out of descriptors: $((after - before)) of $((hz * 2)) ticks in 2 s, under 25 %" check [ $(( (after - before) * 4 )) -lt $((hz * 2)) ]
-label="... said once ($(grep -c "cannot take a connection" "$work/starved.out"))" check [ "$(grep -c "cannot take a connection" "$work/starved.out")" -eq 1 ]
-# rigctl waits in the queue behind the crowd, and is served once it goes.
-timeout 30 rigctl -m 2 -r "127.0.0.1:$port" f >"$work/queued.out" 2>&1 &
-queued=$!
-for pid in "${crowd[@]}"; do kill "$pid" 2>/dev/null; done
-wait "${crowd[@]}" 2>/dev/null
-crowd=()
-exec 4<&- 4>&-
-wait $queued; rc=$?
-label="rigctl queued behind the crowd is answered once it goes ($rc: $(cat "$work/queued.out"))" check [ "$rc" -eq 0 -a "$(cat "$work/queued.out")" = 170000000 ]
-label="... and serve says it takes connections again" check grep -q "taking connections again" "$work/starved.out"
-label="a new client is served too" check [ "$(timeout 20 rigctl -m 2 -r "127.0.0.1:$port" F 175250000 f 2>/dev/null)" = 175250000 ]
-kill -TERM $serve_pid; wait $serve_pid; rc=$?
-serve_pid=
-label="serve ends with 0 after it ($rc)" check [ "$rc" -eq 0 ]
+crowd_connected() { [ "$(grep -c succeeded "$work/crowd.log" 2>/dev/null)" -ge 80 ]; }
+if serve_on starved prlimit --nofile=48; then
+    # A crowd of 80 that connect and hold; nothing reads them a line, so they stay.
+    mkfifo "$work/hold"
+    exec 4<>"$work/hold"
+    crowd=()
+    for _ in $(seq 80); do
+        spawn nc -v 127.0.0.1 "$port" <"$work/hold" >/dev/null 2>>"$work/crowd.log"
+        crowd+=($pid)
+    done
+    wait_for 20 crowd_connected
+    label="the crowd of 80 connected ($(grep -c succeeded "$work/crowd.log"))" check [ "$(grep -c succeeded "$work/crowd.log")" -eq 80 ]
+    wait_for 10 grep -q "cannot take a connection" "$work/starved.out"
+    label="serve says it is out of descriptors" check grep -q "cannot take a connection: Too many open files" "$work/starved.out"
+    before=$(ticks); sleep 2; after=$(ticks)
+    echo "  figure: serve out of descriptors used $((after - before)) clock ticks of $((hz * 2)) in 2 s"
+    label="out of descriptors: $((after - before)) of $((hz * 2)) ticks in 2 s, under 25 %" check [ $(( (after - before) * 4 )) -lt $((hz * 2)) ]
+    label="... said once ($(grep -c "cannot take a connection" "$work/starved.out"))" check [ "$(grep -c "cannot take a connection" "$work/starved.out")" -eq 1 ]
+    # rigctl waits in the queue behind the crowd, and is served once it goes.
+    spawn timeout 30 rigctl -m 2 -r "127.0.0.1:$port" f >"$work/queued.out" 2>&1
+    queued=$pid
+    kill "${crowd[@]}" 2>/dev/null
+    for p in "${crowd[@]}"; do wait_exit "$p" >/dev/null; done
+    exec 4<&- 4>&-
+    wait_exit $queued 40; rc=$?
+    label="rigctl queued behind the crowd is answered once it goes ($rc: $(cat "$work/queued.out"))" check [ "$rc" -eq 0 -a "$(cat "$work/queued.out")" = 170000000 ]
+    label="... and serve says it takes connections again" check grep -q "taking connections again" "$work/starved.out"
+    label="a new client is served too" check [ "$(timeout 20 rigctl -m 2 -r "127.0.0.1:$port" F 175250000 f 2>/dev/null)" = 175250000 ]
+    kill -TERM $serve_pid; wait_exit $serve_pid; rc=$?
+    label="serve ends with 0 after it ($rc)" check [ "$rc" -eq 0 ]
+else
+    miss "serve did not listen"
+fi
 
 echo "== the user's locale: cs_CZ and de_DE write decimal commas"
 for loc in cs_CZ.UTF-8 de_DE.UTF-8; do
-    locale -a | grep -qix "${loc%.UTF-8}.utf8" || { fail "$loc is not installed (the test command generates it)"; continue; }
+    locale -a | grep -qix "${loc%.UTF-8}.utf8" || { miss "$loc is not installed (the test command generates it)"; continue; }
     out=$(LC_ALL=$loc env -u DISPLAY "$ctl" --config "$work/ok/ativideo.ini" --json step up --from 175.25 2>/dev/null)
     label="$loc: step --json" check [ "$(jq -r .frequency_mhz <<<"$out")" = 175.3125 ]
     out=$(LC_ALL=$loc env -u DISPLAY "$ctl" --config "$work/ok/ativideo.ini" --format csv survey 2 2>/dev/null)
     label="$loc: survey csv" check grep -q '^182.25,E6,E6,0,1,2,66$' <<<"$out"
-    port=$((20000 + RANDOM % 40000))
-    LC_ALL=$loc env -u DISPLAY "$ctl" --config "$work/ok/ativideo.ini" serve --listen "127.0.0.1:$port" >"$work/loc.out" 2>&1 &
-    serve_pid=$!
-    for _ in $(seq 100); do grep -q "listening on" "$work/loc.out" && break; sleep 0.05; done
-    state=$(printf '\\dump_state\nq\n' | timeout 10 nc -N 127.0.0.1 "$port" | sed -n 4p)
-    label="$loc: serve's dump_state ($state)" check [ "$state" = "48250000.000000 855250000.000000 0x1 -1 -1 0x1 0x0" ]
-    label="$loc: rigctl reads it" check [ "$(LC_ALL=$loc timeout 10 rigctl -m 2 -r "127.0.0.1:$port" F 175250000 f 2>/dev/null)" = 175250000 ]
-    kill $serve_pid; wait $serve_pid 2>/dev/null; serve_pid=
+    if LC_ALL=$loc serve_on ok; then
+        state=$(printf '\\dump_state\nq\n' | timeout 10 nc -N 127.0.0.1 "$port" | sed -n 4p)
+        label="$loc: serve's dump_state ($state)" check [ "$state" = "48250000.000000 855250000.000000 0x1 -1 -1 0x1 0x0" ]
+        label="$loc: rigctl reads it" check [ "$(LC_ALL=$loc timeout 10 rigctl -m 2 -r "127.0.0.1:$port" F 175250000 f 2>/dev/null)" = 175250000 ]
+        stop $serve_pid
+    else
+        miss "$loc: serve did not listen"
+    fi
 done
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

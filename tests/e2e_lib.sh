@@ -1,15 +1,13 @@
-# What the end-to-end scripts share: waiting for windows and log lines,
-# keys and clicks, and starting rastel with a configuration of its own.
-# The caller sets rastel and version first. E2E_KEEP=1 keeps the work folder
-# (logs, outputs) for a look after a failure.
+# What the end-to-end scripts on an X display share, beside e2e_common.sh:
+# waiting for windows and log lines, keys and clicks, and starting rastel
+# with a configuration of its own. The caller sets rastel and version first.
+. "$(dirname "${BASH_SOURCE[0]}")/e2e_common.sh"
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
     echo "needs an X display and xdotool"; exit 77
 fi
 export QT_QPA_PLATFORM=xcb
-work=$(mktemp -d)
-trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; cat "$work"/*.out 2>/dev/null | tail -n 5; failures=$((failures + 1)); }
+# At each failure, the end of what the programs said.
+on_failure() { cat "$work"/*.out 2>/dev/null | tail -n 5; }
 # Scenarios, each passed when none of its checks failed: "scenario TEXT"
 # starts one, "scenarios_summary" ends the last and prints the counts.
 scenarios_passed=0 scenarios_failed=0 scenario_failures=-1
@@ -20,34 +18,22 @@ end_scenario() {
     scenario_failures=-1
 }
 scenario() { end_scenario; echo "== $*"; scenario_failures=$failures; }
-scenarios_summary() { end_scenario; echo "$scenarios_passed passed, $scenarios_failed failed"; }
+scenarios_summary() { end_scenario; echo "scenarios: $scenarios_passed passed, $scenarios_failed failed"; }
 
 # Waits for a top-level window with this exact title; prints its id.
-wait_window() {
+wait_window() { wait_for 20 window_now "$1"; }
+window_now() {
     local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && echo "$id"
 }
+# Any window with this exact title, shown or not.
+window_anywhere() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
 # Waits until the simulator's log has at least N lines matching a pattern.
-wait_log() {  # wait_log FILE PATTERN N
-    for _ in $(seq 100); do
-        [ "$(grep -c -- "$2" "$1" 2>/dev/null)" -ge "$3" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
+wait_log() { wait_for 10 log_has "$@"; }  # wait_log FILE PATTERN N
+log_has() { [ "$(grep -c -- "$2" "$1" 2>/dev/null)" -ge "$3" ]; }
 # Waits until no visible window has this exact title any more.
-wait_gone() {
-    for _ in $(seq 100); do
-        [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
+wait_gone() { wait_for 10 not window_now "$1"; }
 # Menus, open lists and tool tips of the program now showing: its visible
 # windows that the window manager is not to handle (override-redirect).
 popups() {
@@ -57,28 +43,19 @@ popups() {
     done
     echo "$n"
 }
-wait_popups() {  # wait_popups N
-    for _ in $(seq 100); do
-        [ "$(popups)" -eq "$1" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
+wait_popups() { wait_for 10 popups_are "$1"; }  # wait_popups N
+popups_are() { [ "$(popups)" -eq "$1" ]; }
 press() { xdotool windowfocus --sync "$1" 2>/dev/null; xdotool key --clearmodifiers "$2"; }
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }  # click WINDOW X Y, in the window's pixels
 # Closes the error box now showing, with Return as a user would.
 close_box() {
     local box
-    box=$(wait_window "Error") || { fail "$1: no error box"; return 1; }
+    box=$(wait_window "Error") || { miss "$1: no error box"; return 1; }
     press "$box" Return
-    wait_gone "Error" || { fail "$1: the box stayed"; return 1; }
+    wait_gone "Error" || { miss "$1: the box stayed"; return 1; }
 }
 messages() { grep -c '^W C0 \[.. .. .. ..\]' "$1"; }  # programming messages in a log
-wait_exit() {
-    for _ in $(seq 100); do kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }; sleep 0.1; done
-    kill "$1"; wait "$1"; return 124
-}
-start() {  # [preload=LIB] start NAME CONFIG-TEXT ARGS... : runs rastel with its own config folder
+start() {  # [preload=LIB] start NAME CONFIG-TEXT ARGS... : runs rastel with its own config folder; sets pid
     local name=$1 config=$2; shift 2
     mkdir -p "$work/$name"
     # Always a file of our own, found first: none of the machine's counts.
@@ -87,8 +64,7 @@ start() {  # [preload=LIB] start NAME CONFIG-TEXT ARGS... : runs rastel with its
     local -a preloaded=()
     [ -n "${preload:-}" ] && preloaded=(env "LD_PRELOAD=$preload")
     XDG_CONFIG_HOME="$work/$name" XDG_CONFIG_DIRS="$work/none" RASTEL_SIM_LOG="$work/$name.log" \
-        LANG=en_GB.UTF-8 "${preloaded[@]}" "$rastel" "$@" >"$work/$name.out" 2>&1 &
-    pid=$!
+        LANG=en_GB.UTF-8 spawn "${preloaded[@]}" "$rastel" "$@" >"$work/$name.out" 2>&1
 }
 sim_config='[I2CBusDriver]
 I2C=librastel-sim.so'

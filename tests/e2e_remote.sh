@@ -6,41 +6,27 @@ set -u
 rastel=$1
 version=$2
 . "$(dirname "$0")/e2e_lib.sh"
-if ! command -v rigctl >/dev/null; then echo "needs rigctl (Debian package libhamlib-utils)"; exit 1; fi
-
-passed=0
-check() { if "$@"; then passed=$((passed + 1)); else fail "${label:-check}"; fi; }
+command -v rigctl >/dev/null || fail "needs rigctl (Debian package libhamlib-utils)"
 
 # Starts rastel with remote control on a free port; sets port and pid.
 start_remote() {  # start_remote NAME EXTRA-CONFIG
-    local name=$1 extra=$2
-    for _ in 1 2 3 4 5; do
-        port=$((20000 + RANDOM % 40000))
-        start "$name" "$sim_config
+    remote_name=$1 remote_extra=$2
+    on_free_port launch_remote "$work/$1.out" "listening on 127.0.0.1:PORT"
+}
+launch_remote() {
+    start "$remote_name" "$sim_config
 [Simulator]
 Stations=182.25, 400.25
-$extra
+$remote_extra
 [RemoteControl]
 Listen=127.0.0.1:$port"
-        for _ in $(seq 100); do
-            grep -q "listening on 127.0.0.1:$port" "$work/$name.out" 2>/dev/null && return 0
-            grep -q "cannot listen" "$work/$name.out" 2>/dev/null && break
-            kill -0 $pid 2>/dev/null || return 1
-            sleep 0.05
-        done
-        kill $pid 2>/dev/null; wait $pid 2>/dev/null
-    done
-    return 1
 }
 # Waits for a window with this title of that process; prints its id.
-wait_window_of() {  # wait_window_of TITLE PID
+wait_window_of() { wait_for 20 window_of "$@"; }  # wait_window_of TITLE PID
+window_of() {
     local w
-    for _ in $(seq 100); do
-        w=$(xdotool search --all --pid "$2" --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
+    w=$(xdotool search --all --pid "$2" --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$w" ] && echo "$w"
 }
 # One rigctl call, as a script would make it; a server that does not close on
 # "q" would keep it for 10 s, so five are plenty.
@@ -105,32 +91,31 @@ Listen=127.0.0.1:$taken_port"
         press "$id2" Escape
         label="second exits" check wait_exit $pid
     else
-        fail "the second window did not appear"; kill $pid
+        miss "the second window did not appear"; stop $pid
     fi
     press "$id" Escape
-    wait_exit $tune_pid || fail "exit code"
+    label="exit code" check wait_exit $tune_pid
 else
-    fail "rastel with remote control did not start"; kill $pid 2>/dev/null
+    miss "rastel with remote control did not start"; stop $pid
 fi
 
 echo "== STOP in the window ends a remote search, which answers where it stopped"
 if start_remote stop "BusClock=2000" && id=$(wait_window_of "$main_title" $pid); then
     exec 4<>"/dev/tcp/127.0.0.1/$port"
     printf 'rastel_scan up\n' >&4
-    wait_log "$work/stop.log" '^W C0 ' 6 || fail "the search did not start"
+    label="the search started" check wait_log "$work/stop.log" '^W C0 ' 6
     click "$id" 204 164   # STOP
     if IFS= read -r -t 30 stopped <&4; then
         label="stopped short of the carrier ($stopped)" check [ "$stopped" -gt 180000000 -a "$stopped" -lt 182200000 ]
     else
-        fail "no answer after STOP"
+        miss "no answer after STOP"
     fi
     exec 4<&- 4>&-
     label="where the window shows it" check [ "$(rig f)" = "$stopped" ]
     press "$id" Escape
-    wait_exit $pid || fail "exit code"
+    label="exit code" check wait_exit $pid
 else
-    fail "rastel with remote control did not start"; kill $pid 2>/dev/null
+    miss "rastel with remote control did not start"; stop $pid
 fi
 
-if [ $failures -eq 0 ]; then echo "$passed passed, 0 failed"; exit 0; fi
-echo "remote end-to-end: $failures failures"; exit 1
+finish

@@ -12,41 +12,42 @@ impostor=$4  # a library without the entry point
 scenario "start-up on the simulator sends the probe, 170 MHz, then status reads"
 start normal "$sim_config"
 if id=$(wait_window "$main_title"); then
-    wait_log "$work/normal.log" '^R C1 ' 3 || fail "no idle status reads"
+    label="idle status reads" check wait_log "$work/normal.log" '^R C1 ' 3
     press "$id" Escape
     wait_exit $pid; rc=$?
-    [ $rc -eq 0 ] || fail "exit code $rc after Esc"
+    label="exit code $rc after Esc" check [ $rc -eq 0 ]
     log="$work/normal.log"
-    [ "$(sed -n 1p "$log")" = "W C0 [00] ok" ] || fail "first transfer: $(sed -n 1p "$log")"
-    [ "$(sed -n 2p "$log")" = "W C0 [0D 0E 8E 91] ok" ] || fail "second transfer: $(sed -n 2p "$log")"
+    label="first transfer: $(sed -n 1p "$log")" check [ "$(sed -n 1p "$log")" = "W C0 [00] ok" ]
+    label="second transfer: $(sed -n 2p "$log")" check [ "$(sed -n 2p "$log")" = "W C0 [0D 0E 8E 91] ok" ]
     reads=$(tail -n +3 "$log" | grep -c '^R C1 \[\] -> \[..\] ok$')
     others=$(tail -n +3 "$log" | grep -vc '^R C1 ')
-    [ "$reads" -ge 2 ] || fail "expected idle status reads, got $reads"
-    [ "$others" -eq 0 ] || fail "unexpected transfers after start-up: $(tail -n +3 "$log" | grep -v '^R C1 ' | head -3)"
+    label="expected idle status reads, got $reads" check [ "$reads" -ge 2 ]
+    label="unexpected transfers after start-up: $(tail -n +3 "$log" | grep -v '^R C1 ' | head -3)" check [ "$others" -eq 0 ]
 else
-    fail "main window did not appear"; kill $pid
+    miss "main window did not appear"; stop $pid
 fi
 
 scenario "--> Editor hands 170 MHz to the companion's editor window"
-coproc companion { "$fake_kanalox" main editor; }
+coproc companion { exec "$fake_kanalox" main editor; }
 companion_pid=$companion_PID  # bash forgets companion_PID once the coprocess ends
+adopt "$companion_pid"
 read -r -t 5 -u "${companion[0]}" ready
 start editor "$sim_config"
 if id=$(wait_window "$main_title"); then
-    wait_log "$work/editor.log" '^R C1 ' 1 || fail "no idle status reads"
+    label="idle status reads" check wait_log "$work/editor.log" '^R C1 ' 1
     click "$id" 212 90   # the middle of "--> Editor"
     if read -r -t 5 -u "${companion[0]}" got; then
-        [ "$got" = "editor 1124 0 1700000" ] || fail "companion received: $got"
+        label="companion received: $got" check [ "$got" = "editor 1124 0 1700000" ]
     else
-        fail "companion received nothing"
+        miss "companion received nothing"
     fi
     press "$id" Escape
-    wait_exit $pid || fail "exit code"
+    label="exit code" check wait_exit $pid
 else
-    fail "main window did not appear"; kill $pid
+    miss "main window did not appear"; stop $pid
 fi
 eval "exec ${companion[1]}>&-"
-wait "$companion_pid" 2>/dev/null
+wait_exit "$companion_pid" >/dev/null
 
 scenario "no tuner at any address: the not-found box, then exit code 0"
 start absent "$sim_config
@@ -55,57 +56,57 @@ Address=none"
 if id=$(wait_window "Chyba p.* TV karty"); then
     press "$id" Return
     wait_exit $pid; rc=$?
-    [ $rc -eq 0 ] || fail "exit code $rc"
-    [ "$(cut -c1-9 "$work/absent.log" | tr '\n' ' ')" = "W C0 [00] W C6 [00] W C4 [00] W C2 [00] " ] ||
-        fail "probe order: $(tr '\n' ' ' <"$work/absent.log")"
-    xdotool search --name "^$main_title\$" >/dev/null 2>&1 && fail "main window shown"
+    label="exit code $rc" check [ $rc -eq 0 ]
+    label="probe order: $(tr '\n' ' ' <"$work/absent.log")" check \
+        [ "$(cut -c1-9 "$work/absent.log" | tr '\n' ' ')" = "W C0 [00] W C6 [00] W C4 [00] W C2 [00] " ]
+    label="main window shown" check not window_anywhere "$main_title"
 else
-    fail "not-found box did not appear"; kill $pid
+    miss "not-found box did not appear"; stop $pid
 fi
 
 scenario "/debug without a driver: the bus warning, then DEVICE_PORT=0xC0"
 start nodriver "" /debug
 if id=$(wait_window "Chyba"); then
-    grep -q "ATI_I2C.DLL" "$work/nodriver.out" || fail "no line naming the library on stderr"
+    label="a line naming the library on stderr" check grep -q "ATI_I2C.DLL" "$work/nodriver.out"
     press "$id" Return
     if id=$(wait_window "Information"); then
         press "$id" Return
-        if id=$(wait_window "$main_title"); then press "$id" Escape; else fail "no main window"; fi
+        if id=$(wait_window "$main_title"); then press "$id" Escape; else miss "no main window"; fi
     else
-        fail "no debug box"
+        miss "no debug box"
     fi
-    wait_exit $pid || fail "exit code"
+    label="exit code" check wait_exit $pid
 else
-    fail "bus warning did not appear"; kill $pid
+    miss "bus warning did not appear"; stop $pid
 fi
 
 scenario "/eng /debug: English, and no debug box"
 start engdebug "$sim_config" /eng /debug
 if id=$(wait_window "$main_title"); then
-    xdotool search --name "^Information\$" >/dev/null 2>&1 && fail "debug box shown"
+    label="debug box shown" check not window_anywhere "Information"
     press "$id" Escape
-    wait_exit $pid || fail "exit code"
+    label="exit code" check wait_exit $pid
 else
-    fail "main window did not appear"; kill $pid
+    miss "main window did not appear"; stop $pid
 fi
 
 scenario "Esc in a message box closes the box, and the program goes on"
 start escbox "$sim_config"
 if id=$(wait_window "$main_title"); then
-    wait_log "$work/escbox.log" '^R C1 ' 1 || fail "no idle status reads"
+    label="idle status reads" check wait_log "$work/escbox.log" '^R C1 ' 1
     click "$id" 212 90   # "--> Editor", with no companion running
     if box=$(wait_window "Error while looking for Kanalox"); then
         press "$box" Escape
-        wait_gone "Error while looking for Kanalox" || fail "Esc left the box open"
+        label="Esc left the box open" check wait_gone "Error while looking for Kanalox"
         reads=$(grep -c '^R C1 ' "$work/escbox.log")
-        wait_log "$work/escbox.log" '^R C1 ' $((reads + 5)) || fail "the program stopped with the box"
+        label="the program stopped with the box" check wait_log "$work/escbox.log" '^R C1 ' $((reads + 5))
         press "$id" Escape
-        wait_exit $pid || fail "exit code"
+        label="exit code" check wait_exit $pid
     else
-        fail "no box"; kill $pid
+        miss "no box"; stop $pid
     fi
 else
-    fail "main window did not appear"; kill $pid
+    miss "main window did not appear"; stop $pid
 fi
 
 scenario "Esc on a popup closes the popup and nothing else, in the window and the survey's"
@@ -117,42 +118,35 @@ scenario "Esc on a popup closes the popup and nothing else, in the window and th
 esc_on_popup() {  # esc_on_popup WHAT WINDOW-TITLE COMMAND
     local what=$1 title=$2 reads
     start popup "$sim_config"
-    id=$(wait_window "$main_title") || { fail "$what: main window did not appear"; kill $pid; return 1; }
-    wait_log "$work/popup.log" '^R C1 ' 1 || fail "$what: no idle status reads"
+    id=$(wait_window "$main_title") || { miss "$what: main window did not appear"; stop $pid; return 1; }
+    label="$what: idle status reads" check wait_log "$work/popup.log" '^R C1 ' 1
     if [ "$title" = "Band survey" ]; then
         # Ctrl+B again while the survey has not come: a key sent before the
         # window is active is lost.
         survey=""
         for _ in 1 2 3 4 5; do
             press "$id" ctrl+b
-            for _ in $(seq 20); do
-                survey=$(xdotool search --onlyvisible --name "^Band survey\$" 2>/dev/null | head -n 1)
-                [ -n "$survey" ] && break 2
-                sleep 0.1
-            done
+            survey=$(wait_for 2 window_now "Band survey") && break
         done
-        [ -n "$survey" ] || fail "$what: no survey window"
+        label="$what: a survey window" check [ -n "$survey" ]
     fi
     # Again while the popup has not come, as for Ctrl+B.
     local opened=""
     for _ in 1 2 3; do
         eval "$3"
-        for _ in $(seq 60); do
-            [ "$(popups)" -eq 1 ] && { opened=1; break 2; }
-            sleep 0.05
-        done
+        wait_for 3 popups_are 1 && { opened=1; break; }
     done
     if [ -z "$opened" ]; then
-        fail "$what did not open"
+        miss "$what did not open"
     else
         xdotool key --clearmodifiers Escape
-        wait_popups 0 || fail "Esc left $what open"
+        label="Esc left $what open" check wait_popups 0
         reads=$(grep -c '^R C1 ' "$work/popup.log")
-        wait_log "$work/popup.log" '^R C1 ' $((reads + 5)) || fail "the program stopped after Esc on $what"
-        xdotool search --onlyvisible --name "^$title\$" >/dev/null || fail "Esc on $what closed $title"
+        label="the program stopped after Esc on $what" check wait_log "$work/popup.log" '^R C1 ' $((reads + 5))
+        label="Esc on $what closed $title" check window_now "$title" >/dev/null
     fi
     press "$id" Escape
-    wait_exit $pid || fail "$what: exit code after Esc on the main window"
+    label="$what: exit code after Esc on the main window" check wait_exit $pid
 }
 hover() {  # hover WINDOW X Y: rests the pointer there, for its tool tip
     xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 mousemove --window "$1" $(($2 + 2)) "$3"
@@ -173,10 +167,10 @@ if id=$(wait_window "$main_title"); then
     close_box "idle poll"
     press "$id" Escape
     wait_exit $pid; rc=$?
-    [ $rc -eq 0 ] || fail "exit code $rc after Esc"
-    [ "$(grep -c ' fail ' "$work/dead.log")" -eq 1 ] || fail "expected one failed read: $(grep -c ' fail ' "$work/dead.log")"
+    label="exit code $rc after Esc" check [ $rc -eq 0 ]
+    label="expected one failed read: $(grep -c ' fail ' "$work/dead.log")" check [ "$(grep -c ' fail ' "$work/dead.log")" -eq 1 ]
 else
-    fail "main window did not appear"; kill $pid
+    miss "main window did not appear"; stop $pid
 fi
 
 # Starts a search on a tuner that dies at its second step, and closes that
@@ -185,8 +179,8 @@ search_on_dying_tuner() {
     start "$1" "$sim_config
 [Simulator]
 FailReadsAfterWrite=4"
-    id=$(wait_window "$main_title") || { fail "main window did not appear"; kill $pid; return 1; }
-    wait_log "$work/$1.log" '^R C1 ' 2 || fail "no idle status reads"
+    id=$(wait_window "$main_title") || { miss "main window did not appear"; stop $pid; return 1; }
+    label="idle status reads" check wait_log "$work/$1.log" '^R C1 ' 2
     click "$id" 276 164   # "Scan >>"
     close_box "second search step"
 }
@@ -196,13 +190,13 @@ if search_on_dying_tuner deadscan; then
     click "$id" 204 164   # STOP, within the second
     sent=$(messages "$work/deadscan.log")
     close_box "idle poll after the search"   # comes a second later
-    [ "$(messages "$work/deadscan.log")" -eq "$sent" ] || fail "the search went on after STOP"
+    label="the search went on after STOP" check [ "$(messages "$work/deadscan.log")" -eq "$sent" ]
     click "$id" 256 196   # ">": the step buttons work again
-    wait_log "$work/deadscan.log" '^W C0 \[.. .. .. ..\]' $((sent + 1)) || fail "> sent nothing"
+    label="> sent nothing" check wait_log "$work/deadscan.log" '^W C0 \[.. .. .. ..\]' $((sent + 1))
     close_box "the read after >"
     press "$id" Escape
     wait_exit $pid; rc=$?
-    [ $rc -eq 0 ] || fail "exit code $rc after Esc"
+    label="exit code $rc after Esc" check [ $rc -eq 0 ]
 fi
 
 scenario "the tuner dies during a search: Esc in the pause after its box ends the program"
@@ -210,8 +204,8 @@ if search_on_dying_tuner deadscanesc; then
     sent=$(messages "$work/deadscanesc.log")
     press "$id" Escape
     wait_exit $pid; rc=$?
-    [ $rc -eq 0 ] || fail "exit code $rc after Esc"
-    [ "$(messages "$work/deadscanesc.log")" -eq "$sent" ] || fail "the search went on after Esc"
+    label="exit code $rc after Esc" check [ $rc -eq 0 ]
+    label="the search went on after Esc" check [ "$(messages "$work/deadscanesc.log")" -eq "$sent" ]
 fi
 
 scenario "a bare driver name is Rastel's own, whatever LD_LIBRARY_PATH holds"
@@ -219,13 +213,13 @@ mkdir -p "$work/impostor"
 cp "$impostor" "$work/impostor/librastel-sim.so"
 LD_LIBRARY_PATH="$work/impostor" start own "$sim_config"
 if id=$(wait_window "$main_title"); then
-    [ "$(sed -n 1p "$work/own.log")" = "W C0 [00] ok" ] || fail "the simulator did not answer the probe"
-    grep -q "entry point" "$work/own.out" && fail "the impostor was loaded"
+    label="the simulator answered the probe" check [ "$(sed -n 1p "$work/own.log")" = "W C0 [00] ok" ]
+    label="the impostor was loaded" check not grep -q "entry point" "$work/own.out"
     press "$id" Escape
-    wait_exit $pid || fail "exit code"
+    label="exit code" check wait_exit $pid
 else
-    fail "main window did not appear (the impostor's bus warning?)"; kill $pid
+    miss "main window did not appear (the impostor's bus warning?)"; stop $pid
 fi
 
 scenarios_summary
-[ $failures -eq 0 ] || { echo "end-to-end: $failures failures"; exit 1; }
+finish

@@ -21,23 +21,19 @@ ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
 I2C=librastel-v4l2.so
 Device=/fake/video0"
 if id=$(wait_window "$main_title"); then
-    [ "$(sed -n 1p "$work/v4l2.log")" = "S_FREQUENCY 2720" ] || fail "start-up: $(sed -n 1p "$work/v4l2.log")"
+    label="start-up: $(sed -n 1p "$work/v4l2.log")" check [ "$(sed -n 1p "$work/v4l2.log")" = "S_FREQUENCY 2720" ]
 
     echo "== Scan >> settles on the carrier the stand-in reports, 182.25 MHz"
     click "$id" 276 164   # the middle of "Scan >>"
-    settled=""
-    for _ in $(seq 100); do
-        [ "$(last_frequency)" = "S_FREQUENCY 2916" ] && { settled=1; break; }
-        sleep 0.1
-    done
-    [ -n "$settled" ] || fail "the search did not settle on 182.25 MHz: $(last_frequency) after $(frequencies) tunes"
-    [ "$(frequencies)" -gt 100 ] || fail "only $(frequencies) tunes: was there a search?"
-    grep -q "rastel-v4l2" "$work/bridge.out" && fail "the driver complained: $(grep rastel-v4l2 "$work/bridge.out")"
+    settled() { [ "$(last_frequency)" = "S_FREQUENCY 2916" ]; }
+    wait_for 20 settled
+    label="the search settled on 182.25 MHz: $(last_frequency) after $(frequencies) tunes" check settled
+    label="only $(frequencies) tunes: was there a search?" check [ "$(frequencies)" -gt 100 ]
+    label="the driver complained: $(grep rastel-v4l2 "$work/bridge.out")" check not grep -q "rastel-v4l2" "$work/bridge.out"
     press "$id" Escape
-    wait_exit $pid || fail "exit code after Esc"
+    label="exit code after Esc" check wait_exit $pid
 else
-    fail "the window did not appear (the bridge found no tuner?)"; kill $pid
+    miss "the window did not appear (the bridge found no tuner?)"; stop $pid
 fi
 
-if [ $failures -eq 0 ]; then echo "v4l2 end-to-end: passed"; exit 0; fi
-echo "v4l2 end-to-end: $failures failures"; exit 1
+finish
