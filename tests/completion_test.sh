@@ -5,8 +5,8 @@
 set -u
 ctl_dir=$(dirname "$(realpath "$1")")
 completion=$2
-[ -f /usr/share/bash-completion/bash_completion ] || { echo "needs bash-completion"; exit 1; }
-failures=0 passed=0
+. "$(dirname "$0")/e2e_common.sh"
+[ -f /usr/share/bash-completion/bash_completion ] || fail "needs bash-completion"
 complete_line() {  # complete_line WORDS...: what completing the last word offers
     PATH="$ctl_dir:$PATH" bash -c '
         source /usr/share/bash-completion/bash_completion
@@ -20,7 +20,7 @@ while IFS='|' read -r line want; do
     eval "set -- $line"
     got=$(complete_line "$@")
     got=$(echo $got) want=$(echo $want)  # blanks folded
-    if [ "$got" = "$want" ]; then passed=$((passed + 1)); else echo "FAIL: '$line': got '$got', want '$want'"; failures=$((failures + 1)); fi
+    label="'$line': got '$got', want '$want'" check [ "$got" = "$want" ]
 done <<'CASES'
 rastelctl "tune" "e1"|E10 E11 E12 
 rastelctl "tune" "E1"|E10 E11 E12 
@@ -34,5 +34,4 @@ rastelctl "sn"|snapshot
 rastelctl "snapshot" "se2"|SE2 SE20 
 rastelctl "snapshot" "E5" "--f"|--fast --frames --from 
 CASES
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -6,24 +6,23 @@
 set -u
 rastel=$1
 here=$(dirname "$(realpath "$0")")
+. "$here/e2e_common.sh"
 [ -n "${DISPLAY:-}" ] || { echo "needs an X display"; exit 77; }
-for need in dbus-run-session /usr/libexec/at-spi-bus-launcher xdotool; do
-    command -v "$need" >/dev/null || [ -x "$need" ] || { echo "needs $need (at-spi2-core, dbus, xdotool)"; exit 1; }
+for need in dbus-daemon /usr/libexec/at-spi-bus-launcher xdotool; do
+    command -v "$need" >/dev/null || [ -x "$need" ] || fail "needs $need (at-spi2-core, dbus, xdotool)"
 done
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "needs python3-pyatspi"; exit 1; }
-work=$(mktemp -d)
-trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || fail "needs python3-pyatspi"
 mkdir -p "$work/config"
 printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=48.25, 175.25, 471.25\nBusClock=400000\n' >"$work/config/ativideo.ini"
-export work rastel here
-dbus-run-session -- bash -c '
-    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.out" 2>&1 &
-    bus=$!
-    XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=xcb \
-        QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 "$rastel" /eng >"$work/rastel.out" 2>&1 &
-    app=$!
-    timeout 120 /usr/bin/python3 "$here/a11y_test.py"
-    rc=$?
-    kill $app $bus 2>/dev/null
-    wait $app 2>/dev/null
-    exit $rc'
+# A session bus of the test's own, as dbus-run-session gives one; the
+# accessibility bus, and the services either starts, are ended with the test.
+spawn dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/session-bus" >"$work/session-bus.out" 2>&1
+wait_for 20 test -S "$work/session-bus" || fail "the session bus did not start: $(cat "$work/session-bus.out")"
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session-bus"
+spawn /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.out" 2>&1
+XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=xcb \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 spawn "$rastel" /eng >"$work/rastel.out" 2>&1
+timeout 120 /usr/bin/python3 "$here/a11y_test.py"
+rc=$?
+label="the tree as a screen reader reads it (a11y_test.py: exit $rc)" check [ "$rc" -eq 0 ]
+finish

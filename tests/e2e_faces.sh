@@ -8,12 +8,7 @@
 set -u
 rastel=$1
 ctl=$2
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; [ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
-failures=0 passed=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { if "$@"; then passed=$((passed + 1)); else fail "${label:-check}"; fi; }
+. "$(dirname "$0")/e2e_common.sh"
 
 # The commands, in the extended form: each answer ends with its RPRT line.
 table=(
@@ -34,40 +29,33 @@ ask() {  # ask FD COMMAND: prints the answer, up to and with its RPRT line
     return 1
 }
 writes() { grep -c '^W ' "$1" 2>/dev/null || echo 0; }
+written_since() { [ $(( $(writes "$1") - $2 )) -ge "$3" ]; }  # written_since LOG BEFORE N
 
 # Starts a face on a free port; sets port and pid. The configuration's
 # simulator writes its log beside it.
 start_face() {  # start_face NAME window|serve EXTRA-SIMULATOR-LINES
-    local name=$1 face=$2 extra=$3
-    mkdir -p "$work/$name"
-    for _ in 1 2 3 4 5; do
-        port=$((20000 + RANDOM % 40000))
-        printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 182.25, 300.25, 471.25\nBusClock=100000\nLog=%s\n%s\n[RemoteControl]\nListen=127.0.0.1:%s\n' \
-            "$work/$name.log" "$extra" "$port" >"$work/$name/ativideo.ini"
-        rm -f "$work/$name.log"
-        if [ "$face" = window ]; then
-            XDG_CONFIG_HOME="$work/$name" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
-                "$rastel" /eng >"$work/$name.out" 2>&1 &
-        else
-            env -u DISPLAY -u WAYLAND_DISPLAY "$ctl" --config "$work/$name/ativideo.ini" serve >"$work/$name.out" 2>&1 &
-        fi
-        pid=$!
-        pids+=("$pid")
-        for _ in $(seq 100); do
-            grep -q "listening on 127.0.0.1:$port" "$work/$name.out" 2>/dev/null && return 0
-            grep -q "cannot listen" "$work/$name.out" 2>/dev/null && break
-            kill -0 "$pid" 2>/dev/null || return 1
-            sleep 0.05
-        done
-        kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-    done
-    return 1
+    face_name=$1 face=$2 face_extra=$3
+    mkdir -p "$work/$1"
+    on_free_port launch_face "$work/$1.out" "listening on 127.0.0.1:PORT"
+}
+launch_face() {
+    local name=$face_name
+    printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 182.25, 300.25, 471.25\nBusClock=100000\nLog=%s\n%s\n[RemoteControl]\nListen=127.0.0.1:%s\n' \
+        "$work/$name.log" "$face_extra" "$port" >"$work/$name/ativideo.ini"
+    rm -f "$work/$name.log"
+    if [ "$face" = window ]; then
+        XDG_CONFIG_HOME="$work/$name" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 \
+            spawn "$rastel" /eng >"$work/$name.out" 2>&1
+    else
+        spawn env -u DISPLAY -u WAYLAND_DISPLAY "$ctl" --config "$work/$name/ativideo.ini" serve >"$work/$name.out" 2>&1
+    fi
 }
 
 # The whole table through one face; its answers in NAME.answers.
 drive() {  # drive NAME window|serve EXTRA-SIMULATOR-LINES
     local name=$1 out="$work/$1.answers"
-    start_face "$@" || { fail "$name: no remote control"; cat "$work/$name.out"; return 1; }
+    start_face "$@" || { miss "$name: no remote control"; cat "$work/$name.out"; return 1; }
+    face_pids+=("$pid")
     exec 3<>"/dev/tcp/127.0.0.1/$port" 4<>"/dev/tcp/127.0.0.1/$port"
     : >"$out"
     for c in "${table[@]}"; do ask 3 "$c" >>"$out"; done
@@ -77,13 +65,14 @@ drive() {  # drive NAME window|serve EXTRA-SIMULATOR-LINES
     before=$(writes "$work/$name.log")
     echo "$before" >"$work/$name.table-writes"
     printf '+%s\n' '\rastel_scan up' >&3
-    for _ in $(seq 200); do [ $(( $(writes "$work/$name.log") - before )) -ge 100 ] && break; sleep 0.02; done
+    label="$name: the search under way" check wait_for 10 written_since "$work/$name.log" "$before" 100
     { ask 4 '\rastel_step up'; ask 4 '\rastel_scan down'; ask 4 '\rastel_survey'; ask 4 'f'; } >>"$out.during"
     local line
     while IFS= read -r -t 60 line <&3; do echo "$line" >>"$out"; [[ $line == RPRT* ]] && break; done
     for c in "${after[@]}"; do ask 3 "$c" >>"$out"; done
 }
 
+face_pids=()
 drive serve serve ""
 grep '^W ' "$work/serve.log" >"$work/serve.writes"
 drive window window ""
@@ -100,8 +89,7 @@ label="the search settled on 300.25 MHz" check grep -qx 'Frequency: 300250000' "
 label="the same bytes on the bus ($(wc -l <"$work/serve.writes") writes)" check cmp -s "$work/serve.writes" "$work/window.writes"
 [ "$failures" -eq 0 ] || diff "$work/serve.answers" "$work/window.answers" | head -20
 exec 3<&- 3>&- 4<&- 4>&-
-for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-pids=()
+for p in "${face_pids[@]}"; do stop "$p"; done
 
 # A box waits in the window: the write after the table's fails, and its error
 # box stays open. Another client's get is answered, its sets are refused.
@@ -110,10 +98,10 @@ start_face box window "FailWrite=$n" || fail "box: no remote control"
 exec 3<>"/dev/tcp/127.0.0.1/$port" 4<>"/dev/tcp/127.0.0.1/$port"
 for c in "${table[@]}"; do ask 3 "$c" >/dev/null; done
 printf '+%s\n' '\rastel_scan up' >&3
-for _ in $(seq 100); do grep -q "error" "$work/box.out" && break; [ "$(writes "$work/box.log")" -ge "$n" ] && break; sleep 0.05; done
+box_came() { grep -q "error" "$work/box.out" || [ "$(writes "$work/box.log")" -ge "$n" ]; }
+label="the write that fails was sent" check wait_for 10 box_came
 box=$( { ask 4 'F 175250000'; ask 4 '\rastel_step up'; ask 4 'f'; } )
 label="a box waits: sets refused, the get answered" check [ "$box" = $'set_freq: 175250000\nRPRT -9\nrastel_step: up\nRPRT -9\nget_freq:\nFrequency: 189250000\nRPRT 0' ]
 exec 3<&- 3>&- 4<&- 4>&-
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

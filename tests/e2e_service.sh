@@ -7,15 +7,10 @@
 # Usage: e2e_service.sh RASTELCTL BUILD
 set -u
 ctl=$1 build=$2
+. "$(dirname "$0")/e2e_common.sh"
 for need in cmake systemd-analyze systemd-socket-activate rigctl man; do
-    command -v $need >/dev/null || { echo "needs $need (cmake, systemd, libhamlib-utils, man-db)"; exit 1; }
+    command -v $need >/dev/null || fail "needs $need (cmake, systemd, libhamlib-utils, man-db)"
 done
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
-failures=0 passed=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { if "$@"; then passed=$((passed + 1)); else fail "${label:-check}"; fi; }
 # A busy machine may take its time over a first connection, which starts rastelctl.
 rig() { timeout 60 rigctl -m 2 -r "$1" "${@:2}" 2>/dev/null; }
 
@@ -27,7 +22,7 @@ root=$work/root
 mkdir -p "$root/lib/systemd/system"
 cp -a /lib/systemd/system/. "$root/lib/systemd/system/" 2>/dev/null
 rm -f "$root"/lib/systemd/system/rastel-remote*
-DESTDIR=$root cmake --install "$build" >"$work/install.out" 2>&1 || { cat "$work/install.out"; fail "cmake --install"; }
+DESTDIR=$root cmake --install "$build" >"$work/install.out" 2>&1 || { cat "$work/install.out"; miss "cmake --install"; }
 installed=$(cd "$root" && find . -path '*/bin/rastelctl' | sed 's/^\.//')
 socket=$(cd "$root" && find . -name rastel-remote.socket ! -path './lib/systemd/system/*.wants/*' | sed 's/^\.//')
 unitdir=$(dirname "$socket")
@@ -53,62 +48,40 @@ label="the socket listens on loopback only" check \
     [ "$(grep '^ListenStream=' "$root$socket" | tr '\n' ' ')" = "ListenStream=127.0.0.1:4532 ListenStream=[::1]:4532 " ]
 
 echo "== socket activation: systemd-socket-activate hands rastelctl serve two sockets"
-# Sets port to one no TCP socket of this machine holds, on 127.0.0.1 or on
-# ::1, and this test has not had yet; read from the kernel's tables (a look
-# by connecting would wake whoever listens).
-used=()
-free_port() {
-    local p
-    for p in $(shuf -i 20000-40000 -n 50); do
-        [[ " ${used[*]} " == *" $p "* ]] && continue
-        awk -v p="$(printf '%04X' "$p")" 'FNR > 1 { split($2, a, ":"); if (a[2] == p) found = 1 } END { exit found }' \
-            /proc/net/tcp /proc/net/tcp6 2>/dev/null || continue
-        used+=("$p")
-        port=$p
-        return 0
-    done
-    return 1
-}
 # start_service NAME: a simulated tuner of its own behind
-# systemd-socket-activate on a free port; sets port and service. The port
-# may be taken between the look and the bind: then another.
+# systemd-socket-activate on a free port (see on_free_port); sets port and
+# service.
 start_service() {
-    local name=$1 out=$work/$1.out
-    mkdir -p "$work/$name"
-    printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 471.25\nLog=%s/%s.log\n' "$work" "$name" \
-        >"$work/$name/ativideo.ini"
-    for _ in 1 2 3; do
-        free_port || { echo "  no free port"; return 1; }
-        XDG_RUNTIME_DIR=$work/$name systemd-socket-activate -l "127.0.0.1:$port" -l "[::1]:$port" \
-            "$ctl" --config "$work/$name/ativideo.ini" serve >"$out" 2>&1 &
-        service=$!
-        pids+=("$service")
-        for _ in $(seq 600); do
-            grep -q "Listening on \[::1\]:$port" "$out" && return 0
-            kill -0 "$service" 2>/dev/null || break
-            sleep 0.1
-        done
-        if kill -0 "$service" 2>/dev/null; then echo "  $name: not listening on $port after 60 s"; return 1; fi
-        grep -q 'in use' "$out" || { echo "  $name: systemd-socket-activate ended: $(cat "$out")"; return 1; }
-    done
-    return 1
+    service_name=$1
+    mkdir -p "$work/$1"
+    printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 471.25\nLog=%s/%s.log\n' "$work" "$1" \
+        >"$work/$1/ativideo.ini"
+    on_free_port launch_service "$work/$1.out" 'Listening on \[::1\]:PORT' || return 1
+    service=$pid
 }
-start_service one || fail "systemd-socket-activate did not listen"
-label="nothing started before the first connection" check [ ! -e "$work/one.log" ]
-label="rigctl F then f through the handed socket" check [ "$(rig "127.0.0.1:$port" F 175250000 f)" = "175250000" ]
-label="the message on the bus" check grep -q '^W C0 \[0D 62 8E 91\]' "$work/one.log"
-label="a second client, over ::1, finds the tuner where the first left it" check [ "$(rig "[::1]:$port" f)" = "175250000" ]
-label="rastelctl served both sockets" check [ "$(grep -c 'remote control: listening on' "$work/one.out")" -eq 2 ]
-serve=$(pgrep -f "rastelctl --config $work/one/ativideo.ini serve" | head -n 1)
-if [ -n "$serve" ]; then
-    writes=$(grep -c '^W C0 \[.. .. .. ..\]' "$work/one.log")
-    kill -TERM "$serve"
-    wait "$service"; rc=$?
-    label="SIGTERM ends it with 0 ($rc)" check [ "$rc" -eq 0 ]
-    label="SIGTERM leaves the tuner where it is: nothing sent at the end" check \
-        [ "$(grep -c '^W C0 \[.. .. .. ..\]' "$work/one.log")" -eq "$writes" ]
+launch_service() {
+    XDG_RUNTIME_DIR=$work/$service_name spawn systemd-socket-activate -l "127.0.0.1:$port" -l "[::1]:$port" \
+        "$ctl" --config "$work/$service_name/ativideo.ini" serve >"$work/$service_name.out" 2>&1
+}
+if start_service one; then
+    label="nothing started before the first connection" check [ ! -e "$work/one.log" ]
+    label="rigctl F then f through the handed socket" check [ "$(rig "127.0.0.1:$port" F 175250000 f)" = "175250000" ]
+    label="the message on the bus" check grep -q '^W C0 \[0D 62 8E 91\]' "$work/one.log"
+    label="a second client, over ::1, finds the tuner where the first left it" check [ "$(rig "[::1]:$port" f)" = "175250000" ]
+    label="rastelctl served both sockets" check [ "$(grep -c 'remote control: listening on' "$work/one.out")" -eq 2 ]
+    serve=$(pgrep -f "rastelctl --config $work/one/ativideo.ini serve" | head -n 1)
+    if [ -n "$serve" ]; then
+        writes=$(grep -c '^W C0 \[.. .. .. ..\]' "$work/one.log")
+        kill -TERM "$serve"
+        wait_exit "$service"; rc=$?
+        label="SIGTERM ends it with 0 ($rc)" check [ "$rc" -eq 0 ]
+        label="SIGTERM leaves the tuner where it is: nothing sent at the end" check \
+            [ "$(grep -c '^W C0 \[.. .. .. ..\]' "$work/one.log")" -eq "$writes" ]
+    else
+        miss "no rastelctl serve to send SIGTERM to"
+    fi
 else
-    fail "no rastelctl serve to send SIGTERM to"
+    miss "systemd-socket-activate did not listen"
 fi
 
 echo "== the template: two cards on two ports, each its own tuner"
@@ -120,7 +93,7 @@ if start_service card-a && a=$port && start_service card-b && b=$port; then
     only_a() { grep -q '^W C0 \[0D 62 8E 91\]' "$work/card-a.log" && ! grep -q '^W C0 \[0D 62 8E 91\]' "$work/card-b.log"; }
     label="175.25 MHz's message reached card a's tuner and not card b's" check only_a
 else
-    fail "the two instances did not listen"
+    miss "the two instances did not listen"
 fi
 
 echo "== the journal's priorities on stderr"
@@ -133,5 +106,4 @@ label="elsewhere the line is plain" check grep -q '^rastelctl: ' "$work/plain.er
 JOURNAL_STREAM=1:1 "$ctl" --config "$work/none.ini" probe 2>"$work/other.err"
 label="a JOURNAL_STREAM that is not stderr changes nothing" check grep -q '^rastelctl: ' "$work/other.err"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -6,42 +6,29 @@
 # Usage: e2e_wayland.sh RASTEL
 set -u
 rastel=$1
-command -v weston >/dev/null || { echo "needs weston"; exit 1; }
+. "$(dirname "$0")/e2e_common.sh"
+command -v weston >/dev/null || fail "needs weston"
 [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so ] || [ -n "$(find /usr/lib -name 'libqwayland-generic.so' 2>/dev/null | head -n 1)" ] ||
-    { echo "needs qt6-wayland"; exit 1; }
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; [ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
-failures=0 passed=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() { if "$@"; then passed=$((passed + 1)); else fail "${label:-check}"; fi; }
+    fail "needs qt6-wayland"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-weston --backend=headless-backend.so --use-pixman --socket=rastel-test --width=1280 --height=800 --debug \
-    --idle-time=0 >"$work/weston.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/rastel-test" ] && break; sleep 0.05; done
-[ -S "$XDG_RUNTIME_DIR/rastel-test" ] || { echo "weston did not start:"; cat "$work/weston.out"; exit 1; }
+spawn weston --backend=headless-backend.so --use-pixman --socket=rastel-test --width=1280 --height=800 --debug \
+    --idle-time=0 >"$work/weston.out" 2>&1
+wait_for 20 test -S "$XDG_RUNTIME_DIR/rastel-test" || { cat "$work/weston.out"; fail "weston did not start"; }
 export WAYLAND_DISPLAY=rastel-test
 unset DISPLAY
 
-start() {  # start NAME EXTRA-SIMULATOR-LINES: rastel on wayland with remote control; sets port
+start() {  # start NAME EXTRA-SIMULATOR-LINES: rastel on wayland with remote control; sets port and pid
+    start_name=$1 start_extra=$2
     mkdir -p "$work/$1"
-    for _ in 1 2 3 4 5; do
-        port=$((20000 + RANDOM % 40000))
-        printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 182.25\nLog=%s\n%s\n[RemoteControl]\nListen=127.0.0.1:%s\n' \
-            "$work/$1.log" "$2" "$port" >"$work/$1/ativideo.ini"
-        rm -f "$work/$1.log"
-        XDG_CONFIG_HOME="$work/$1" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=wayland LANG=C.UTF-8 \
-            "$rastel" /eng >"$work/$1.out" 2>&1 &
-        pids+=($!)
-        for _ in $(seq 100); do
-            grep -q "listening on 127.0.0.1:$port" "$work/$1.out" 2>/dev/null && return 0
-            grep -q "cannot listen" "$work/$1.out" 2>/dev/null && break
-            sleep 0.05
-        done
-    done
-    return 1
+    on_free_port launch "$work/$1.out" "listening on 127.0.0.1:PORT"
+}
+launch() {
+    printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25, 182.25\nLog=%s\n%s\n[RemoteControl]\nListen=127.0.0.1:%s\n' \
+        "$work/$start_name.log" "$start_extra" "$port" >"$work/$start_name/ativideo.ini"
+    rm -f "$work/$start_name.log"
+    XDG_CONFIG_HOME="$work/$start_name" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=wayland LANG=C.UTF-8 \
+        spawn "$rastel" /eng >"$work/$start_name.out" 2>&1
 }
 ask() { printf '%s\n' "$2" >&"$1"; local line; IFS= read -r -t 30 line <&"$1" && echo "$line"; }
 screenshot() {  # screenshot NAME: weston's own, into the work folder
@@ -52,7 +39,7 @@ screenshot() {  # screenshot NAME: weston's own, into the work folder
 }
 
 echo "== start-up on wayland: the probe, then 170 MHz"
-start plain "" || { fail "rastel did not come up on wayland"; cat "$work/plain.out"; exit 1; }
+start plain "" || { cat "$work/plain.out"; fail "rastel did not come up on wayland"; }
 label="the probe and 170 MHz" check grep -q '^W C0 \[0D 0E 8E 91\] ok$' "$work/plain.log"
 label="no complaint from the platform" check [ -z "$(grep -i 'could not\|failed to' "$work/plain.out")" ]
 exec 3<>"/dev/tcp/127.0.0.1/$port"
@@ -60,17 +47,16 @@ label="a channel through the window" check [ "$(ask 3 'rastel_channel E5')" = "R
 label="a search through the window settles on 182.25" check [ "$(ask 3 'rastel_scan up')" = "182250000" ]
 screenshot window
 exec 3<&- 3>&-
-kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null
+stop $pid
 
 echo "== a box waits over the window, and nothing tunes beneath it"
 start box "FailWrite=3" || fail "rastel did not come up"
 exec 3<>"/dev/tcp/127.0.0.1/$port" 4<>"/dev/tcp/127.0.0.1/$port"
 printf 'F 175250000\n' >&3  # the third write fails: its box opens, the command waits for it
-for _ in $(seq 100); do grep -q ' fail ' "$work/box.log" 2>/dev/null && break; sleep 0.05; done
+label="the third write failed" check wait_for 10 grep -qs ' fail ' "$work/box.log"
 label="another client's set is refused while the box waits" check [ "$(ask 4 'F 182250000')" = "RPRT -9" ]
 label="its get is answered" check [ "$(ask 4 'f')" = "170000000" ]
 screenshot box
 exec 3<&- 3>&- 4<&- 4>&-
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

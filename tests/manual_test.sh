@@ -3,20 +3,15 @@
 # the whole synopsis on that line, and the text beneath it.
 # Usage: manual_test.sh MANUAL-PAGE
 set -u
-command -v man >/dev/null || { echo "needs man (man-db)"; exit 1; }
+. "$(dirname "$0")/e2e_common.sh"
+command -v man >/dev/null || fail "needs man (man-db)"
 text=$(MANWIDTH=100 man -l "$1" 2>/dev/null)
-failures=0 passed=0
 for heading in 'probe' 'tune FREQ|CHANNEL [--channel] [--from FREQ]' 'status [--watch [--interval MS]]' \
         'step up|down|up2|down2 --from FREQ' 'search up|down --from FREQ' \
         'survey [1|2|3] [--format F] [-o FILE] [--from FREQ] [--need-picture] [--thumbnails DIR]' \
         'snapshot [FREQ|CHANNEL] -o FILE.png [--frames N] [--channel] [--from FREQ]' 'channels' \
         'serve [--listen HOST:PORT]'; do
     # A heading stands alone on its line, or (a short one) with its text after it.
-    if grep -qE "^       $(sed 's/[][|.]/\\&/g' <<<"$heading")( {2,}[A-Z].*)?$" <<<"$text"; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL: no heading '$heading'"; failures=$((failures + 1))
-    fi
+    label="a heading '$heading'" check grep -qE "^       $(sed 's/[][|.]/\\&/g' <<<"$heading")( {2,}[A-Z].*)?$" <<<"$text"
 done
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
