@@ -71,8 +71,9 @@ remove_work() {
 at_exit remove_work
 
 # --- processes --------------------------------------------------------------
-# Each process spawn started, as "PID START-TIME": the kernel's start time
-# tells it from a later process given the same number once it has gone.
+# Each process spawn started, as "PID START-TIME session", and each one
+# adopted, as "PID START-TIME alone": the kernel's start time tells it from a
+# later process given the same number once it has gone.
 spawned=()
 pid=
 proc_field() {  # proc_field PID N: field N of /proc/PID/stat (N >= 3, past the name)
@@ -87,48 +88,49 @@ proc_field() {  # proc_field PID N: field N of /proc/PID/stat (N >= 3, past the 
 spawn() {
     setsid "$@" &
     pid=$!
-    spawned+=("$pid $(proc_field "$pid" 22)")
+    spawned+=("$pid $(proc_field "$pid" 22) session")
 }
 # A process this shell started some other way (a coprocess), ended with the test.
-adopt() { spawned+=("$1 $(proc_field "$1" 22)"); }
+adopt() { spawned+=("$1 $(proc_field "$1" 22) alone"); }
 # The live processes of the sessions given, one a line.
 session_members() {
-    local f line s
-    local -A want=()
-    for s in "$@"; do want[$s]=1; done
-    for f in /proc/[0-9]*/stat; do
-        read -r line 2>/dev/null <"$f" || continue
-        line=${line##*) }
-        local -a fields=($line)
-        [ "${fields[0]}" != Z ] && [ -n "${want[${fields[3]}]:-}" ] && { f=${f#/proc/}; echo "${f%/stat}"; }
-    done
+    ps -o pid=,stat= -s "$(IFS=,; echo "$*")" 2>/dev/null | awk '$2 !~ /^Z/ { print $1 }'
 }
-# The sessions of processes spawn started: those whose leader is still the
-# process started, and those whose leader has gone but left others behind
-# (the number stays theirs while they live).
-end_processes() {
-    local entry p start now
-    local -a sessions=() left=()
+# What is left of them: the sessions whose leader is still the process
+# started, or has gone but left others behind (the number stays theirs while
+# they live), and the adopted processes still running.
+leftovers() {
+    local entry p start kind now
+    local -a sessions=()
     for entry in "${spawned[@]}"; do
-        read -r p start <<<"$entry"
-        now=$(proc_field "$p" 22) || { sessions+=("$p"); continue; }
-        [ "$now" = "$start" ] && sessions+=("$p")
+        read -r p start kind <<<"$entry"
+        if now=$(proc_field "$p" 22); then
+            [ "$now" = "$start" ] || continue
+            [ "$(proc_field "$p" 3)" = Z ] && continue
+            [ "$kind" = session ] && sessions+=("$p") || echo "$p"
+        elif [ "$kind" = session ]; then
+            sessions+=("$p")
+        fi
     done
-    [ ${#sessions[@]} -gt 0 ] || return 0
-    left=($(session_members "${sessions[@]}"))
+    [ ${#sessions[@]} -eq 0 ] || session_members "${sessions[@]}"
+}
+end_processes() {
+    local -a left entry
+    left=($(leftovers))
     [ ${#left[@]} -gt 0 ] || return 0
     kill -TERM "${left[@]}" 2>/dev/null
     # A sanitized build takes its time over its end.
-    wait_for 20 not session_members_left "${sessions[@]}"
-    left=($(session_members "${sessions[@]}"))
+    wait_for 20 not leftovers_running
+    left=($(leftovers))
     if [ ${#left[@]} -gt 0 ]; then
         echo "$test_name: still running after SIGTERM, killed: $(ps -o pid=,args= -p "$(IFS=,; echo "${left[*]}")" | tr '\n' ';')" >&2
         kill -KILL "${left[@]}" 2>/dev/null
     fi
-    wait 2>/dev/null
+    # Reaped, so that none is said to have been killed after the test's end.
+    for entry in "${spawned[@]}"; do wait "${entry%% *}" 2>/dev/null; done
     return 0
 }
-session_members_left() { [ -n "$(session_members "$@")" ]; }
+leftovers_running() { [ -n "$(leftovers)" ]; }
 at_exit end_processes
 
 # Runs while this shell's own child has this number and has not ended.
