@@ -39,8 +39,14 @@ scripts/build.sh
 
 . scripts/xvfb.sh
 start_xvfb
-trap 'stop_xvfb; phase "end"' EXIT
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+# A runtime folder where the machine gives none (CI, a chroot), gone at the end.
+made_runtime=""
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    made_runtime=$XDG_RUNTIME_DIR
+fi
+export XDG_RUNTIME_DIR
+trap 'stop_xvfb; [ -z "$made_runtime" ] || rm -rf "$made_runtime"; phase "end"' EXIT
 
 phase "the plain build's suite"
 echo "== plain build"

@@ -69,6 +69,11 @@ remove_work() {
     rm -rf "$work" 2>/dev/null || { chmod -R u+rwX "$work"; rm -rf "$work"; }
 }
 at_exit remove_work
+# A runtime folder of the test's own, where the simulated tuner keeps its
+# tuning between processes (as a real one keeps it) and buses put their
+# sockets: nothing of them outlives the test, and no test finds another's.
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # --- processes --------------------------------------------------------------
 # Each process spawn started, as "PID START-TIME session", and each one

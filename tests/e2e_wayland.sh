@@ -10,8 +10,6 @@ rastel=$1
 command -v weston >/dev/null || fail "needs weston"
 [ -e /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so ] || [ -n "$(find /usr/lib -name 'libqwayland-generic.so' 2>/dev/null | head -n 1)" ] ||
     fail "needs qt6-wayland"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 spawn weston --backend=headless-backend.so --use-pixman --socket=rastel-test --width=1280 --height=800 --debug \
     --idle-time=0 >"$work/weston.out" 2>&1
 wait_for 20 test -S "$XDG_RUNTIME_DIR/rastel-test" || { cat "$work/weston.out"; fail "weston did not start"; }
