@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -641,6 +643,442 @@ INSTANTIATE_TEST_SUITE_P(
                 "card (capture): the sound device is gone (No such device)"},
         PumpRun{"TheOutputVanishes", 0, 0, 0, 3, {Fault::PlaybackGone, 10, 0}, 0,
                 "output (playback): the sound device is gone (No such device)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the loop on its thread, its devices fed by the test ----------------------
+
+// The card as the test feeds it, a frame at a time, mono or stereo; and
+// gone when the test says so.
+struct Fed {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::int16_t> samples;
+    unsigned channels = 1;
+    bool gone = false;
+    std::vector<std::int16_t> heard;  // what reached the output, stereo
+    int opened = 0, closed = 0;
+
+    void Feed(long frames, std::int16_t level) {
+        {
+            const std::lock_guard lock(mutex);
+            samples.insert(samples.end(), static_cast<std::size_t>(frames) * channels, level);
+        }
+        changed.notify_all();
+    }
+    void Vanish() {
+        {
+            const std::lock_guard lock(mutex);
+            gone = true;
+        }
+        changed.notify_all();
+    }
+    std::size_t HeardFrames() {
+        const std::lock_guard lock(mutex);
+        return heard.size() / 2;
+    }
+    // A period at a time, as a card gives them, each waited for (at most
+    // ten seconds) until the output has it: fed all at once they would be a
+    // backlog, which the loop drops.
+    // The output hears the queue's silence first, then each period as it
+    // was given: nothing is dropped or repeated where the card keeps time.
+    bool Give(int periods, std::int16_t level) {
+        for (int i = 0; i < periods; ++i) {
+            expected += (expected == 0 ? 720 : 0) + 240;
+            Feed(240, level);
+            std::unique_lock lock(mutex);
+            if (!changed.wait_for(lock, 10s, [&] { return heard.size() / 2 >= expected; })) return false;
+        }
+        return true;
+    }
+    std::size_t expected = 0;
+};
+
+class FedPcm final : public Pcm {
+public:
+    FedPcm(Fed& fed, PcmStream stream) : fed_(fed), stream_(stream) {
+        const std::lock_guard lock(fed_.mutex);
+        ++fed_.opened;
+    }
+    ~FedPcm() override {
+        const std::lock_guard lock(fed_.mutex);
+        ++fed_.closed;
+    }
+    int Configure(const PcmWanted& wanted, PcmFormat& got, std::string&) override {
+        const unsigned rate = wanted.rate ? wanted.rate : 48000;
+        period_ = static_cast<long>(wanted.period.count() * rate / 1'000'000);
+        got = PcmFormat{rate, stream_ == PcmStream::Capture ? fed_.channels : 2u, period_,
+                        static_cast<long>(wanted.buffer.count() * rate / 1'000'000)};
+        // The queue the loop keeps, always: the test's output plays as fast as it is written.
+        queue_ = static_cast<long>(15'000 * rate / 1'000'000);
+        return 0;
+    }
+    int Start() override { return 0; }
+    int Recover(int) override { return 0; }
+    int Wait(std::chrono::milliseconds atMost) override {
+        std::unique_lock lock(fed_.mutex);
+        fed_.changed.wait_for(lock, atMost, [&] { return fed_.gone || Frames() >= period_; });
+        if (fed_.gone) return -ENODEV;
+        return Frames() >= period_ ? 1 : 0;
+    }
+    long Read(std::int16_t* frames, long count) override {
+        const std::lock_guard lock(fed_.mutex);
+        if (fed_.gone) return -ENODEV;
+        const long n = std::min(count, Frames());
+        if (n == 0) return -EAGAIN;
+        std::copy_n(fed_.samples.begin(), n * fed_.channels, frames);
+        fed_.samples.erase(fed_.samples.begin(), fed_.samples.begin() + n * fed_.channels);
+        return n;
+    }
+    long Write(const std::int16_t* frames, long count) override {
+        {
+            const std::lock_guard lock(fed_.mutex);
+            fed_.heard.insert(fed_.heard.end(), frames, frames + 2 * count);
+        }
+        fed_.changed.notify_all();
+        return count;
+    }
+    int Delay(long& frames) override {
+        const std::lock_guard lock(fed_.mutex);
+        if (fed_.gone) return -ENODEV;
+        frames = stream_ == PcmStream::Capture ? Frames() : queue_;
+        return 0;
+    }
+
+private:
+    long Frames() const { return static_cast<long>(fed_.samples.size() / fed_.channels); }
+    Fed& fed_;
+    PcmStream stream_;
+    long period_ = 240, queue_ = 720;
+};
+
+PcmOpener FedDevices(Fed& fed) {
+    return [&fed](const std::string&, PcmStream stream, int& error, std::string&) -> std::unique_ptr<Pcm> {
+        error = 0;
+        return std::make_unique<FedPcm>(fed, stream);
+    };
+}
+
+SoundSettings CardToOutput() {
+    SoundSettings settings;
+    settings.capture = "card";
+    settings.playback = "output";
+    return settings;
+}
+
+TEST(SoundLoop, MutedFromAnotherThreadItFadesOutAndBackWithoutAJump) {
+    Fed fed;
+    SoundLoop loop(CardToOutput(), FedDevices(fed));
+    std::string why;
+    ASSERT_TRUE(loop.Start(nullptr, why)) << why;
+    const long period = 240;
+    ASSERT_TRUE(fed.Give(20, 10000));
+    loop.SetMuted(true);
+    ASSERT_TRUE(fed.Give(4, 10000));
+    ASSERT_TRUE(loop.WaitSilent(10s));
+    // What the card gives from now on is not heard.
+    const std::size_t silentFrom = fed.HeardFrames();
+    ASSERT_TRUE(fed.Give(20, 10000));
+    {
+        const std::lock_guard lock(fed.mutex);
+        for (std::size_t i = silentFrom * 2; i < fed.heard.size(); ++i) ASSERT_EQ(fed.heard[i], 0) << "heard while muted, at " << i;
+    }
+    loop.SetMuted(false);
+    ASSERT_TRUE(fed.Give(20, 10000));
+    loop.SetVolume(25);
+    ASSERT_TRUE(fed.Give(20, 10000));
+    loop.Stop();
+
+    const std::lock_guard lock(fed.mutex);
+    const std::vector<std::int16_t>& h = fed.heard;
+    // The card's one channel on both of the output's.
+    for (std::size_t f = 0; f < h.size() / 2; ++f) ASSERT_EQ(h[2 * f], h[2 * f + 1]) << "frame " << f;
+    // The queue's silence, then the fade in, full, down to silence, up
+    // again, and down to a quarter: never a step larger than the ramp's.
+    for (std::size_t f = 0; f < 720; ++f) ASSERT_EQ(h[2 * f], 0) << "frame " << f;
+    long between = 0;
+    for (std::size_t f = 1; f < h.size() / 2; ++f) {
+        ASSERT_LE(std::abs(h[2 * f] - h[2 * f - 2]), 10000 / 240 + 1) << "a click at frame " << f;
+        if (h[2 * f] != 0 && h[2 * f] != 10000 && h[2 * f] != 2500) ++between;
+    }
+    EXPECT_NEAR(between, 240 + 240 + 240 + 180, 8) << "the ramps are not a ramp's length";
+    EXPECT_EQ(h[h.size() - 2], 2500);
+    const SoundStats stats = loop.Stats();
+    EXPECT_EQ(stats.dropped + stats.repeated + stats.xruns, 0u);
+    EXPECT_EQ(stats.captured, static_cast<std::uint64_t>(84 * period));
+    EXPECT_EQ(stats.played, h.size() / 2);
+    EXPECT_DOUBLE_EQ(stats.delayMs, 20.0);
+}
+
+TEST(SoundLoop, ACardThatVanishesEndsTheSoundWithOneReason) {
+    Fed fed;
+    fed.channels = 2;
+    SoundSettings settings = CardToOutput();
+    settings.capture = "hw:CARD=SAA7134,DEV=0";
+    SoundLoop loop(settings, FedDevices(fed));
+    std::mutex mutex;
+    std::condition_variable over;
+    int ended = 0;
+    std::string why;
+    ASSERT_TRUE(loop.Start(
+                    [&] {
+                        {
+                            const std::lock_guard lock(mutex);
+                            ++ended;
+                        }
+                        over.notify_all();
+                    },
+                    why))
+        << why;
+    ASSERT_TRUE(fed.Give(10, 1000));
+    EXPECT_TRUE(loop.Running());
+    EXPECT_EQ(loop.Lost(), "");
+    fed.Vanish();
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(over.wait_for(lock, 10s, [&] { return ended > 0; }));
+    }
+    EXPECT_FALSE(loop.Running());
+    EXPECT_EQ(loop.Lost(), "hw:CARD=SAA7134,DEV=0 (capture): the sound device is gone (No such device)");
+    loop.Stop();
+    EXPECT_EQ(ended, 1);
+    const std::lock_guard lock(fed.mutex);
+    EXPECT_EQ(fed.opened, 2);
+    EXPECT_EQ(fed.closed, 2) << "the devices were kept after the end";
+}
+
+// A device that cannot be had: one line, naming it, and nothing kept open.
+struct Refusal {
+    const char* name;
+    PcmStream stream;
+    int openError, configureError;
+    const char* why;
+};
+
+class Refused : public ::testing::TestWithParam<Refusal> {};
+
+class RefusingPcm final : public Pcm {
+public:
+    RefusingPcm(int error, int& open) : error_(error), open_(open) { ++open_; }
+    ~RefusingPcm() override { --open_; }
+    int Configure(const PcmWanted&, PcmFormat& got, std::string& detail) override {
+        got = PcmFormat{48000, 2, 240, 4800};
+        if (error_) detail = "no 16-bit samples";
+        return error_;
+    }
+    int Start() override { return 0; }
+    int Recover(int) override { return 0; }
+    int Wait(std::chrono::milliseconds) override { return 0; }
+    long Read(std::int16_t*, long) override { return -EAGAIN; }
+    long Write(const std::int16_t*, long count) override { return count; }
+    int Delay(long& frames) override { return frames = 0; }
+
+private:
+    int error_;
+    int& open_;
+};
+
+TEST_P(Refused, OneLineNamingTheDevice) {
+    const Refusal& r = GetParam();
+    int open = 0;
+    PcmOpener opener = [&](const std::string&, PcmStream stream, int& error, std::string&) -> std::unique_ptr<Pcm> {
+        error = stream == r.stream ? r.openError : 0;
+        if (error) return nullptr;
+        return std::make_unique<RefusingPcm>(stream == r.stream ? r.configureError : 0, open);
+    };
+    SoundSettings settings;
+    settings.capture = "hw:CARD=SAA7134,DEV=0";
+    SoundLoop loop(settings, opener);
+    std::string why;
+    EXPECT_FALSE(loop.Start(nullptr, why));
+    EXPECT_EQ(why, r.why);
+    EXPECT_FALSE(loop.Running());
+    EXPECT_EQ(open, 0) << "a device kept open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Refused,
+    ::testing::Values(
+        Refusal{"CaptureHeldByAnother", PcmStream::Capture, -EBUSY, 0,
+                "hw:CARD=SAA7134,DEV=0 (capture): device busy: another program holds it (Device or resource busy)"},
+        Refusal{"NoSuchCard", PcmStream::Capture, -ENOENT, 0,
+                "hw:CARD=SAA7134,DEV=0 (capture): no such sound device (No such file or directory)"},
+        Refusal{"OutputHeldByAnother", PcmStream::Playback, -EBUSY, 0,
+                "default (playback): device busy: another program holds it (Device or resource busy)"},
+        Refusal{"CardTakesNoSamplesOfOurs", PcmStream::Capture, 0, -EINVAL,
+                "hw:CARD=SAA7134,DEV=0 (capture): cannot be set up (Invalid argument; no 16-bit samples)"},
+        Refusal{"OutputTakesNoSamplesOfOurs", PcmStream::Playback, 0, -EINVAL,
+                "default (playback): cannot be set up (Invalid argument; no 16-bit samples)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- libasound's own devices, through a configuration of the test's --------
+
+// What the process writes on standard error meanwhile.
+class StandardError {
+public:
+    StandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(2);
+        std::FILE* f = std::tmpfile();
+        file_ = ::dup(::fileno(f));
+        std::fclose(f);
+        ::dup2(file_, 2);
+    }
+    std::string Taken() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+        std::string text;
+        ::lseek(file_, 0, SEEK_SET);
+        char buffer[512];
+        for (ssize_t n; (n = ::read(file_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        ::close(file_);
+        return text;
+    }
+
+private:
+    int saved_ = -1, file_ = -1;
+};
+
+class Libasound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "rastel-alsa-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        // The card's capture as a file played in, the output as a file
+        // written, both on the null device's clock-free buffers.
+        std::ofstream(dir_ / "asound.conf")
+            << "pcm.rastel_null { type null }\n"
+            << "pcm.rastel_card { type file slave.pcm \"rastel_null\" file \"/dev/null\" format \"raw\" infile \""
+            << (dir_ / "card.raw").string() << "\" }\n"
+            << "pcm.rastel_output { type file slave.pcm \"rastel_null\" file \"" << (dir_ / "output.raw").string()
+            << "\" format \"raw\" }\n";
+        env_.Set("ALSA_CONFIG_PATH", "/usr/share/alsa/alsa.conf:" + (dir_ / "asound.conf").string());
+        Card(std::vector<std::int16_t>(2 * 240, 0));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void Card(const std::vector<std::int16_t>& samples) {
+        std::ofstream(dir_ / "card.raw", std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+    }
+    std::vector<std::int16_t> Output() {
+        std::ifstream in(dir_ / "output.raw", std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+    // Runs the loop until the card has given frames, at most ten seconds.
+    SoundStats Play(SoundSettings settings, std::uint64_t frames) {
+        settings.capture = "rastel_card";
+        settings.playback = "rastel_output";
+        SoundLoop loop(settings);
+        std::string why;
+        EXPECT_TRUE(loop.Start(nullptr, why)) << why;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (loop.Running() && loop.Stats().captured < frames && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_GE(loop.Stats().captured, frames);
+        loop.Stop();
+        return loop.Stats();
+    }
+
+    fs::path dir_;
+    testing::ScopedEnv env_;
+};
+
+TEST_F(Libasound, EveryFrameOfTheCardReachesTheOutputInItsOrder) {
+    const long frames = 48000;
+    std::vector<std::int16_t> card(static_cast<std::size_t>(frames) * 2);
+    for (long n = 0; n < frames; ++n) NumberFrame(static_cast<std::uint64_t>(n), card.data() + 2 * n);
+    Card(card);
+    const SoundStats stats = Play(SoundSettings{}, frames);
+    EXPECT_EQ(stats.xruns, 0u);
+    const std::vector<std::int16_t> out = Output();
+    ASSERT_GT(out.size(), static_cast<std::size_t>(frames) * 2);
+    // The queue's silence and the fade-in over the first frames, then
+    // every frame in its order: the null device's queue is always empty,
+    // so the loop repeats a frame each period to fill it.
+    std::size_t f = 0;
+    while (f < out.size() / 2 && out[2 * f] == 0 && out[2 * f + 1] == 0) ++f;
+    f += 241;
+    ASSERT_LT(f, out.size() / 2);
+    long long last = FrameNumber(&out[2 * f]);
+    ASSERT_GE(last, 0);
+    std::uint64_t repeats = 0;
+    for (++f; f < out.size() / 2 && last < frames - 1; ++f) {
+        const long long n = FrameNumber(&out[2 * f]);
+        ASSERT_TRUE(n == last || n == last + 1) << "frame " << n << " after " << last;
+        repeats += n == last;
+        last = n;
+    }
+    EXPECT_EQ(last, frames - 1) << "the card's last frame was not heard";
+    EXPECT_GT(repeats, 0u);
+    EXPECT_LE(repeats, stats.repeated);
+}
+
+struct LevelCase {
+    const char* name;
+    int volume;
+    bool muted;
+    std::int16_t level;
+};
+
+class LibasoundLevels : public Libasound, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(LibasoundLevels, TheVolumeAndTheMuteAsSetAtTheStart) {
+    Card(std::vector<std::int16_t>(2 * 9600, -12000));
+    SoundSettings settings;
+    settings.volume = GetParam().volume;
+    settings.muted = GetParam().muted;
+    Play(settings, 9600);
+    const std::vector<std::int16_t> out = Output();
+    // Past the queue's silence and the ramp, up to the card's end.
+    const std::size_t from = 2 * (720 + 240), to = 2 * 9600;
+    ASSERT_GT(out.size(), to);
+    for (std::size_t i = from; i < to; ++i) ASSERT_EQ(out[i], GetParam().level) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LibasoundLevels,
+                         ::testing::Values(LevelCase{"Full", 100, false, -12000}, LevelCase{"Half", 50, false, -6000},
+                                           LevelCase{"Muted", 100, true, 0}, LevelCase{"Nothing", 0, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct MissingCase {
+    const char* name;
+    std::string capture, playback;
+    std::string why;  // how the one line begins
+};
+
+class LibasoundMissing : public Libasound, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(LibasoundMissing, OneLineAndNothingPrinted) {
+    const MissingCase& c = GetParam();
+    SoundSettings settings;
+    settings.capture = c.capture;
+    settings.playback = c.playback;
+    SoundLoop loop(settings);
+    std::string why;
+    StandardError printed;
+    const bool started = loop.Start(nullptr, why);
+    EXPECT_EQ(printed.Taken(), "") << "libasound printed";
+    EXPECT_FALSE(started);
+    EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+    EXPECT_FALSE(loop.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LibasoundMissing,
+    ::testing::Values(
+        MissingCase{"UnknownCapture", "rastel_nothing", "rastel_output",
+                    "rastel_nothing (capture): no such sound device (No such file or directory; Unknown PCM rastel_nothing"},
+        MissingCase{"NoSuchCard", "hw:CARD=RastelNoCard,DEV=0", "rastel_output",
+                    "hw:CARD=RastelNoCard,DEV=0 (capture): no such sound device ("},
+        MissingCase{"UnknownOutput", "rastel_card", "rastel_nowhere",
+                    "rastel_nowhere (playback): no such sound device (No such file or directory; Unknown PCM rastel_nowhere"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
