@@ -11,5 +11,6 @@ void BenchRemote(int runs);
 void BenchSurvey(int runs);
 void BenchPicture(int runs);
 void BenchRadio(int runs);
+void BenchSound(int runs);
 
 }  // namespace rastel::bench

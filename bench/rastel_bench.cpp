@@ -4,7 +4,7 @@
 //
 //   build/bin/rastel_bench [runs] [part...]    runs: default 5; parts: startup
 //                                              search idle input remote survey
-//                                              picture radio (default all)
+//                                              picture radio sound (default all)
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -63,5 +63,6 @@ int main(int argc, char** argv) {
     if (wanted("survey")) rastel::bench::BenchSurvey(runs);
     if (wanted("picture")) rastel::bench::BenchPicture(runs);
     if (wanted("radio")) rastel::bench::BenchRadio(runs);
+    if (wanted("sound")) rastel::bench::BenchSound(runs);
     return 0;
 }
