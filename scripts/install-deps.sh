@@ -12,6 +12,7 @@ run=(
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libxcb1-dev
     libpng-dev libv4l-dev libsystemd-dev
+    libasound2-dev  # the card's sound to the output, through libasound
     systemd  # its pkg-config file says where the service's units go
     fonts-liberation2
     qt6-translations-l10n  # Qt's own dialogs in Czech (qtbase_cs.qm)
@@ -37,6 +38,7 @@ test=(
     qemu-system-x86 linux-image-amd64 busybox-static v4l-utils i2c-tools xawtv tvtime
     debhelper dpkg-dev lintian desktop-file-utils appstream man-db  # the package and its checks
     git              # the package is built from the source as git sees it (scripts/package.sh)
+    alsa-utils sox   # speaker-test and sox play test tones into snd-aloop (the benchmark, the kernel tests)
 )
 packages=("${run[@]}")
 [ "${1:-}" = "--test" ] && packages+=("${test[@]}")

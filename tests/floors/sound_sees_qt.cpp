@@ -1,0 +1,2 @@
+// Must not build: the sound room sees no Qt.
+#include <QObject>
