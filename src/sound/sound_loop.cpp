@@ -88,7 +88,6 @@ bool SoundPump::Open(std::string& why) {
         playback_.reset();
         return false;
     }
-    captureRunning_ = true;
     return true;
 }
 
@@ -225,7 +224,7 @@ SoundStats SoundPump::Stats() const {
 void SoundPump::Close() {
     capture_.reset();
     playback_.reset();
-    captureRunning_ = playbackRunning_ = false;
+    playbackRunning_ = false;
 }
 
 SoundLoop::SoundLoop(SoundSettings settings, PcmOpener opener) : pump_(std::move(settings), std::move(opener)) {}

@@ -91,7 +91,7 @@ private:
     long queue_ = 0;  // frames
     DriftRule drift_{0, 1, 1};
     GainRamp ramp_{1};
-    bool captureRunning_ = false, playbackRunning_ = false;
+    bool playbackRunning_ = false;
     std::vector<std::int16_t> in_, out_, silence_;
     std::atomic<bool> muted_{false};
     std::atomic<int> volume_{100};
