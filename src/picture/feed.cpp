@@ -116,23 +116,11 @@ void PictureFeed::Stop() {
     source_->Stop();
 }
 
-int PictureFeed::AddWaker(std::function<void()> waker) {
-    const std::lock_guard lock(wakeMutex_);
-    wakers_.emplace_back(++nextWaker_, std::move(waker));
-    return nextWaker_;
-}
+int PictureFeed::AddWaker(std::function<void()> waker) { return wakers_.Add(std::move(waker)); }
 
-void PictureFeed::RemoveWaker(int id) {
-    const std::lock_guard lock(wakeMutex_);
-    std::erase_if(wakers_, [id](const auto& w) { return w.first == id; });
-}
+void PictureFeed::RemoveWaker(int id) { wakers_.Remove(id); }
 
-void PictureFeed::Wake() {
-    const std::lock_guard lock(wakeMutex_);
-    for (const auto& [id, waker] : wakers_) {
-        if (waker) waker();
-    }
-}
+void PictureFeed::Wake() { wakers_.WakeAll(); }
 
 std::shared_ptr<PictureShot> PictureFeed::Blank(std::shared_ptr<PictureShot>& spare) {
     // The shot handed on before the latest, once every taker has let it go,

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/wakers.h"
 #include "picture/capture.h"
 #include "picture/frame.h"
 #include "picture/quality.h"
@@ -147,10 +148,7 @@ private:
     std::shared_ptr<PictureShot> latest_;  // written only before it is handed on
     std::string lost_;
     std::atomic<int> screens_{0};  // leases whose takers draw
-    // Held while the wakers run, so that a taker gone is never woken.
-    std::mutex wakeMutex_;
-    std::vector<std::pair<int, std::function<void()>>> wakers_;
-    int nextWaker_ = 0;
+    Wakers wakers_;
 };
 
 // One taker's hold on a feed (the picture window, a survey, a snapshot, a

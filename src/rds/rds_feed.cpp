@@ -52,23 +52,11 @@ void RdsFeed::Retune() {
     Wake();
 }
 
-int RdsFeed::AddWaker(std::function<void()> waker) {
-    const std::lock_guard lock(wakeMutex_);
-    wakers_.emplace_back(++nextWaker_, std::move(waker));
-    return nextWaker_;
-}
+int RdsFeed::AddWaker(std::function<void()> waker) { return wakers_.Add(std::move(waker)); }
 
-void RdsFeed::RemoveWaker(int id) {
-    const std::lock_guard lock(wakeMutex_);
-    std::erase_if(wakers_, [id](const auto& w) { return w.first == id; });
-}
+void RdsFeed::RemoveWaker(int id) { wakers_.Remove(id); }
 
-void RdsFeed::Wake() {
-    const std::lock_guard lock(wakeMutex_);
-    for (const auto& [id, waker] : wakers_) {
-        if (waker) waker();
-    }
-}
+void RdsFeed::Wake() { wakers_.WakeAll(); }
 
 bool RdsFeed::Publish(std::shared_ptr<RdsShot> shot, std::uint64_t tuning) {
     const std::lock_guard lock(mutex_);

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/wakers.h"
 #include "rds/block_source.h"
 #include "rds/rds_decoder.h"
 
@@ -80,10 +81,7 @@ private:
     std::shared_ptr<const RdsShot> latest_;
     std::uint64_t tuning_ = 0;  // under mutex_
     std::string lost_;
-    // Held while the wakers run, so that a taker gone is never woken.
-    std::mutex wakeMutex_;
-    std::vector<std::pair<int, std::function<void()>>> wakers_;
-    int nextWaker_ = 0;
+    Wakers wakers_;
 };
 
 // One taker's hold on a feed (the radio window, a survey's station, a
