@@ -43,7 +43,9 @@ using RefusedTunerType = tuner_table::RefusedType;
 //   L      V4L2_STD_SECAM_L       38.9 MHz   PAL parameters (the kernel's choice)
 //   L'     V4L2_STD_SECAM_LC      33.95 MHz  SECAM parameters
 //   M      V4L2_STD_NTSC_M        45.75 MHz  NTSC parameters
-//   N      V4L2_STD_PAL_N         45.75 MHz  NTSC parameters
+//   N      V4L2_STD_PAL_Nc        45.75 MHz  NTSC parameters
+// (N is Argentina's N, PAL-Nc: the kernel's TDA9887 table would give plain
+// PAL-N a 38.9 MHz video IF beside the tuner's 45.75.)
 //   NTSC-J V4L2_STD_NTSC_M_JP     58.75 MHz  NTSC parameters
 using TvStandard = tuner_table::TvStandard;  // BG, DK, I, L, Lprime, M, N, NtscJ
 inline constexpr std::array<TvStandard, 8> kTvStandards = {
@@ -52,9 +54,10 @@ inline constexpr std::array<TvStandard, 8> kTvStandards = {
 
 // "B/G", "D/K", "I", "L", "L'", "M", "N", "NTSC-J".
 std::string_view TvStandardName(TvStandard standard);
-// The names above, without case; also "BG", "DK", "L'" as "LC" or "L-prime",
-// "NTSC", "NTSC-M" for M, "PAL-N" for N, "NTSCJ", "NTSC-JP" and "J" for
-// NTSC-J. Nothing for anything else.
+// The names above without case, spaces, '-', '_' or '/'; also "PAL-BG",
+// "PAL-DK", "PAL-I", "SECAM-L", "LC", "L-prime", "SECAM-L'" for L', "NTSC",
+// "NTSC-M" for M, "PAL-N", "PAL-Nc" for N, "NTSC-JP", "J" for NTSC-J.
+// Nothing for anything else.
 std::optional<TvStandard> TvStandardNamed(std::string_view text);
 // The V4L2 standard set it stands for (V4L2_STD_* bits, as videodev2.h).
 std::uint64_t V4l2StandardSet(TvStandard standard);
@@ -87,9 +90,13 @@ const TunerType* TunerTypeNumbered(int number);
 
 // The standard a type is made for: what is used when the settings name none.
 TvStandard DefaultStandard(const TunerType& type);
-// The band limits the type's parameters for this standard give, lowest
-// first: the same parameters the tune chooses (see TelevisionWrites).
+// The parameters the kernel tunes this type with for this standard (those of
+// the standard's kind, PAL, SECAM or NTSC, else the type's first): their
+// bands, lowest first, are the ones TelevisionWrites chooses from.
 const TunerParams& ParamsFor(const TunerType& type, TvStandard standard);
+// The index of the band of those parameters that `units` falls in: the first
+// whose limit is not below it, the last when it is above them all.
+int BandIndexFor(const TunerParams& params, std::uint32_t units);
 
 // One write on the bus: the 8-bit write address and the bytes.
 struct I2cWrite {
@@ -128,6 +135,11 @@ struct TvTuning {
 // frequency to 44..958 MHz, made before tuner-simple sees it, is not applied.
 TvTuning TelevisionWrites(const TunerType& type, std::uint8_t tunerAddress, std::uint32_t units,
                           TvStandard standard, std::optional<std::uint16_t> lastDivider);
+
+// What tuner-core writes to the tuner when its type is set, before any tune
+// (the FMD1216ME/MEX MK3's and the TD1316's own start-up bytes); nothing for
+// the other types.
+std::vector<I2cWrite> StartupWrites(const TunerType& type, std::uint8_t tunerAddress);
 
 // The TDA9887 IF demodulator beside the tuner. The kernel finds it at 7-bit
 // 0x43 or 0x4b (0x86 or 0x96 here; tuner-core probes 0x42, 0x43, 0x4a, 0x4b

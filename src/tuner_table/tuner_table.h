@@ -57,38 +57,48 @@ struct TunerParams {
     std::int8_t TopSecamLow = 0, TopSecamMid = 0, TopSecamHigh = 0;
 };
 
-// What tuner-simple does for a type beyond the table's bytes, by the type.
+// What tuner-simple and tuner-core do for a type beyond the table's bytes.
 enum class Quirk : std::uint8_t {
     None,
-    Fi1216mfStandard,    // band byte bits 1..0 from the standard (BG 1, L 3, L' 2)
-    Temic4046Standard,   // band byte bits 3..0 from the standard
-    Fq1216meStandard,    // band byte bits 3..0 from the standard
-    Fcv1236dNtscInput,   // band byte bits 1..0 = 2 for analog television
+    Fi1216mfStandard,    // band byte bits 1..0 from the standard (L 3, L' 2, others 1)
+    Temic4046Standard,   // band byte bits 3..0 from the standard (B/G 0xC, I 5, D/K 9, L 0xA)
+    Fq1216meStandard,    // band byte bits 3..0 from the standard (B/G, D/K 9, I 1, L 0xB)
+    Fcv1236dNtscInput,   // band byte bits 1..0 = 2: the NTSC input
     Tuv1236dMode,        // two writes to 0x14 before the message; bit 6 of the band byte clear
-    Microtune4042Pump,   // charge pump on in the message, then off in a second one
-    AuxAgcFq1216lme,     // an aux byte 0x60 after the message
+    Microtune4042Pump,   // charge pump on in the message, then the message again with it off
+    AuxAgcFq1216lme,     // an aux byte 0x60 after the message (external AGC)
     AuxTdvsH06xf,        // an aux byte 0x20 after the message
+    StartupFmd1216me,    // tuner-core's two start-up writes (0B DC 9C 60, 0B DC 86 54)
+    StartupTd1316,       // tuner-core's start-up write (0B DC 86 A4)
 };
 
 struct TunerType {
-    int Number;              // the kernel's type number (tuner=)
-    std::string_view Name;   // the kernel's name string, as dmesg shows it
-    std::span<const TunerParams> Params;  // the first is the default
-    TvStandard MadeFor;      // the standard the type is sold for
+    int Number;                // the kernel's type number (tuner=)
+    std::string_view Name;     // the kernel's name string, as dmesg shows it
+    std::string_view KernelId; // the kernel's TUNER_ constant, without TUNER_
+    std::span<const TunerParams> Params;  // analog only; the first is the default
+    TvStandard MadeFor;        // the standard the type is sold for
     Quirk Quirks = Quirk::None;
-    // The band bits of the band byte the standard chooses (the multi-standard
-    // types' low bits): a decoder leaves them out when it finds the band.
+    // The bits of the band byte the standard chooses (the multi-standard
+    // types'): a decoder leaves them out when it finds the band.
     std::uint8_t StandardBits = 0;
-    // FM: the band byte simple_radio_bandswitch gives; 0 when the kernel says
-    // the tuner has no FM.
+    // FM radio: the band byte simple_radio_bandswitch gives, and whether the
+    // kernel says the tuner has FM at all. Rastel tunes no radio; kept so the
+    // table says all the kernel says of a type's analog side.
     std::uint8_t FmBand = 0xA4;
+    bool HasFm = true;
+    // The kernel's own range for the hybrid types (62.5 kHz units), 0: none.
+    std::uint16_t Min = 0, Max = 0;
 };
 
 // The kernel's types that are not simple PLL tuners for analog television.
 struct RefusedType {
     int Number;
     std::string_view Name;
+    std::string_view KernelId;
     std::string_view Reason;
+    // Chip names it goes by besides (TDA8290, XC3028 ...), space-separated.
+    std::string_view Aliases;
 };
 
 // Every type taken, in the kernel's number order.
@@ -99,6 +109,12 @@ const TunerType* Numbered(int number);
 // By the kernel's number, its name or a short form of it (see the tuner
 // room's FindTunerType); nullptr with why, naming the text, in *why.
 const TunerType* Find(std::string_view text, std::string* why);
+
+// "B/G", "D/K", "I", "L", "L'", "M", "N", "NTSC-J".
+std::string_view StandardName(TvStandard standard);
+// Those names without case, and the other ways they are written (see the
+// tuner room's TvStandardNamed); false for anything else.
+bool StandardNamed(std::string_view text, TvStandard& standard);
 
 // The picture IF the kernel adds for a standard, in 62.5 kHz units.
 int PictureIfUnits(TvStandard standard);
