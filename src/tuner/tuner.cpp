@@ -64,24 +64,99 @@ std::optional<std::array<std::uint8_t, 4>> ProgrammingMessage(double mhz, double
     return std::nullopt;
 }
 
+void Tuner::UseType(const TunerType* type, TvStandard standard) {
+    type_ = type;
+    standard_ = standard;
+    lastDivider_.reset();
+    tdaAddress_.reset();
+    tdaSent_.reset();
+    tdaSaid_ = false;
+}
+
+void Tuner::SetStandard(TvStandard standard) {
+    if (standard == standard_) return;
+    standard_ = standard;
+    tdaSent_.reset();
+}
+
+void Tuner::Say(Severity severity, const std::string& text) {
+    if (report_) report_(severity, text);
+}
+
 std::optional<std::uint8_t> Tuner::Probe() {
     static constexpr std::uint8_t kProbeByte[] = {0x00};
+    std::optional<std::uint8_t> found;
     for (std::uint8_t address : kProbeOrder) {
         const bool failed = bus_.I2CWrite(address, kProbeByte);
         if (!failed) {
             DevicePort = address;
-            return address;
+            found = address;
+            break;
         }
     }
-    return std::nullopt;
+    if (!found || !type_) return found;
+
+    // What tuner-core sends a type as it takes it on, before any tune.
+    for (const I2cWrite& w : StartupWrites(*type_, DevicePort)) {
+        if (Write(w.Address, w.Bytes)) break;
+    }
+    tdaAddress_.reset();
+    tdaSent_.reset();
+    if (ParamsFor(*type_, standard_).HasTda9887) {
+        for (std::uint8_t address : kTda9887Addresses) {
+            if (!bus_.I2CWrite(address, kProbeByte)) {
+                tdaAddress_ = address;
+                break;
+            }
+        }
+        if (!tdaAddress_ && !tdaSaid_) {
+            tdaSaid_ = true;
+            Say(Severity::Warning, "no TDA9887 answered at 0x" + ByteToHex(kTda9887Addresses[0]) + " or 0x" +
+                                       ByteToHex(kTda9887Addresses[1]) + ": the " + std::string(type_->Name) +
+                                       " has its IF demodulator there, and without it there is no picture or sound");
+        }
+    }
+    return found;
+}
+
+bool Tuner::Write(std::uint8_t address, std::span<const std::uint8_t> bytes) {
+    const bool failed = bus_.I2CWrite(address, bytes);
+    if (failed) {
+        // The FI1216's own message keeps the text it always had.
+        dialogs_.ShowError(bytes.size() == 4 ? text::kWriteErrorPrefix + ByteToHex(address)
+                                             : "error writing " + std::to_string(bytes.size()) + " bytes to port 0x" +
+                                                   ByteToHex(address));
+    }
+    return failed;
 }
 
 bool Tuner::SendProgramming(double mhz, double lastFreq, const TuneSettings& settings) {
     const auto message = ProgrammingMessage(mhz, lastFreq, settings);
     if (!message) return false;
-    const bool failed = bus_.I2CWrite(DevicePort, *message);
-    if (failed) dialogs_.ShowError(text::kWriteErrorPrefix + ByteToHex(DevicePort));
-    return failed;
+    return Write(DevicePort, *message);
+}
+
+bool Tuner::SendTelevision(std::uint32_t units) {
+    if (!type_) return false;
+    if (const auto bytes = Tda9887For(*type_, standard_, units); bytes && tdaAddress_ && bytes != tdaSent_) {
+        // The kernel sets the demodulator before it sends the tuner its bytes.
+        const auto message = Tda9887Message(*bytes);
+        if (bus_.I2CWrite(*tdaAddress_, message)) {
+            if (!tdaSaid_) {
+                tdaSaid_ = true;
+                Say(Severity::Warning, "the TDA9887 at 0x" + ByteToHex(*tdaAddress_) +
+                                           " did not take its settings: without it there is no picture or sound");
+            }
+        } else {
+            tdaSent_ = bytes;
+        }
+    }
+    const TvTuning tuning = TelevisionWrites(*type_, DevicePort, units, standard_, lastDivider_);
+    lastDivider_ = tuning.Divider;  // the kernel keeps it whether or not the write got through
+    for (const I2cWrite& w : tuning.Writes) {
+        if (Write(w.Address, w.Bytes)) return true;
+    }
+    return false;
 }
 
 std::optional<std::uint8_t> Tuner::ReadStatusByte() {

@@ -7,6 +7,8 @@
 
 #include "bus/bus.h"
 #include "common/dialogs.h"
+#include "common/report.h"
+#include "tuner/tuner_types.h"
 
 namespace rastel {
 
@@ -46,18 +48,46 @@ std::array<std::uint8_t, 4> ProgrammingBytes(double mhz, const TuneSettings& set
 std::optional<std::array<std::uint8_t, 4>> ProgrammingMessage(double mhz, double lastFreq,
                                                               const TuneSettings& settings);
 
-// The language spoken to an FI1216-class tuner over the bus.
+// The language spoken to the tuner over the bus: the FI1216 module's own, or
+// a kernel type's (UseType).
 class Tuner {
 public:
     Tuner(Bus& bus, Dialogs& dialogs) : bus_(bus), dialogs_(dialogs) {}
 
+    // A kernel type instead of the FI1216 module (nullptr: the module), tuned
+    // for television with `standard`. Sends nothing.
+    void UseType(const TunerType* type, TvStandard standard);
+    const TunerType* Type() const { return type_; }
+    TvStandard Standard() const { return standard_; }
+    // Another standard: the IF demodulator is set for it with the next tune.
+    void SetStandard(TvStandard standard);
+    // Where what the tuner room says goes (the IF demodulator that does not
+    // answer); nothing: dropped.
+    void SetReporter(Reporter reporter) { report_ = std::move(reporter); }
+
     // Tries each address of kProbeOrder with a one-byte write of 0x00; the first
-    // that answers becomes DevicePort. Nothing when none answers.
+    // that answers becomes DevicePort. Nothing when none answers. For a kernel
+    // type, then its start-up writes, and the TDA9887 beside the tuner, where
+    // the type has one, looked for at 0x86 and 0x96 the same way: one that
+    // does not answer is said once.
     std::optional<std::uint8_t> Probe();
 
     // Sends the programming message for f; a failed write shows its error box
     // and returns true once the box is closed.
     [[nodiscard]] bool SendProgramming(double mhz, double lastFreq, const TuneSettings& settings);
+
+    // A kernel type's television tune to `units` (62.5 kHz): the TDA9887 set
+    // first where its bytes for this standard and band differ from those it
+    // was last sent, then the tuner's writes as the kernel makes them. A write
+    // that fails shows its error box and ends the tune; returns true then,
+    // once the box is closed. An IF demodulator that does not take its bytes
+    // is said once, not boxed: the tuner still tunes without it.
+    [[nodiscard]] bool SendTelevision(std::uint32_t units);
+    // The divider of the last message (the kernel's last_div): its byte
+    // order follows it. Nothing before the first.
+    std::optional<std::uint16_t> LastDivider() const { return lastDivider_; }
+    // An earlier process left the tuner there.
+    void AssumeLastDivider(std::optional<std::uint16_t> divider) { lastDivider_ = divider; }
 
     // One status byte from DevicePort + 1; on failure the error box has been
     // shown and nothing is returned. TuningCore::ReadStatus is the status
@@ -68,8 +98,18 @@ public:
     std::uint8_t DevicePort = kDefaultDevicePort;
 
 private:
+    bool Write(std::uint8_t address, std::span<const std::uint8_t> bytes);
+    void Say(Severity severity, const std::string& text);
+
     Bus& bus_;
     Dialogs& dialogs_;
+    Reporter report_;
+    const TunerType* type_ = nullptr;
+    TvStandard standard_ = TvStandard::BG;
+    std::optional<std::uint16_t> lastDivider_;
+    std::optional<std::uint8_t> tdaAddress_;    // where the TDA9887 answered
+    std::optional<Tda9887Bytes> tdaSent_;        // what it last took
+    bool tdaSaid_ = false;                       // its silence was said
 };
 
 }  // namespace rastel

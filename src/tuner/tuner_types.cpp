@@ -112,7 +112,7 @@ std::uint64_t V4l2StandardSet(TvStandard standard) {
     return V4L2_STD_PAL_BG;
 }
 
-int PictureIfUnits(TvStandard standard) { return tuner_table::PictureIfUnits(standard); }
+int PictureIfUnits(TvStandard standard) { return tuner_table::IfUnits(standard); }
 
 std::span<const TunerType> AllTunerTypes() { return tuner_table::Types(); }
 std::span<const RefusedTunerType> RefusedTunerTypes() { return tuner_table::Refused(); }
@@ -129,7 +129,7 @@ const TunerType* TunerTypeNumbered(int number) { return tuner_table::Numbered(nu
 TvStandard DefaultStandard(const TunerType& type) { return type.MadeFor; }
 
 const TunerParams& ParamsFor(const TunerType& type, TvStandard standard) {
-    return tuner_table::ParamsFor(type, standard);
+    return tuner_table::TvParams(type, standard);
 }
 
 int BandIndexFor(const TunerParams& params, std::uint32_t units) {
@@ -143,7 +143,7 @@ int BandIndexFor(const TunerParams& params, std::uint32_t units) {
 TvTuning TelevisionWrites(const TunerType& type, std::uint8_t tunerAddress, std::uint32_t units,
                           TvStandard standard, std::optional<std::uint16_t> lastDivider) {
     const std::uint64_t std = V4l2StandardSet(standard);
-    const TunerParams& params = rastel::ParamsFor(type, standard);
+    const TunerParams& params = ParamsFor(type, standard);
     TvTuning t;
     t.BandIndex = BandIndexFor(params, units);
     const TunerBand& band = params.Bands[t.BandIndex];
@@ -151,7 +151,7 @@ TvTuning TelevisionWrites(const TunerType& type, std::uint8_t tunerAddress, std:
     std::uint8_t config = band.Control;
     std::uint8_t cb = band.Band;
     // The kernel's 16-bit divider, whole units plus the whole-unit IF.
-    const auto div = static_cast<std::uint16_t>(t.Units + static_cast<std::uint32_t>(rastel::PictureIfUnits(standard)));
+    const auto div = static_cast<std::uint16_t>(t.Units + static_cast<std::uint32_t>(PictureIfUnits(standard)));
     t.Divider = div;
 
     if (type.Quirks == Quirk::Tuv1236dMode) {
@@ -193,7 +193,7 @@ std::vector<I2cWrite> StartupWrites(const TunerType& type, std::uint8_t tunerAdd
 }
 
 std::optional<Tda9887Bytes> Tda9887For(const TunerType& type, TvStandard standard, std::uint32_t units) {
-    const TunerParams& p = rastel::ParamsFor(type, standard);
+    const TunerParams& p = ParamsFor(type, standard);
     if (!p.HasTda9887) return std::nullopt;
     const std::uint64_t std = V4l2StandardSet(standard);
     const int band = BandIndexFor(p, units);

@@ -487,7 +487,7 @@ bool StandardNamed(std::string_view text, TvStandard& standard) {
     return false;
 }
 
-int PictureIfUnits(TvStandard standard) {
+int IfUnits(TvStandard standard) {
     // The kernel's IFPCoff: 38.9 MHz is 622.4 units, which it takes as 623;
     // 33.95 MHz (543.2) as 543.
     switch (standard) {
@@ -503,7 +503,7 @@ int PictureIfUnits(TvStandard standard) {
     return 623;
 }
 
-const TunerParams& ParamsFor(const TunerType& type, TvStandard standard) {
+const TunerParams& TvParams(const TunerType& type, TvStandard standard) {
     // SECAM L takes the PAL parameters, as the kernel's choice falls through
     // to them for every standard that is neither M/N, NTSC-J nor L'.
     ParamKind wanted = ParamKind::Pal;

@@ -117,10 +117,10 @@ std::string_view StandardName(TvStandard standard);
 bool StandardNamed(std::string_view text, TvStandard& standard);
 
 // The picture IF the kernel adds for a standard, in 62.5 kHz units.
-int PictureIfUnits(TvStandard standard);
+int IfUnits(TvStandard standard);
 // The parameters the kernel uses for television with this standard: those of
 // the standard's kind (PAL for B/G, D/K, I, L; SECAM for L'; NTSC for M, N,
 // NTSC-J), or the first when the type has none of that kind.
-const TunerParams& ParamsFor(const TunerType& type, TvStandard standard);
+const TunerParams& TvParams(const TunerType& type, TvStandard standard);
 
 }  // namespace rastel::tuner_table

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/format_freq.h"
 
@@ -22,8 +23,66 @@ void AddChannels(TuningState& state, std::string prefix, std::uint8_t firstNumbe
     }
 }
 
-void BuildChannelTable(TuningState& state) {
-    state.ChannelCount = 0;
+namespace {
+
+// One channel at exactly this carrier.
+void AddChannel(TuningState& state, const std::string& name, double carrier) {
+    if (state.ChannelCount >= static_cast<std::int32_t>(kMaxChannels)) return;
+    TChannel& e = state.Channels[++state.ChannelCount];
+    e.Freq = carrier;
+    e.Name = name + " - " + FormatFreq(carrier);
+    if (e.Name.size() > kMaxChannelName) e.Name.resize(kMaxChannelName);
+}
+
+// Channels first..last, named prefix + number (two digits where asked), the
+// first at carrier, each step MHz above the one before.
+void AddRun(TuningState& state, const std::string& prefix, int first, int last, double carrier, double step,
+            bool twoDigits = false) {
+    for (int n = first; n <= last; ++n, carrier += step) {
+        const std::string number = std::to_string(n);
+        AddChannel(state, prefix + (twoDigits && n < 10 ? "0" : "") + number, carrier);
+    }
+}
+
+void AddFrance(TuningState& state) {
+    static constexpr double kVhf[] = {47.75, 55.75, 60.5, 63.75};
+    for (int i = 0; i < 4; ++i) AddChannel(state, "K0" + std::to_string(i + 1), kVhf[i]);
+    AddRun(state, "K", 5, 10, 176, 8, true);
+    static constexpr std::pair<const char*, double> kCable[] = {
+        {"KB", 116.75}, {"KC", 128.75}, {"KD", 140.75}, {"KE", 159.75}, {"KF", 164.75}};
+    for (const auto& [name, carrier] : kCable) AddChannel(state, name, carrier);
+    double carrier = 176.75;
+    for (char c = 'G'; c <= 'Q'; ++c, carrier += 12) AddChannel(state, std::string("K") + c, carrier);
+    AddRun(state, "H", 1, 19, 303.25, 8, true);
+    AddRun(state, "", 21, 69, 471.25, 8);
+}
+
+void AddAmerica(TuningState& state) {
+    // Broadcast.
+    AddRun(state, "", 2, 4, 55.25, 6);
+    AddRun(state, "", 5, 6, 77.25, 6);
+    AddRun(state, "", 7, 13, 175.25, 6);
+    AddRun(state, "", 14, 83, 471.25, 6);
+    // Cable: 2 to 13 as broadcast, 1 below 5, then the mid, super and
+    // hyper bands, 95 to 99 under the FM band's end.
+    AddRun(state, "C", 1, 1, 73.25, 6);
+    AddRun(state, "C", 2, 4, 55.25, 6);
+    AddRun(state, "C", 5, 6, 77.25, 6);
+    AddRun(state, "C", 7, 13, 175.25, 6);
+    AddRun(state, "C", 14, 22, 121.25, 6);
+    AddRun(state, "C", 23, 94, 217.25, 6);
+    AddRun(state, "C", 95, 99, 91.25, 6);
+    AddRun(state, "C", 100, 125, 649.25, 6);
+}
+
+void AddJapan(TuningState& state) {
+    AddRun(state, "", 1, 3, 91.25, 6);
+    AddRun(state, "", 4, 7, 171.25, 6);
+    AddRun(state, "", 8, 12, 193.25, 6);
+    AddRun(state, "", 13, 62, 471.25, 6);
+}
+
+void AddEurope(TuningState& state) {
     AddChannels(state, "R", 1, 48.5, 48.5, 99);
     AddChannels(state, "R", 2, 58, 58, 99);
     AddChannels(state, "E", 2, 47, 61, 7);
@@ -38,6 +97,18 @@ void BuildChannelTable(TuningState& state) {
     AddChannels(state, "*S", 21, 302, 462, 8);
     AddChannels(state, "*", 21, 470, 598, 8);
     AddChannels(state, "*", 38, 606, 854, 8);
+}
+
+}  // namespace
+
+void BuildChannelTable(TuningState& state, ChannelPlan plan) {
+    state.ChannelCount = 0;
+    switch (plan) {
+        case ChannelPlan::Europe: AddEurope(state); break;
+        case ChannelPlan::France: AddFrance(state); break;
+        case ChannelPlan::America: AddAmerica(state); break;
+        case ChannelPlan::Japan: AddJapan(state); break;
+    }
 
     // Stable, like the neighbour-swapping passes it stands for: of two channels
     // on one carrier the one added first stays first (E5 before R6).

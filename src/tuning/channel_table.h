@@ -13,9 +13,20 @@ namespace rastel {
 void AddChannels(TuningState& state, std::string prefix, std::uint8_t firstNumber, double start, double end,
                  double step);
 
-// The 132 European channels, sorted by carrier; equal carriers keep the order
-// in which they were added.
-void BuildChannelTable(TuningState& state);
+// The channel lists, by where a standard is broadcast: Europe's for B/G,
+// D/K and I (the UK's UHF channels are Europe's; Ireland's VHF ones are not
+// listed), France's for L and L', the Americas' (US broadcast and cable) for
+// M and N, Japan's broadcast channels for NTSC-J. The frequencies are those
+// of the published tables xawtv and tvtime use.
+enum class ChannelPlan { Europe, France, America, Japan };
+
+// A plan's channels, sorted by carrier; equal carriers keep the order in
+// which they were added. Europe's are the FI1216's 132.
+//   France: K01-K10, the cable channels KB-KQ, H01-H19, UHF 21-69.
+//   America: US broadcast 2-83 as their numbers, US cable 1-125 as C1-C125
+//   (the return channels T7-T14 lie below every tuner's range).
+//   Japan: broadcast 1-62.
+void BuildChannelTable(TuningState& state, ChannelPlan plan = ChannelPlan::Europe);
 
 // The lines of the channel list: an empty line, then every channel's name.
 std::vector<std::string> ChannelListLines(const TuningState& state);

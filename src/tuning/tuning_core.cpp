@@ -26,11 +26,78 @@ std::optional<StepButton> StepButtonNamed(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+// A kernel type tunes in whole 62.5 kHz steps.
+constexpr double kTypeStep = 0.0625;
+
+double OnTypeGrid(double mhz) { return std::round(mhz / kTypeStep) * kTypeStep; }
+
+std::uint32_t TypeUnits(double mhz) {
+    const double units = std::round(mhz / kTypeStep);
+    return units >= 0 && units < 65536 ? static_cast<std::uint32_t>(units) : 0;
+}
+
+}  // namespace
+
+std::array<BandLimits, 3> BandsForType(const TunerType& type, TvStandard standard) {
+    const TunerParams& p = ParamsFor(type, standard);
+    std::uint32_t low = type.Min ? type.Min : 44 * 16;
+    std::uint32_t high = type.Max ? type.Max : 958 * 16;
+    if (p.Bands.back().Limit < high) high = p.Bands.back().Limit;
+    std::array<BandLimits, 3> bands{};
+    double bottom = low * kTypeStep;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        const double top = i + 1 < bands.size() && i + 1 < p.Bands.size() ? (p.Bands[i].Limit + 1) * kTypeStep
+                                                                         : high * kTypeStep;
+        bands[i] = {static_cast<std::uint8_t>(i + 1), bottom, top, std::round((bottom + top) / 2)};
+        bottom = top;
+    }
+    return bands;
+}
+
+ChannelPlan ChannelPlanFor(TvStandard standard) {
+    switch (standard) {
+        case TvStandard::L:
+        case TvStandard::Lprime: return ChannelPlan::France;
+        case TvStandard::M:
+        case TvStandard::N: return ChannelPlan::America;
+        case TvStandard::NtscJ: return ChannelPlan::Japan;
+        case TvStandard::BG:
+        case TvStandard::DK:
+        case TvStandard::I: break;
+    }
+    return ChannelPlan::Europe;
+}
+
 TuningCore::TuningCore(Bus& bus, TuningView& view, Dialogs& dialogs, TransferPause::Clock clock)
     : tuner_(bus, dialogs), pause_(std::move(clock)), view_(view) {}
 
 TuneSettings TuningCore::Settings() const {
     return {state_.StepsPerMHz, state_.FastTuning, state_.PllDisabled, state_.RatioIndex, state_.Band};
+}
+
+void TuningCore::UseTunerType(const TunerType* type, TvStandard standard) {
+    tuner_.UseType(type, standard);
+    state_.Bands = type ? BandsForType(*type, standard) : kBands;
+    state_.Band = 0;
+    if (type) {
+        state_.TuningStep = kTypeStep;
+        state_.StepsPerMHz = 16;
+    }
+}
+
+void TuningCore::SetStandard(TvStandard standard) {
+    if (!Typed() || standard == tuner_.Standard()) return;
+    const double at = state_.LastFreq >= 0 ? state_.LastFreq : tuned_;
+    tuner_.SetStandard(standard);
+    state_.Bands = BandsForType(*tuner_.Type(), standard);
+    FillChannelList();
+    // The same carrier with the new IF: the band chosen afresh, the message
+    // sent whatever was last.
+    state_.Band = 0;
+    state_.LastFreq = -1;
+    TuneAcrossBands(at >= state_.Lowest() && at <= state_.Highest() ? at : state_.Bands[kStartBand - 1].ClickFreq);
 }
 
 bool TuningCore::FindTuner() {
@@ -47,7 +114,7 @@ void TuningCore::StartUp() {
 }
 
 void TuningCore::FillChannelList() {
-    BuildChannelTable(state_);
+    BuildChannelTable(state_, Typed() ? ChannelPlanFor(tuner_.Standard()) : ChannelPlan::Europe);
     view_.ShowChannelList(ChannelListLines(state_));
     state_.ShownChannel = 0;
     view_.ShowChannel(0);
@@ -55,7 +122,7 @@ void TuningCore::FillChannelList() {
 }
 
 void TuningCore::SelectBand(double f) {
-    for (const BandLimits& band : kBands) {
+    for (const BandLimits& band : state_.Bands) {
         if (band.Low <= f && f < band.High) {
             if (state_.Band != band.Band) {
                 state_.Band = band.Band;
@@ -68,14 +135,14 @@ void TuningCore::SelectBand(double f) {
 }
 
 void TuningCore::TuneAcrossBands(double mhz) {
-    const BandLimits& top = kBands.back();
+    const BandLimits& top = state_.Bands.back();
     if (mhz >= top.High && state_.Band != top.Band) SelectBand(top.Low);
     TuneTo(mhz);
 }
 
 void TuningCore::AssumeTuned(double bandOf, double lastFreq) {
-    for (const BandLimits& band : kBands) {
-        const bool top = &band == &kBands.back() && bandOf == band.High;
+    for (const BandLimits& band : state_.Bands) {
+        const bool top = &band == &state_.Bands.back() && bandOf == band.High;
         if ((band.Low <= bandOf && bandOf < band.High) || top) {
             state_.Band = band.Band;
             state_.LowFreq = band.Low;
@@ -86,6 +153,11 @@ void TuningCore::AssumeTuned(double bandOf, double lastFreq) {
     }
     state_.LastFreq = lastFreq;
     tuned_ = lastFreq;
+    if (Typed()) {
+        std::optional<std::uint16_t> divider;
+        if (lastFreq >= 0) divider = static_cast<std::uint16_t>(TypeUnits(lastFreq) + PictureIfUnits(tuner_.Standard()));
+        tuner_.AssumeLastDivider(divider);
+    }
 }
 
 void TuningCore::AssumeSettings(int precision, bool fastTuning, bool pllDisabled) {
@@ -107,6 +179,7 @@ void TuningCore::SetBandRange(double low, double high) {
 }
 
 void TuningCore::TuneTo(double x) {
+    if (Typed()) x = OnTypeGrid(x);  // what is shown is what the kernel's arithmetic tunes
     SelectBand(x);
     if (x < state_.LowFreq) x = state_.LowFreq;
     if (x > state_.HighFreq) x = state_.HighFreq;
@@ -126,7 +199,8 @@ void TuningCore::TuneTo(double x) {
     state_.UpdatingPosition = false;
 
     if (x == state_.LastFreq) return;
-    const bool writeFailed = tuner_.SendProgramming(x, state_.LastFreq, Settings());
+    const bool writeFailed =
+        Typed() ? tuner_.SendTelevision(TypeUnits(x)) : tuner_.SendProgramming(x, state_.LastFreq, Settings());
     tuned_ = x;
     if (writeFailed) TransferFailed();
     ReadStatus();
@@ -180,10 +254,15 @@ void TuningCore::NudgePll() {
 }
 
 void TuningCore::PressBandButton(int band) {
-    if (band >= 1 && band <= static_cast<int>(kBands.size())) SelectBand(kBands[band - 1].ClickFreq);
+    if (band >= 1 && band <= static_cast<int>(state_.Bands.size())) SelectBand(state_.Bands[band - 1].ClickFreq);
 }
 
 void TuningCore::SetPrecision(int index) {
+    if (Typed()) {
+        // The kernel tunes television in 62.5 kHz steps, and only those.
+        state_.RatioIndex = kDefaultPrecision;
+        return;
+    }
     state_.RatioIndex = index;
     if (index >= 0 && index < static_cast<int>(kTuningSteps.size())) state_.TuningStep = kTuningSteps[index];
     state_.StepsPerMHz = std::round(1.0 / state_.TuningStep);
@@ -193,7 +272,7 @@ void TuningCore::SetFastTuning(bool on) { state_.FastTuning = on; }
 
 void TuningCore::SetPllDisabled(bool disabled) {
     state_.PllDisabled = disabled;
-    NudgePll();
+    if (!Typed()) NudgePll();
 }
 
 void TuningCore::StepMHz(double mhz) { TuneTo(state_.LastFreq + mhz); }

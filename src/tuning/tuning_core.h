@@ -9,6 +9,8 @@
 #include "common/dialogs.h"
 #include "common/report.h"
 #include "tuner/tuner.h"
+#include "tuner/tuner_types.h"
+#include "tuning/channel_table.h"
 #include "tuning/transfer_pause.h"
 #include "tuning/tuning_state.h"
 #include "tuning/view.h"
@@ -18,6 +20,20 @@ namespace rastel {
 // The gauge and scroll position (0..10000) that frequency x has in the band
 // [low, high].
 int FreqGaugeValue(double x, double low, double high);
+
+// The bands a kernel type's limits give with this standard (its parameters
+// for the standard, as the kernel chooses them): band 1 from the bottom of
+// the range to the first limit, band 2 to the second, band 3 to the top. A
+// band holds the frequencies the kernel tunes with its bytes: Low is one
+// step (62.5 kHz) above the limit below, High one step above its own
+// limit, as the FI1216's bands are half open. The range is the type's own
+// where the kernel gives one (the hybrid types), else tuner-core's 44 to
+// 958 MHz, cut at the top band's limit where that is lower; the click
+// frequency is the band's middle, in whole MHz.
+std::array<BandLimits, 3> BandsForType(const TunerType& type, TvStandard standard);
+
+// Which channel list a standard asks for.
+ChannelPlan ChannelPlanFor(TvStandard standard);
 
 // The four step buttons: one tuning step or 2 MHz, down or up.
 enum class StepButton { Down2, Down, Up, Up2 };
@@ -51,7 +67,25 @@ public:
     using StatusObserver = std::function<void(double mhz, std::uint8_t status)>;
     void ObserveStatus(StatusObserver observer) { observer_ = std::move(observer); }
     // Where the core's own troubles go (it never prints); nothing: dropped.
-    void SetReporter(Reporter reporter) { say_ = std::move(reporter); }
+    void SetReporter(Reporter reporter) {
+        say_ = std::move(reporter);
+        tuner_.SetReporter(say_);
+    }
+
+    // A kernel tuner type instead of the FI1216 module (nullptr: the module),
+    // tuned for television with `standard`: its bands from the type's limits
+    // (State().Bands), 62.5 kHz steps only, frequencies on that grid, its
+    // byte order by the divider, the IF demodulator beside it, and the
+    // standard's channel list. Before FindTuner; sends nothing. The fast
+    // tuning and PLL switch-off bits are the FI1216's: a kernel type's
+    // message has neither, and setting them changes nothing there.
+    void UseTunerType(const TunerType* type, TvStandard standard);
+    const TunerType* TunerTypeInUse() const { return tuner_.Type(); }
+    TvStandard Standard() const { return tuner_.Standard(); }
+    // Another standard for a kernel type (nothing for the module): its bands,
+    // its channel list, and a tune where the tuner stood, with the new IF
+    // and the demodulator set for it.
+    void SetStandard(TvStandard standard);
 
     // Start-up, in two steps around the window's own: the probe (false when
     // no address answered), then band 2, the default precision and the
@@ -125,6 +159,7 @@ private:
     bool SitOutPause();
     void TransferFailed();
     TuneSettings Settings() const;
+    bool Typed() const { return tuner_.Type() != nullptr; }
 
     TuningState state_;
     Tuner tuner_;

@@ -13,6 +13,20 @@ struct TChannel {
     double Freq = 0;   // picture carrier, MHz
 };
 
+struct BandLimits {
+    std::uint8_t Band;
+    double Low;
+    double High;
+    double ClickFreq;  // what the band's radio button asks for
+};
+
+// The FI1216 module's bands.
+inline constexpr std::array<BandLimits, 3> kBands = {{
+    {1, 48.25, 170, 100},
+    {2, 170, 450, 300},
+    {3, 450, 855.25, 600},
+}};
+
 // Everything a tuning action reads and writes. Frequencies are picture
 // carriers in MHz.
 struct TuningState {
@@ -38,22 +52,16 @@ struct TuningState {
     int RatioIndex = -1;          // the precision list's selected entry, mirrored
     bool CloseRequested = false;  // the window is closing; a running search ends
     int ShownChannel = 0;         // the channel list's line, as last shown or picked
+
+    // The bands of the tuner in use: the FI1216 module's, or those a kernel
+    // type's limits give (TuningCore::UseTunerType).
+    std::array<BandLimits, 3> Bands = kBands;
+    // Its whole range: the bottom of band 1 to the top of band 3.
+    double Lowest() const { return Bands.front().Low; }
+    double Highest() const { return Bands.back().High; }
 };
 
-struct BandLimits {
-    std::uint8_t Band;
-    double Low;
-    double High;
-    double ClickFreq;  // what the band's radio button asks for
-};
-
-inline constexpr std::array<BandLimits, 3> kBands = {{
-    {1, 48.25, 170, 100},
-    {2, 170, 450, 300},
-    {3, 450, 855.25, 600},
-}};
-
-// The tuner's whole range: the bottom of band 1 to the top of band 3.
+// The FI1216 module's whole range: the bottom of band 1 to the top of band 3.
 inline constexpr double kTunerLowest = kBands.front().Low;
 inline constexpr double kTunerHighest = kBands.back().High;
 
