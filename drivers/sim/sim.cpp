@@ -46,6 +46,7 @@ public:
         for (double c : config_.Stations) {
             if (!noPicture.count(c)) pictureCarriers_.push_back(c);
         }
+        pll_.SpeakAs(config_.Type, config_.Standard);
         memory_.Open(config_.SettingsPath);
         memory_.Recall(pll_);
         // A file of thousands of entries written the wrong way says the first
@@ -71,7 +72,10 @@ public:
     }
 
     std::size_t Tuning(double* tunedMHz, double* carriers, std::size_t capacity) const {
-        if (tunedMHz) *tunedMHz = pll_.HasDivider() ? pll_.TunedMHz() : 0;
+        // A kernel type shows a picture only with its band right and, where it
+        // has one, its IF demodulator set for the standard.
+        const bool picture = pll_.HasDivider() && pll_.BandFits() && DemodulatorSet();
+        if (tunedMHz) *tunedMHz = picture ? pll_.TunedMHz() : 0;
         if (carriers) std::copy_n(pictureCarriers_.begin(), std::min(capacity, pictureCarriers_.size()), carriers);
         return pictureCarriers_.size();
     }
@@ -107,6 +111,9 @@ private:
             rds_.Transfer(r, std::chrono::steady_clock::now());
             return 0;
         }
+        if (r.BusAddress <= 0xFF && OnTheSide(static_cast<std::uint8_t>(r.BusAddress & 0xFE))) {
+            return Beside(r, static_cast<std::uint8_t>(r.BusAddress & 0xFE));
+        }
         if (r.BusAddress > 0xFF || !config_.Address || (r.BusAddress & 0xFE) != *config_.Address) {
             return kNoAcknowledge;
         }
@@ -117,10 +124,55 @@ private:
             if (r.WriteCount == 4) memory_.Keep(pll_);
         }
         if (reads) {
-            const std::uint8_t status = model_.StatusByte(pll_.TunedMHz(), pll_.HasDivider(), pll_.PllDisabled());
+            // A band byte meant for another band (another type's) leaves the
+            // oscillator short of the frequency: no lock there.
+            const bool tuned = pll_.HasDivider() && pll_.BandFits();
+            const std::uint8_t status = model_.StatusByte(pll_.TunedMHz(), tuned, pll_.PllDisabled());
             for (std::uint16_t i = 0; i < r.ReadCount; ++i) r.ReadData[i] = status;
         }
         return 0;
+    }
+
+    // The chips a kernel type has beside its PLL: the TDA9887 where the type
+    // has one, the TUV1236D's analog/digital switch at 0x14.
+    bool OnTheSide(std::uint8_t address) const {
+        if (!config_.Type || (config_.Address && address == *config_.Address)) return false;
+        if (config_.Tda9887Address && address == *config_.Tda9887Address &&
+            tuner_table::TvParams(*config_.Type, config_.Standard).HasTda9887) {
+            return true;
+        }
+        return address == 0x14 && config_.Type->Quirks == tuner_table::Quirk::Tuv1236dMode;
+    }
+
+    std::uint16_t Beside(TI2CRequest& r, std::uint8_t address) {
+        if (r.WriteCount > 0 && faults_.WriteFails()) return kInjectedFault;
+        if (r.ReadCount > 0 && faults_.ReadFails()) return kInjectedFault;
+        if (address != 0x14 && r.WriteCount > 0) {
+            // Sub-address first, then B, C, E from there on.
+            unsigned sub = r.WriteData[0];
+            for (std::uint16_t i = 1; i < r.WriteCount && sub < 3; ++i, ++sub) tda_[sub] = r.WriteData[i];
+            if (r.WriteCount > 1) tdaWritten_ = true;
+        }
+        for (std::uint16_t i = 0; i < r.ReadCount; ++i) r.ReadData[i] = 0;
+        return 0;
+    }
+
+    // The TDA9887 demodulates television at the IF the tuner puts the
+    // picture carrier on: B's mode bits not radio, no forced mute, E's video
+    // IF the standard's (38.9, 33.9 for L', 45.75 for M and N, 58.75 for
+    // NTSC-J). A type without one has nothing to set.
+    bool DemodulatorSet() const {
+        if (!config_.Type || !tuner_table::TvParams(*config_.Type, config_.Standard).HasTda9887) return true;
+        if (!config_.Tda9887Address || !tdaWritten_) return false;
+        std::uint8_t vif = 0x08;
+        switch (config_.Standard) {
+            case tuner_table::TvStandard::Lprime: vif = 0x10; break;
+            case tuner_table::TvStandard::M:
+            case tuner_table::TvStandard::N: vif = 0x04; break;
+            case tuner_table::TvStandard::NtscJ: vif = 0x00; break;
+            default: break;
+        }
+        return (tda_[0] & 0x18) != 0x08 && !(tda_[0] & 0x20) && (tda_[2] & 0x1C) == vif;
     }
 
     static constexpr std::size_t kProblemsShown = 20;
@@ -133,6 +185,8 @@ private:
     BusTiming timing_;
     StationModel model_;
     pll::PllDecoder pll_;
+    std::uint8_t tda_[3] = {0, 0, 0};  // the TDA9887's B, C, E
+    bool tdaWritten_ = false;
     TransferLog log_;
     TuningMemory memory_;
     RastelSimCounters counters_{};

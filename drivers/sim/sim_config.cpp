@@ -92,6 +92,47 @@ void ReadAddress(const std::string& value, SimConfig& c, std::vector<Refusal>& b
     if (!ParseAddress(value, c.Address)) bad.push_back({value, {}});
 }
 
+void ReadTda9887(const std::string& value, SimConfig& c, std::vector<Refusal>& bad) {
+    std::optional<std::uint8_t> address;
+    if (ParseAddress(value, address) && (!address || *address == 0x86 || *address == 0x96)) {
+        c.Tda9887Address = address;
+    } else {
+        bad.push_back({value, "a TDA9887 answers at 0x86 or 0x96 (or none)"});
+    }
+}
+
+void ReadType(const std::string& value, SimConfig& c, std::vector<Refusal>& bad) {
+    if (Trim(value).empty()) return;
+    std::string why;
+    if (const tuner_table::TunerType* type = tuner_table::Find(value, &why)) {
+        c.Type = type;
+        c.Standard = type->MadeFor;
+    } else {
+        bad.push_back({value, why + "; playing the FI1216 module"});
+    }
+}
+
+void ReadStandard(const std::string& value, SimConfig& c, std::vector<Refusal>& bad) {
+    if (Trim(value).empty()) return;
+    tuner_table::TvStandard standard{};
+    if (!tuner_table::StandardNamed(value, standard)) {
+        bad.push_back({value, "not a standard (B/G, D/K, I, L, L', M, N, NTSC-J)"});
+    } else if (c.Type) {
+        c.Standard = standard;
+    }
+}
+
+// The range of carriers the tuner it plays can tune, MHz.
+void TunerRange(const SimConfig& c, double& low, double& high) {
+    low = driver::kTunerLowestMHz;
+    high = driver::kTunerHighestMHz;
+    if (!c.Type) return;
+    std::uint32_t l = 0, h = 0;
+    tuner_table::RangeUnits(*c.Type, c.Standard, l, h);
+    low = l / 16.0;
+    high = h / 16.0;
+}
+
 bool IsSeparator(char ch) { return ch == ',' || std::isspace(static_cast<unsigned char>(ch)); }
 bool IsDigit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }
 
@@ -125,14 +166,15 @@ void ReadStations(const std::string& value, SimConfig& c, std::vector<Refusal>& 
         }
         i = end;
         double mhz = 0;
+        double lowest = 0, highest = 0;
+        TunerRange(c, lowest, highest);
         if (ParseDouble(item, mhz)) {
-            if (std::isfinite(mhz) && mhz >= driver::kTunerLowestMHz && mhz <= driver::kTunerHighestMHz) {
+            if (std::isfinite(mhz) && mhz >= lowest && mhz <= highest) {
                 c.Stations.push_back(mhz);
                 before = Before::Taken;
             } else {
-                bad.push_back({item, "no picture carrier the tuner can tune: it tunes " +
-                                         driver::Fixed(driver::kTunerLowestMHz, 2) + " to " +
-                                         driver::Fixed(driver::kTunerHighestMHz, 2) + " MHz"});
+                bad.push_back({item, "no picture carrier the tuner can tune: it tunes " + driver::Fixed(lowest, 2) +
+                                         " to " + driver::Fixed(highest, 2) + " MHz"});
                 before = Before::Refused;
             }
         } else if (item == "nopicture" && before == Before::Taken) {
@@ -165,6 +207,10 @@ constexpr struct {
     const char* key;
     Reader read;
 } kSettings[] = {
+    // The tuner first: the carriers are checked against its range.
+    {"Type", ReadType},
+    {"Standard", ReadStandard},
+    {"Tda9887", ReadTda9887},
     {"Address", ReadAddress},
     {"Stations", ReadStations},
     {"BusClock", ReadNonNegative<&SimConfig::BusClockHz, -1>},
@@ -211,9 +257,13 @@ std::optional<SettingValue> FromFileThenEnvironment(const std::string& key, void
     if (const char* env = std::getenv(envName.c_str())) return SettingValue{env, envName};
     const auto* source = static_cast<FileAndEnvironment*>(context);
     if (!source->ini) return std::nullopt;
-    auto text = source->ini->Value("Simulator", key);
+    // The tuner the program is told the card has, unless the simulator is
+    // told of another.
+    const char* section = "Simulator";
+    if ((key == "Type" || key == "Standard") && !source->ini->Value(section, key)) section = "Tuner";
+    auto text = source->ini->Value(section, key);
     if (!text) return std::nullopt;
-    return SettingValue{std::move(*text), source->path + ":" + std::to_string(source->ini->Line("Simulator", key).value_or(0))};
+    return SettingValue{std::move(*text), source->path + ":" + std::to_string(source->ini->Line(section, key).value_or(0))};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rds_settings.h"
+#include "tuner_table/tuner_table.h"
 
 namespace rastel::sim {
 
@@ -12,6 +13,15 @@ namespace rastel::sim {
 // ativideo.ini, then overridden by RASTEL_SIM_<KEY> environment variables.
 struct SimConfig {
     std::optional<std::uint8_t> Address = 0xC0;  // write address; nothing: no tuner on the bus
+    // The tuner it plays: a kernel type (Type=, its number or name, as
+    // [Tuner] names it; nothing: the FI1216 module), receiving transmissions
+    // of Standard= (the type's own by default). Without Type= or Standard=
+    // in [Simulator], those of [Tuner]: the card the program is told it has.
+    const tuner_table::TunerType* Type = nullptr;
+    tuner_table::TvStandard Standard = tuner_table::TvStandard::BG;
+    // Where its TDA9887 answers, for a type that has one (Tda9887=0x86,
+    // 0x96 or none); without it set for the standard there is no picture.
+    std::optional<std::uint8_t> Tda9887Address = 0x86;
     std::vector<double> Stations;                // picture carriers, MHz
     std::vector<double> NoPicture;               // those of them marked "nopicture": lock, and noise on the picture
     double BusClockHz = 0;                       // 0: transfers take no time

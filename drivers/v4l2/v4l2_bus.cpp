@@ -72,6 +72,20 @@ Settings LoadSettings() {
             SayBadSetting("Tuner", *tuner);
         }
     }
+    if (auto type = ini.file->Value("Tuner", "Type"); type && !type->empty()) {
+        std::string why;
+        if (const tuner_table::TunerType* found = tuner_table::Find(*type, &why)) {
+            s.Type = found;
+            s.Standard = found->MadeFor;
+        } else {
+            std::fprintf(stderr, "rastel-v4l2: ignoring [Tuner] Type=%s: %s\n", type->c_str(), why.c_str());
+        }
+    }
+    if (auto standard = ini.file->Value("Tuner", "Standard"); s.Type && standard && !standard->empty()) {
+        if (!tuner_table::StandardNamed(*standard, s.Standard)) {
+            std::fprintf(stderr, "rastel-v4l2: ignoring [Tuner] Standard=%s, keeping the type's own\n", standard->c_str());
+        }
+    }
     if (auto address = value("Address"); address && !address->empty()) {
         unsigned byte = 0;
         if (ParseNumber(*address, byte, 16) && byte <= 0xFE && byte % 2 == 0) {
@@ -152,11 +166,17 @@ bool V4l2Bus::EnsureOpen() {
     lowUnits_ = (tuner.capability & V4L2_TUNER_CAP_LOW) != 0;
     const double unitMHz = lowUnits_ ? 62.5e-6 : 0.0625;
     const double low = tuner.rangelow * unitMHz, high = tuner.rangehigh * unitMHz;
-    if (low > driver::kTunerLowestMHz || high < driver::kTunerHighestMHz) {
+    double lowest = driver::kTunerLowestMHz, highest = driver::kTunerHighestMHz;
+    if (settings_.Type) {
+        std::uint32_t l = 0, h = 0;
+        tuner_table::RangeUnits(*settings_.Type, settings_.Standard, l, h);
+        lowest = l / 16.0;
+        highest = h / 16.0;
+    }
+    if (low > lowest || high < highest) {
         using driver::Fixed;
         say_("range", tunerName + " covers " + Fixed(low, 2) + " to " + Fixed(high, 2) + " MHz, not all of " +
-                          Fixed(driver::kTunerLowestMHz, 2) + " to " + Fixed(driver::kTunerHighestMHz, 2) +
-                          "; tunes beyond fail");
+                          Fixed(lowest, 2) + " to " + Fixed(highest, 2) + "; tunes beyond fail");
     }
     usable_ = true;
     return true;
@@ -164,9 +184,21 @@ bool V4l2Bus::EnsureOpen() {
 
 void V4l2Bus::Access(TI2CRequest& request) { request.ResultCode = Transfer(request); }
 
+bool V4l2Bus::Beside(std::uint8_t address) const {
+    if (!settings_.Type || address == settings_.Address) return false;
+    if ((address == 0x86 || address == 0x96) && tuner_table::TvParams(*settings_.Type, settings_.Standard).HasTda9887) {
+        return true;
+    }
+    return address == 0x14 && settings_.Type->Quirks == tuner_table::Quirk::Tuv1236dMode;
+}
+
 std::uint16_t V4l2Bus::Transfer(TI2CRequest& r) {
     const bool writes = r.WriteCount > 0, reads = r.ReadCount > 0;
     if (!driver::RequestIsWellFormed(r, 0xFFFF) || r.BusAddress > 0xFF) return kBadCounts;
+    if (Beside(static_cast<std::uint8_t>(r.BusAddress & 0xFE))) {
+        if (reads) std::memset(r.ReadData, 0, r.ReadCount);
+        return 0;
+    }
     if ((r.BusAddress & 0xFE) != settings_.Address) return kNoTuner;
     if (!EnsureOpen()) return kNoTuner;
     if (writes) {

@@ -25,10 +25,16 @@ struct Settings {
     std::string Device = "/dev/video0";
     std::uint32_t Tuner = 0;
     std::uint8_t Address = 0xC0;  // the write address the driver answers at
+    // The tuner the program speaks to ([Tuner] Type= and Standard=): its
+    // messages are decoded by that type's IF, and the writes it makes beside
+    // the tuner (the TDA9887's, the TUV1236D's switch) are taken and left to
+    // the kernel, whose driver sets those chips itself. Nothing: the FI1216.
+    const tuner_table::TunerType* Type = nullptr;
+    tuner_table::TvStandard Standard = tuner_table::TvStandard::BG;
 };
 
-// Settings from [I2CBusDriver] of ativideo.ini; a value that cannot be read
-// keeps its default and is said on stderr.
+// Settings from [I2CBusDriver] and [Tuner] of ativideo.ini; a value that
+// cannot be read keeps its default and is said on stderr.
 Settings LoadSettings();
 
 // The status byte an FI1216 would give, built from what the kernel reports of
@@ -42,7 +48,9 @@ std::uint8_t StatusFromTuner(std::uint32_t signal, std::int32_t afc);
 // errors a user can act on are said once each.
 class V4l2Bus {
 public:
-    V4l2Bus(SysCalls sys, Settings settings) : sys_(sys), settings_(std::move(settings)), say_("rastel-v4l2") {}
+    V4l2Bus(SysCalls sys, Settings settings) : sys_(sys), settings_(std::move(settings)), say_("rastel-v4l2") {
+        pll_.SpeakAs(settings_.Type, settings_.Standard);
+    }
     ~V4l2Bus();
     V4l2Bus(const V4l2Bus&) = delete;
     V4l2Bus& operator=(const V4l2Bus&) = delete;
@@ -51,6 +59,7 @@ public:
 
 private:
     std::uint16_t Transfer(TI2CRequest& request);
+    bool Beside(std::uint8_t address) const;
     std::uint16_t Program(const std::uint8_t* data, std::size_t count);
     std::uint16_t ReadStatus(std::uint8_t* data, std::size_t count);
     bool EnsureOpen();

@@ -192,6 +192,7 @@ Station::Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, S
       remoteSide_(std::make_unique<RemoteSide>(*this)),
       simTuning_(std::make_shared<SimTuning>()) {
     core_.SetReporter([this](Severity severity, const std::string& text) { Say(severity, text); });
+    core_.UseTunerType(settings_.tuner.type, settings_.tuner.standard);
 }
 
 Station::~Station() {
@@ -352,7 +353,8 @@ std::uint16_t Station::RemotePort() const { return remote_ ? remote_->Port() : 0
 RemoteTarget& Station::RemoteControl() { return *remoteSide_; }
 
 RemoteTarget::Outcome Station::TuneTo(double mhz) {
-    if (!(mhz >= kTunerLowest && mhz <= kTunerHighest)) return Outcome::Invalid;  // NaN fails here too
+    const TuningState& s = core_.State();
+    if (!(mhz >= s.Lowest() && mhz <= s.Highest())) return Outcome::Invalid;  // NaN fails here too
     return Attempt([&] { core_.TuneAcrossBands(mhz); });
 }
 
@@ -368,6 +370,7 @@ RemoteTarget::Outcome Station::Step(StepButton button) {
 
 RemoteTarget::Outcome Station::ChoosePrecision(int index) {
     if (index < 0 || index >= static_cast<int>(kTuningSteps.size())) return Outcome::Invalid;
+    if (core_.TunerTypeInUse() && index != kDefaultPrecision) return Outcome::Invalid;  // the kernel's 62.5 kHz only
     return Attempt([&] {
         view_->ShowPrecision(index);  // the list shows the entry, as the user's pick leaves it
         core_.SetPrecision(index);
@@ -401,15 +404,26 @@ void Station::StartUp() { (void)Attempt([&] { core_.StartUp(); }); }
 // The lists' picks go to the core as they come: the core itself knows what
 // a line or an entry that is none means, as the window's list sends it.
 RemoteTarget::Outcome Station::SelectPrecision(int index) {
+    if (core_.TunerTypeInUse() && index != kDefaultPrecision) return Outcome::Invalid;  // the kernel's 62.5 kHz only
     return Attempt([&] { core_.SetPrecision(index); });
 }
 
+// The fast-tuning and PLL switch-off bits are the FI1216's own: a kernel
+// type's message has neither.
 RemoteTarget::Outcome Station::SetFastTuning(bool on) {
+    if (core_.TunerTypeInUse() && on) return Outcome::Invalid;
     return Attempt([&] { core_.SetFastTuning(on); });
 }
 
 RemoteTarget::Outcome Station::SetPllDisabled(bool disabled) {
+    if (core_.TunerTypeInUse() && disabled) return Outcome::Invalid;
     return Attempt([&] { core_.SetPllDisabled(disabled); });
+}
+
+RemoteTarget::Outcome Station::SetTvStandard(TvStandard standard) {
+    if (!core_.TunerTypeInUse()) return standard == TvStandard::BG ? Outcome::Done : Outcome::Invalid;
+    if (Busy()) return Outcome::Rejected;
+    return Attempt([&] { core_.SetStandard(standard); });
 }
 
 RemoteTarget::Outcome Station::TuneToScrollPosition(int position) {

@@ -161,6 +161,12 @@ public:
     Outcome SelectPrecision(int index);  // an entry of the precision list; -1: none
     Outcome SetFastTuning(bool on);
     Outcome SetPllDisabled(bool disabled);
+    // The tuner in use: a kernel type (nullptr: the FI1216 module) and its
+    // television standard. Another standard, for a kernel type: its bands,
+    // channel list, IF and demodulator; the FI1216 module has B/G only.
+    const TunerType* TunerTypeInUse() const { return core_.TunerTypeInUse(); }
+    TvStandard Standard() const { return core_.Standard(); }
+    Outcome SetTvStandard(TvStandard standard);
     Outcome TuneToScrollPosition(int position);
     Outcome SelectChannelLine(int line);
     // One idle poll of the status; how long the poller should wait before the

@@ -56,6 +56,36 @@ StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request)
     }
     s.picture.standard = *StandardNamed(s.picture.standardName);
 
+    // The tuner: a kernel type's bytes, IF and bands instead of the FI1216's.
+    if (auto type = value("Tuner", "Type"); type && !type->empty()) {
+        const TunerTypeLookup lookup = FindTunerType(*type);
+        if (lookup.Type) {
+            s.tuner.type = lookup.Type;
+            s.tuner.standard = DefaultStandard(*lookup.Type);
+        } else {
+            s.error = "[Tuner] Type=" + *type + ": " + lookup.Error;
+        }
+    }
+    if (auto standard = value("Tuner", "Standard"); standard && !standard->empty()) {
+        if (const auto named = TvStandardNamed(*standard)) {
+            if (s.tuner.type) {
+                s.tuner.standard = *named;
+                s.tuner.standardGiven = true;
+            } else if (*named != TvStandard::BG && s.error.empty()) {
+                s.warnings.push_back("Standard=" + *standard +
+                                     " is for a kernel tuner type (Type= in [Tuner]); the FI1216 module tunes B/G as it always has");
+            }
+        } else if (s.error.empty()) {
+            s.error = "[Tuner] Standard=" + *standard +
+                      ": not a television standard Rastel tunes (B/G, D/K, I, L, L', M, N or NTSC-J)";
+        }
+    }
+    // The decoder follows the tuner's standard unless [Picture] names its own.
+    if (s.tuner.type && !value("Picture", "Standard").value_or("").size()) {
+        s.picture.standard = V4l2StandardSet(s.tuner.standard);
+        s.picture.standardName = TvStandardName(s.tuner.standard);
+    }
+
     if (auto need = value("Survey", "NeedPicture"); need && !need->empty()) {
         if (*need == "yes" || *need == "1" || *need == "true") {
             s.needPicture = true;
@@ -87,6 +117,10 @@ SettingsLoad LoadStationSettings(const SettingsRequest& request) {
     }
     load.settings = TypeSettings(&*ini.file, request);
     load.settings->configPath = path;
+    if (!load.settings->error.empty()) {
+        load.error = *path + ": " + load.settings->error;
+        load.settings.reset();
+    }
     return load;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "remote/remote_settings.h"
+#include "tuner/tuner_types.h"
 
 namespace rastel {
 
@@ -30,6 +31,13 @@ struct PictureSettings {
     bool named = false;  // Device= or the bridge's own device: not only the default
 };
 
+// [Tuner]: the card's tuner.
+struct TunerSettings {
+    const TunerType* type = nullptr;       // Type=, the kernel's number or name; nothing: the FI1216 module
+    TvStandard standard = TvStandard::BG;  // Standard=, else the type's own
+    bool standardGiven = false;
+};
+
 // ativideo.ini as the program reads it, once, into types. The drivers read
 // their own keys themselves.
 struct StationSettings {
@@ -41,7 +49,12 @@ struct StationSettings {
     std::string remoteError;                // why it is off where it was asked for
     PictureSettings picture;                // [Picture]
     bool needPicture = false;               // [Survey] NeedPicture: a carrier with no picture is no station
+    TunerSettings tuner;                    // [Tuner]
     std::vector<std::string> warnings;      // values that were set aside, each said once
+    // A value the program cannot run with (a tuner type it cannot tune:
+    // another tuner's bytes would be sent to the card), naming key and
+    // value; LoadStationSettings refuses the file with it.
+    std::string error;
 };
 
 struct SettingsLoad {

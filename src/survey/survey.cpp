@@ -87,8 +87,8 @@ void BandSurvey::Run(int band, Result& result) {
     const TuningState& s = core_.State();
     const double before = s.LastFreq;
     const int first = band == 0 ? 1 : band, last = band == 0 ? 3 : band;
-    lowest_ = kBands[first - 1].Low;
-    highest_ = kBands[last - 1].High;
+    lowest_ = s.Bands[first - 1].Low;
+    highest_ = s.Bands[last - 1].High;
     if (listener_) listener_->SurveyStarted(band);
 
     core_.ObserveStatus([this, &result](double mhz, std::uint8_t status) {
@@ -106,7 +106,7 @@ void BandSurvey::Run(int band, Result& result) {
     });
 
     for (int b = first; b <= last && result.Whole(); ++b) {
-        const BandLimits& limits = kBands[b - 1];
+        const BandLimits limits = s.Bands[b - 1];
         core_.TuneAcrossBands(limits.Low);
         CheckStart(limits.Low, result);
         while (result.Whole() && Search(limits.High, result)) {
@@ -114,7 +114,7 @@ void BandSurvey::Run(int band, Result& result) {
     }
 
     core_.ObserveStatus(nullptr);
-    if (!s.CloseRequested && before >= kTunerLowest && before <= kTunerHighest) core_.TuneAcrossBands(before);
+    if (!s.CloseRequested && before >= s.Lowest() && before <= s.Highest()) core_.TuneAcrossBands(before);
     // A survey cut short covered only part of its range: its last progress stands.
     if (listener_ && result.Whole()) listener_->SurveyProgress(1.0, std::chrono::milliseconds(0));
     SurveyListener* const told = listener_;
@@ -149,7 +149,7 @@ bool BandSurvey::Search(double high, Result& result) {
     }
     // An AFC correction past the band's top settles on the next band's
     // station: that band's own searches find it.
-    const bool pastTop = s.LastFreq >= high && high != kTunerHighest;
+    const bool pastTop = s.LastFreq >= high && high != s.Highest();
     if (IsLocked(s.Status) && s.LastFreq > from && !pastTop) {
         CentreFlatStretch(high);
         Record(result);
@@ -193,7 +193,7 @@ void BandSurvey::Record(Result& result) {
     NearestChannel(s, station.mhz, station.channel, station.offsetKhz);
     // Within the surveyed range only: an AFC correction may cross into the
     // next band, or below the band's bottom.
-    const bool top = station.mhz == highest_ && highest_ == kTunerHighest;
+    const bool top = station.mhz == highest_ && highest_ == s.Highest();
     if (station.mhz < lowest_ || (station.mhz >= highest_ && !top)) return;
     const bool same = !result.stations.empty() && std::fabs(station.mhz - result.stations.back().mhz) < kSameStationMHz;
     if (same && Distance(station.afcLevel) >= Distance(result.stations.back().afcLevel)) return;

@@ -132,6 +132,10 @@ const TunerParams& ParamsFor(const TunerType& type, TvStandard standard) {
     return tuner_table::TvParams(type, standard);
 }
 
+void TvRangeUnits(const TunerType& type, TvStandard standard, std::uint32_t& low, std::uint32_t& high) {
+    tuner_table::RangeUnits(type, standard, low, high);
+}
+
 int BandIndexFor(const TunerParams& params, std::uint32_t units) {
     const int count = static_cast<int>(params.Bands.size());
     for (int i = 0; i < count; ++i) {

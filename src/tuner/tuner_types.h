@@ -98,6 +98,11 @@ const TunerParams& ParamsFor(const TunerType& type, TvStandard standard);
 // whose limit is not below it, the last when it is above them all.
 int BandIndexFor(const TunerParams& params, std::uint32_t units);
 
+// The range a type tunes television over with this standard, in 62.5 kHz
+// units: its own where the kernel gives one (the hybrid types), else
+// tuner-core's 44 to 958 MHz, cut at the top band's limit where that is lower.
+void TvRangeUnits(const TunerType& type, TvStandard standard, std::uint32_t& low, std::uint32_t& high);
+
 // One write on the bus: the 8-bit write address and the bytes.
 struct I2cWrite {
     std::uint8_t Address = 0;

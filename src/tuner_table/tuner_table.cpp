@@ -515,4 +515,11 @@ const TunerParams& TvParams(const TunerType& type, TvStandard standard) {
     return type.Params.front();
 }
 
+void RangeUnits(const TunerType& type, TvStandard standard, std::uint32_t& low, std::uint32_t& high) {
+    low = type.Min ? type.Min : 44 * 16;
+    high = type.Max ? type.Max : 958 * 16;
+    const std::uint32_t top = TvParams(type, standard).Bands.back().Limit;
+    if (top < high) high = top;
+}
+
 }  // namespace rastel::tuner_table

@@ -123,4 +123,10 @@ int IfUnits(TvStandard standard);
 // NTSC-J), or the first when the type has none of that kind.
 const TunerParams& TvParams(const TunerType& type, TvStandard standard);
 
+// The range a type tunes television over, in 62.5 kHz units: its own where
+// the kernel gives one (the hybrid types), else tuner-core's 44 to 958 MHz;
+// the top cut at the top band's limit for the standard where that is lower
+// (the kernel tunes nothing above it).
+void RangeUnits(const TunerType& type, TvStandard standard, std::uint32_t& low, std::uint32_t& high);
+
 }  // namespace rastel::tuner_table

@@ -42,9 +42,8 @@ std::uint32_t TypeUnits(double mhz) {
 
 std::array<BandLimits, 3> BandsForType(const TunerType& type, TvStandard standard) {
     const TunerParams& p = ParamsFor(type, standard);
-    std::uint32_t low = type.Min ? type.Min : 44 * 16;
-    std::uint32_t high = type.Max ? type.Max : 958 * 16;
-    if (p.Bands.back().Limit < high) high = p.Bands.back().Limit;
+    std::uint32_t low = 0, high = 0;
+    TvRangeUnits(type, standard, low, high);
     std::array<BandLimits, 3> bands{};
     double bottom = low * kTypeStep;
     for (std::size_t i = 0; i < bands.size(); ++i) {
