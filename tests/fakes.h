@@ -34,7 +34,9 @@ public:
     bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override {
         transfers.push_back({address, {data.begin(), data.end()}, 0});
         if (Failed(transfers.back())) return true;
-        pll.Take(data.data(), data.size());
+        // The tuner's chip hears its own addresses only, not the IF
+        // demodulator's beside it.
+        if ((address & 0xF8) == 0xC0) pll.Take(data.data(), data.size());
         return false;
     }
 
@@ -44,6 +46,15 @@ public:
         if (Failed(transfers.back())) return true;
         for (std::uint16_t i = 0; i < count; ++i) buffer[i] = status(pll.TunedMHz());
         return false;
+    }
+
+    // Every write, as address and bytes, in the order made.
+    std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> Writes() const {
+        std::vector<std::pair<std::uint8_t, std::vector<std::uint8_t>>> out;
+        for (const Transfer& t : transfers) {
+            if (t.readCount == 0) out.emplace_back(t.address, t.data);
+        }
+        return out;
     }
 
     // Every four-byte message, in the order sent.
