@@ -56,6 +56,58 @@ TEST(ChannelTable, AddChannelsDropsTheStarAndCutsLongNames) {
     EXPECT_EQ(full.ChannelCount, 300);  // the table's size, never beyond
 }
 
+TEST(ChannelTable, EachStandardsPlanWithTheChannelsOfItsCountries) {
+    const struct {
+        ChannelPlan plan;
+        int count;
+        std::vector<std::string> some;  // lines it must have
+        std::string first, last;
+    } cases[] = {
+        {ChannelPlan::Europe, 132, {"E5 - 175.25", "21 - 471.25"}, "E2 - 48.25", "69 - 855.25"},
+        {ChannelPlan::America, 207,
+         {"2 - 55.25", "C2 - 55.25", "6 - 83.25", "C1 - 73.25", "C95 - 91.25", "C99 - 115.25", "C14 - 121.25",
+          "C22 - 169.25", "7 - 175.25", "13 - 211.25", "C23 - 217.25", "C94 - 643.25", "C100 - 649.25",
+          "C125 - 799.25", "14 - 471.25", "69 - 801.25", "83 - 885.25"},
+         "2 - 55.25", "83 - 885.25"},
+        {ChannelPlan::Japan, 62,
+         {"1 - 91.25", "3 - 103.25", "4 - 171.25", "7 - 189.25", "8 - 193.25", "12 - 217.25", "13 - 471.25"},
+         "1 - 91.25", "62 - 765.25"},
+        {ChannelPlan::France, 94,
+         {"K01 - 47.75", "K03 - 60.5", "K04 - 63.75", "K05 - 176", "K10 - 216", "KB - 116.75", "KE - 159.75",
+          "KF - 164.75", "KG - 176.75", "KQ - 296.75", "H01 - 303.25", "H19 - 447.25", "21 - 471.25"},
+         "K01 - 47.75", "69 - 855.25"},
+    };
+    for (const auto& c : cases) {
+        TuningState s;
+        BuildChannelTable(s, c.plan);
+        EXPECT_EQ(s.ChannelCount, c.count) << static_cast<int>(c.plan);
+        const auto lines = ChannelListLines(s);
+        for (const std::string& line : c.some) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+        }
+        EXPECT_EQ(lines[1], c.first);
+        EXPECT_EQ(lines.back(), c.last);
+        for (int i = 1; i < s.ChannelCount; ++i) EXPECT_LE(s.Channels[i].Freq, s.Channels[i + 1].Freq);
+        for (int i = 1; i <= s.ChannelCount; ++i) EXPECT_LE(s.Channels[i].Name.size(), 20u);
+    }
+    // Equal carriers keep the order added: the broadcast channel before the cable one.
+    TuningState us;
+    BuildChannelTable(us, ChannelPlan::America);
+    const auto lines = ChannelListLines(us);
+    const auto seven = std::find(lines.begin(), lines.end(), "7 - 175.25");
+    ASSERT_NE(seven, lines.end());
+    EXPECT_EQ(*(seven + 1), "C7 - 175.25");
+    EXPECT_EQ(ChannelLineByName(us, "c125"), us.ChannelCount - 15) << "below broadcast 69 to 83";
+
+    const std::pair<TvStandard, ChannelPlan> plans[] = {
+        {TvStandard::BG, ChannelPlan::Europe}, {TvStandard::DK, ChannelPlan::Europe},
+        {TvStandard::I, ChannelPlan::Europe},  {TvStandard::L, ChannelPlan::France},
+        {TvStandard::Lprime, ChannelPlan::France}, {TvStandard::M, ChannelPlan::America},
+        {TvStandard::N, ChannelPlan::America}, {TvStandard::NtscJ, ChannelPlan::Japan},
+    };
+    for (const auto& [standard, plan] : plans) EXPECT_EQ(ChannelPlanFor(standard), plan) << TvStandardName(standard);
+}
+
 class ChannelListTest : public testing::CoreFixture {
 protected:
     void SetUp() override {

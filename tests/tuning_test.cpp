@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 #include "core_fixture.h"
 #include "exact_decimal.h"
+#include "sim/station_model.h"
 
 namespace rastel {
 namespace {
@@ -284,6 +288,177 @@ TEST_F(TuneAcrossBands, OtherFrequenciesChooseTheirBandAsATuneDoes) {
         EXPECT_EQ(S().Band, band) << mhz;
         EXPECT_EQ(S().LastFreq, mhz) << mhz;
     }
+}
+
+// --- A kernel tuner type ---------------------------------------------------
+
+TEST(BandsForType, TheTypesLimitsAsHalfOpenBands) {
+    const struct {
+        int type;
+        TvStandard standard;
+        BandLimits bands[3];
+    } cases[] = {
+        {38, TvStandard::BG, {{1, 44, 158.0625, 101}, {2, 158.0625, 442.0625, 300}, {3, 442.0625, 958, 700}}},
+        {5, TvStandard::BG, {{1, 44, 168.3125, 106}, {2, 168.3125, 447.3125, 308}, {3, 447.3125, 958, 703}}},
+        // The top band's limit below tuner-core's 958 MHz.
+        {79, TvStandard::BG, {{1, 44, 158.0625, 101}, {2, 158.0625, 441.0625, 300}, {3, 441.0625, 864, 653}}},
+        // A hybrid type's own range.
+        {63, TvStandard::BG, {{1, 50.8125, 160.0625, 105}, {2, 160.0625, 442.0625, 301}, {3, 442.0625, 858, 650}}},
+        // One type, two sets of parameters: the standard's.
+        {66, TvStandard::M, {{1, 44, 137.3125, 91}, {2, 137.3125, 373.3125, 255}, {3, 373.3125, 958, 666}}},
+        {66, TvStandard::BG, {{1, 44, 150.0625, 97}, {2, 150.0625, 425.0625, 288}, {3, 425.0625, 958, 692}}},
+    };
+    for (const auto& c : cases) {
+        const auto bands = BandsForType(*TunerTypeNumbered(c.type), c.standard);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(bands[i].Band, c.bands[i].Band) << c.type;
+            EXPECT_EQ(bands[i].Low, c.bands[i].Low) << c.type << " band " << i + 1;
+            EXPECT_EQ(bands[i].High, c.bands[i].High) << c.type << " band " << i + 1;
+            EXPECT_EQ(bands[i].ClickFreq, c.bands[i].ClickFreq) << c.type << " band " << i + 1;
+        }
+    }
+    // Every type's bands follow each other, and each band's bytes are the
+    // kernel's for every frequency in it.
+    for (const TunerType& t : AllTunerTypes()) {
+        for (TvStandard standard : kTvStandards) {
+            const auto bands = BandsForType(t, standard);
+            const TunerParams& p = ParamsFor(t, standard);
+            for (int i = 0; i < 3; ++i) {
+                ASSERT_LT(bands[i].Low, bands[i].High) << t.Number;
+                EXPECT_GT(bands[i].ClickFreq, bands[i].Low) << t.Number;
+                EXPECT_LT(bands[i].ClickFreq, bands[i].High) << t.Number;
+                if (i > 0) EXPECT_EQ(bands[i].Low, bands[i - 1].High) << t.Number;
+                const auto first = static_cast<std::uint32_t>(bands[i].Low * 16);
+                const auto last = static_cast<std::uint32_t>(bands[i].High * 16) - 1;
+                EXPECT_EQ(BandIndexFor(p, first), i) << t.Number << " band " << i + 1;
+                EXPECT_EQ(BandIndexFor(p, last), i) << t.Number << " band " << i + 1;
+            }
+        }
+    }
+}
+
+// The core on an FM1216ME MK3 with its TDA9887 at 0x86.
+class TypedCoreTest : public ::testing::Test {
+protected:
+    void Start(int type, TvStandard standard, std::set<std::uint8_t> answering = {0xC0, 0x86}) {
+        bus.answering = std::move(answering);
+        bus.pll.SpeakAs(TunerTypeNumbered(type), standard);
+        core.UseTunerType(TunerTypeNumbered(type), standard);
+        core.SetReporter([this](Severity, const std::string& text) { said.push_back(text); });
+        view.clock = &clock;
+        ASSERT_TRUE(core.FindTuner());
+        core.StartUp();
+    }
+    const TuningState& S() const { return core.State(); }
+    std::vector<std::pair<std::uint8_t, Bytes>> Writes() const { return bus.Writes(); }
+
+    FakeBus bus;
+    testing::FakeClock clock;
+    RecordingView view;
+    RecordingDialogs dialogs;
+    TuningCore core{bus, view, dialogs, clock.Source()};
+    std::vector<std::string> said;
+};
+
+TEST_F(TypedCoreTest, StartsInBand2OfTheTypesBandsWithItsDemodulatorSet) {
+    Start(38, TvStandard::BG);
+    EXPECT_EQ(Writes(), (std::vector<std::pair<std::uint8_t, Bytes>>{
+                            {0xC0, {0x00}},                    // the tuner's probe
+                            {0x86, {0x00}},                    // the TDA9887's
+                            {0x86, {0x00, 0x14, 0x6E, 0x49}},  // B/G, the mid band's take-over point
+                            {0xC0, {0x0C, 0x50, 0x8E, 0x02}},  // 158.0625 MHz: 2529 + 623
+                        }));
+    EXPECT_EQ(S().Band, 2);
+    EXPECT_EQ(S().LastFreq, 158.0625);
+    EXPECT_EQ(view.lowCaption, "158.0625 MHz");
+    EXPECT_EQ(view.highCaption, "442.0625 MHz");
+    EXPECT_EQ(S().Lowest(), 44);
+    EXPECT_EQ(S().Highest(), 958);
+    EXPECT_EQ(view.channelLines.size(), 133u) << "Europe's channels for B/G";
+    EXPECT_EQ(S().TuningStep, 0.0625);
+    EXPECT_TRUE(said.empty());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(TypedCoreTest, TunesOnTheKernelsGridInItsByteOrder) {
+    Start(38, TvStandard::BG);
+    bus.Clear();
+    core.TuneTo(175.3);  // the nearest step: 175.3125 MHz
+    EXPECT_EQ(view.curFreq, "175.3125 MHz");
+    EXPECT_EQ(S().LastFreq, 175.3125);
+    core.TuneTo(170);  // down: control and band first
+    core.PressBandButton(1);  // the low band, from its bottom: its own take-over point
+    core.PressBandButton(3);  // the high band: the low band's bytes again
+    EXPECT_EQ(Writes(), (std::vector<std::pair<std::uint8_t, Bytes>>{
+                            {0xC0, {0x0D, 0x64, 0x8E, 0x02}},
+                            {0xC0, {0x8E, 0x02, 0x0D, 0x0F}},
+                            {0x86, {0x00, 0x14, 0x70, 0x49}},
+                            {0xC0, {0x8E, 0x01, 0x05, 0x2F}},  // 44 MHz: 704 + 623
+                            {0xC0, {0x1E, 0x10, 0x8E, 0x04}},  // 442.0625 MHz: 7073 + 623
+                        }));
+}
+
+TEST_F(TypedCoreTest, OnlyTheKernelsStepAndNoneOfTheFi1216sBits) {
+    Start(38, TvStandard::BG);
+    for (int precision : {0, 1, -1}) {
+        core.SetPrecision(precision);
+        EXPECT_EQ(S().TuningStep, 0.0625) << precision;
+        EXPECT_EQ(S().RatioIndex, kDefaultPrecision) << precision;
+    }
+    bus.Clear();
+    core.SetFastTuning(true);
+    core.SetPllDisabled(true);
+    EXPECT_TRUE(Writes().empty()) << "no nudge: the message has no PLL switch";
+    core.TuneTo(175.25);
+    EXPECT_EQ(Writes(), (std::vector<std::pair<std::uint8_t, Bytes>>{{0xC0, {0x0D, 0x63, 0x8E, 0x02}}}));
+}
+
+TEST_F(TypedCoreTest, AnotherStandardRetunesWithItsIfDemodulatorAndChannels) {
+    Start(38, TvStandard::BG);
+    core.TuneTo(175.25);
+    bus.Clear();
+    core.SetStandard(TvStandard::M);
+    EXPECT_EQ(core.Standard(), TvStandard::M);
+    EXPECT_EQ(view.channelLines.size(), 208u) << "the US broadcast and cable channels";
+    const auto writes = Writes();
+    ASSERT_FALSE(writes.empty());
+    // The band's bottom first, as every band change, then the carrier again
+    // with the new IF: 2804 + 732.
+    EXPECT_EQ(writes.front(), (std::pair<std::uint8_t, Bytes>{0x86, {0x00, 0x14, 0x2E, 0x44}}));  // NTSC-M, TOP -2
+    EXPECT_EQ(writes.back(), (std::pair<std::uint8_t, Bytes>{0xC0, {0x0D, 0xD0, 0x8E, 0x02}}));
+    EXPECT_EQ(S().LastFreq, 175.25);
+}
+
+TEST_F(TypedCoreTest, ATunerLeftByAnEarlierProcessKeepsItsByteOrder) {
+    Start(38, TvStandard::BG);
+    core.AssumeTuned(175.25, 175.25);
+    bus.Clear();
+    core.TuneTo(170);
+    EXPECT_EQ(Writes(), (std::vector<std::pair<std::uint8_t, Bytes>>{{0xC0, {0x8E, 0x02, 0x0D, 0x0F}}}));
+}
+
+TEST_F(TypedCoreTest, WithoutItsDemodulatorItSaysSoOnceAndStillTunes) {
+    Start(38, TvStandard::BG, {0xC0});
+    core.TuneTo(175.25);
+    core.PressBandButton(1);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("no TDA9887 answered at 0x86 or 0x96"), std::string::npos);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(S().LastFreq, 44);
+}
+
+TEST_F(TypedCoreTest, ASearchSettlesOnACarrierAtTheKernelsStep) {
+    Start(43, TvStandard::M, {0xC0, 0x86});  // the FM1236 MK3, NTSC
+    sim::StationModel model;
+    model.Carriers = {175.25};  // US channel 7
+    bus.status = [&model](double tuned) { return model.StatusByte(tuned, true, false); };
+    core.TuneTo(165);
+    core.SearchUp();
+    EXPECT_FALSE(core.LastSearchStopped());
+    EXPECT_NEAR(S().LastFreq, 175.25, 0.03);
+    EXPECT_TRUE(IsLocked(S().Status));
+    EXPECT_EQ(S().LastFreq * 16, std::round(S().LastFreq * 16)) << "on the kernel's grid";
+    EXPECT_EQ(view.channelLines[static_cast<std::size_t>(view.channel)].substr(0, 10), "7 - 175.25");
 }
 
 }  // namespace
