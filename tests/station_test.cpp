@@ -3,6 +3,7 @@
 #include "station/station.h"
 
 #include <gtest/gtest.h>
+#include <linux/videodev2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,105 @@ TEST(StationSettings, ThePictureSection) {
     EXPECT_FALSE(maybe.needPicture);
     ASSERT_EQ(maybe.warnings.size(), 1u);
     EXPECT_EQ(maybe.warnings[0], "NeedPicture=maybe is neither yes nor no; keeping every carrier");
+}
+
+TEST(StationSettings, TheTunerSection) {
+    const struct {
+        const char* name;
+        std::string text;
+        int type;  // -1: the FI1216 module
+        TvStandard standard;
+        const char* error;    // in part; empty: none
+        std::size_t warnings;
+        std::uint64_t picture;  // the decoder's standard
+    } cases[] = {
+        {"nothing set: the FI1216 module", "", -1, TvStandard::BG, "", 0, V4L2_STD_PAL_BG},
+        {"by number", "[Tuner]\nType=38\n", 38, TvStandard::BG, "", 0, V4L2_STD_PAL_BG},
+        {"by the kernel's name", "[Tuner]\nType=Philips PAL/SECAM multi (FM1216ME MK3)\n", 38, TvStandard::BG, "", 0,
+         V4L2_STD_PAL_BG},
+        {"by its model, any case", "[tuner]\ntype=fm1216me mk3\n", 38, TvStandard::BG, "", 0, V4L2_STD_PAL_BG},
+        {"an NTSC type: M", "[Tuner]\nType=FM1236 MK3\n", 43, TvStandard::M, "", 0, V4L2_STD_NTSC_M},
+        {"a SECAM type: L", "[Tuner]\nType=3\n", 3, TvStandard::L, "", 0, V4L2_STD_SECAM_L},
+        {"with a standard", "[Tuner]\nType=38\nStandard=I\n", 38, TvStandard::I, "", 0, V4L2_STD_PAL_I},
+        {"the decoder's own standard wins", "[Tuner]\nType=38\nStandard=D/K\n[Picture]\nStandard=PAL-BG\n", 38,
+         TvStandard::DK, "", 0, V4L2_STD_PAL_BG},
+        {"a type Rastel cannot tune", "[Tuner]\nType=54\n", -1, TvStandard::BG,
+         "[Tuner] Type=54: tuner type \"54\" (the kernel's 54, Philips/NXP TDA 8290/8295 + 8275/8275A/18271) is not "
+         "one Rastel can tune",
+         0, V4L2_STD_PAL_BG},
+        {"a chip by name", "[Tuner]\nType=XC2028\n", -1, TvStandard::BG, "[Tuner] Type=XC2028: tuner type \"XC2028\"",
+         0, V4L2_STD_PAL_BG},
+        {"no type at all", "[Tuner]\nType=FM9999\n", -1, TvStandard::BG,
+         "[Tuner] Type=FM9999: unknown tuner type \"FM9999\"", 0, V4L2_STD_PAL_BG},
+        {"a standard that is none", "[Tuner]\nType=38\nStandard=PAL\n", 38, TvStandard::BG,
+         "[Tuner] Standard=PAL: not a television standard Rastel tunes (B/G, D/K, I, L, L', M, N or NTSC-J)", 0,
+         V4L2_STD_PAL_BG},
+        {"a standard for the module: said and set aside", "[Tuner]\nStandard=M\n", -1, TvStandard::BG, "", 1,
+         V4L2_STD_PAL_BG},
+        {"B/G for the module: its own", "[Tuner]\nStandard=B/G\n", -1, TvStandard::BG, "", 0, V4L2_STD_PAL_BG},
+    };
+    for (const auto& c : cases) {
+        const StationSettings s = FromText(c.text);
+        EXPECT_EQ(s.tuner.type ? s.tuner.type->Number : -1, c.type) << c.name;
+        EXPECT_EQ(s.tuner.standard, c.standard) << c.name;
+        if (*c.error) {
+            EXPECT_NE(s.error.find(c.error), std::string::npos) << c.name << ": " << s.error;
+        } else {
+            EXPECT_TRUE(s.error.empty()) << c.name << ": " << s.error;
+        }
+        EXPECT_EQ(s.warnings.size(), c.warnings) << c.name;
+        EXPECT_EQ(s.picture.standard, c.picture) << c.name;
+    }
+    EXPECT_EQ(FromText("[Tuner]\nStandard=M\n").warnings.at(0),
+              "Standard=M is for a kernel tuner type (Type= in [Tuner]); the FI1216 module tunes B/G as it always has");
+
+    // The file is refused, named, with the value and why.
+    const fs::path dir = fs::temp_directory_path() / ("rastel-tuner-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "ativideo.ini") << "[Tuner]\nType=TDA9887\n";
+    SettingsRequest request;
+    request.configPath = (dir / "ativideo.ini").string();
+    const SettingsLoad load = LoadStationSettings(request);
+    EXPECT_FALSE(load.settings);
+    EXPECT_EQ(load.error.rfind((dir / "ativideo.ini").string() + ": [Tuner] Type=TDA9887: tuner type \"TDA9887\"", 0), 0u)
+        << load.error;
+    EXPECT_NE(load.error.find("the IF demodulator alone"), std::string::npos) << load.error;
+    fs::remove_all(dir);
+}
+
+// The station on a kernel type: its range and step are the ones it takes.
+TEST(StationTuner, TakesTheTypesRangeAndOnlyItsStep) {
+    testing::FakeBus bus;
+    bus.answering = {0xC0, 0x86};
+    testing::RecordingDialogs dialogs;
+    StationSettings settings;
+    settings.tuner.type = TunerTypeNumbered(38);
+    Station station(bus, dialogs, settings);
+    ASSERT_TRUE(station.FindTuner());
+    station.StartUp();
+    EXPECT_EQ(station.TunerTypeInUse(), TunerTypeNumbered(38));
+    EXPECT_EQ(station.TuneTo(44), RemoteTarget::Outcome::Done) << "below the FI1216's 48.25";
+    EXPECT_EQ(station.TuneTo(958), RemoteTarget::Outcome::Done) << "above its 855.25";
+    EXPECT_EQ(station.TuneTo(43.9375), RemoteTarget::Outcome::Invalid);
+    EXPECT_EQ(station.TuneTo(958.0625), RemoteTarget::Outcome::Invalid);
+    EXPECT_EQ(station.ChoosePrecision(0), RemoteTarget::Outcome::Invalid) << "50 kHz is the FI1216's";
+    EXPECT_EQ(station.ChoosePrecision(1), RemoteTarget::Outcome::Invalid);
+    EXPECT_EQ(station.ChoosePrecision(2), RemoteTarget::Outcome::Done);
+    EXPECT_EQ(station.SetFastTuning(true), RemoteTarget::Outcome::Invalid);
+    EXPECT_EQ(station.SetPllDisabled(true), RemoteTarget::Outcome::Invalid);
+    EXPECT_EQ(station.SetTvStandard(TvStandard::L), RemoteTarget::Outcome::Done);
+    EXPECT_EQ(station.Standard(), TvStandard::L);
+
+    // The FI1216 module, as it always was.
+    testing::FakeBus moduleBus;
+    Station module(moduleBus, dialogs);
+    ASSERT_TRUE(module.FindTuner());
+    module.StartUp();
+    EXPECT_EQ(module.TunerTypeInUse(), nullptr);
+    EXPECT_EQ(module.TuneTo(44), RemoteTarget::Outcome::Invalid);
+    EXPECT_EQ(module.ChoosePrecision(0), RemoteTarget::Outcome::Done);
+    EXPECT_EQ(module.SetTvStandard(TvStandard::M), RemoteTarget::Outcome::Invalid);
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 // A file the user names, or the search finds, that cannot be ativideo.ini:
