@@ -12,6 +12,7 @@
 #include "sim/station_model.h"
 #include "bus/i2cdll32.h"
 #include "rastel/sim_tuning.h"
+#include "rastel/tuner_status.h"
 #include "scoped_env.h"
 
 namespace rastel {
@@ -22,7 +23,7 @@ class SimTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* key : {"ADDRESS", "STATIONS", "BUSCLOCK", "FAILWRITE", "FAILREAD", "FAILREADSFROM",
-                                "FAILREADSAFTERWRITE", "FAILRATE", "SEED", "LOG", "BUSWAIT"}) {
+                                "FAILREADSAFTERWRITE", "FAILRATE", "SEED", "LOG", "BUSWAIT", "TYPE", "STANDARD", "TDA9887"}) {
             env.Unset(std::string("RASTEL_SIM_") + key);
         }
         env.Unset("RASTEL_CONFIG");
@@ -253,6 +254,83 @@ TEST_F(SimTest, EntriesThatAreNoCarrierAreRefusedWhereTheyWereRead) {
     const std::string manySaid = LoadFile("", {{"STATIONS", many.c_str()}});
     EXPECT_EQ(std::count(manySaid.begin(), manySaid.end(), '\n'), 21) << manySaid;
     EXPECT_NE(manySaid.find("rastel-sim: and 1980 more settings or entries ignored\n"), std::string::npos) << manySaid;
+}
+
+// A kernel type: the band byte its limits give, its IF, its TDA9887 for the
+// picture; another type's message leaves it without lock.
+TEST_F(SimTest, PlaysAKernelTypeByItsBandBytesIfAndDemodulator) {
+    Load({{"TYPE", "38"}, {"STATIONS", "175.25"}});
+    const auto tuned = [this] {
+        double mhz = -1;
+        tuning(&mhz, nullptr, 0);
+        return mhz;
+    };
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0x63, 0x8E, 0x02}));  // 2804 + 623, the mid band
+    EXPECT_EQ(Read(), 0x42) << "locked and centred";
+    EXPECT_EQ(tuned(), 0) << "no picture until the TDA9887 is set";
+    EXPECT_FALSE(Write(0x86, {0x00, 0x14, 0x6E, 0x49}));
+    EXPECT_EQ(tuned(), 175.25);
+    EXPECT_FALSE(Write(0x86, {0x00, 0x14, 0x30, 0x44})) << "set for M: 45.75 MHz";
+    EXPECT_EQ(tuned(), 0);
+    EXPECT_FALSE(Write(0x86, {0x00, 0x14, 0x6E, 0x49}));
+
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0x63, 0x8E, 0x01}));
+    EXPECT_EQ(Read().value() & RASTEL_STATUS_LOCK, 0) << "the low band's byte: the oscillator cannot reach it";
+    EXPECT_EQ(tuned(), 0);
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0x62, 0x8E, 0x91})) << "the FI1216's message for 175.25";
+    EXPECT_EQ(Read().value() & RASTEL_STATUS_LOCK, 0);
+    EXPECT_FALSE(Write(0xC0, {0x8E, 0x02, 0x0D, 0x63})) << "control and band first";
+    EXPECT_EQ(Read(), 0x42);
+    EXPECT_TRUE(Write(0x96, {0x00})) << "not where its demodulator is";
+    EXPECT_TRUE(Write(0x14, {0x14, 0x00})) << "no TUV1236D switch on this type";
+}
+
+TEST_F(SimTest, EachTypesOwnWritesAndStandards) {
+    // The FQ1216LME MK3's aux byte leaves the band as it was.
+    Load({{"TYPE", "80"}, {"STATIONS", "175.25"}});
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0x63, 0x8E, 0x02}));
+    EXPECT_FALSE(Write(0xC0, {0x9E, 0x60}));
+    EXPECT_EQ(Counters().BandSwitch, 0x02);
+    EXPECT_EQ(Read(), 0x42);
+    // The TUV1236D's switch answers at 0x14; an NTSC type at M's IF.
+    Load({{"TYPE", "TUV1236D"}, {"STATIONS", "175.25"}});
+    EXPECT_FALSE(Write(0x14, {0x14, 0x00}));
+    EXPECT_TRUE(Write(0x86, {0x00})) << "no TDA9887 on it";
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0xD0, 0xCE, 0x02}));
+    EXPECT_EQ(Read(), 0x42);
+    double mhz = 0;
+    tuning(&mhz, nullptr, 0);
+    EXPECT_EQ(mhz, 175.25) << "a type without a demodulator shows its picture";
+    // L' on the MK3: 33.95 MHz, its demodulator at 0x96.
+    Load({{"TYPE", "FM1216ME MK3"}, {"STANDARD", "L'"}, {"TDA9887", "0x96"}, {"STATIONS", "175.25"}});
+    EXPECT_TRUE(Write(0x86, {0x00}));
+    EXPECT_FALSE(Write(0x96, {0x00, 0x84, 0x0E, 0x53}));
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0x13, 0x8E, 0x02}));
+    EXPECT_EQ(Read(), 0x42);
+    tuning(&mhz, nullptr, 0);
+    EXPECT_EQ(mhz, 175.25);
+    // Carriers the type tunes that the FI1216 does not.
+    Load({{"TYPE", "38"}, {"STATIONS", "44.25 900"}});
+    EXPECT_EQ(PictureCarriers(), (std::vector<double>{44.25, 900}));
+}
+
+TEST_F(SimTest, TheTypeOfTheTunerSectionUnlessItsOwn) {
+    LoadFile("[Tuner]\nType=38\nStandard=M\n[Simulator]\nStations=175.25\n");
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0xD0, 0x8E, 0x02}));  // 2804 + 732
+    EXPECT_EQ(Read(), 0x42);
+    LoadFile("[Tuner]\nType=38\n[Simulator]\nType=5\nStations=175.25\n");
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0x63, 0x8E, 0x02}));
+    EXPECT_EQ(Read().value() & RASTEL_STATUS_LOCK, 0) << "the MK3's message on an FI1216-class type 5";
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0x63, 0x8E, 0x90}));
+    EXPECT_EQ(Read(), 0x42);
+    const std::string said = LoadFile("[Simulator]\nType=54\nStations=175.25\n");
+    EXPECT_NE(said.find(":2: ignoring Type= entry 54: tuner type \"54\" (the kernel's 54, Philips/NXP TDA 8290/8295 + "
+                        "8275/8275A/18271) is not one Rastel can tune"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("; playing the FI1216 module"), std::string::npos) << said;
+    EXPECT_FALSE(Write(0xC0, {0x0D, 0x62, 0x8E, 0x91}));
+    EXPECT_EQ(Read(), 0x42) << "the FI1216 module";
 }
 
 TEST(StationModel, AfcFollowsTheOffsetFromTheNearestCarrier) {

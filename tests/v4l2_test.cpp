@@ -129,6 +129,51 @@ TEST_F(V4l2Test, TheProgrammingMessageBecomesThePictureCarrier) {
     }
 }
 
+// A kernel type's message: (divider - the standard's IF) units, whatever
+// the control byte says of a ratio; its writes beside the tuner taken and
+// left to the kernel, which sets those chips itself.
+TEST_F(V4l2Test, AKernelTypesMessageIsDecodedByItsIf) {
+    const struct {
+        const char* name;
+        int type;
+        tuner_table::TvStandard standard;
+        std::vector<std::uint8_t> message;
+    } cases[] = {
+        {"MK3 at B/G: 2804 + 623", 38, tuner_table::TvStandard::BG, {0x0D, 0x63, 0x8E, 0x02}},
+        {"control first", 38, tuner_table::TvStandard::BG, {0x8E, 0x02, 0x0D, 0x63}},
+        {"at M: 2804 + 732", 38, tuner_table::TvStandard::M, {0x0D, 0xD0, 0x8E, 0x02}},
+        {"at NTSC-J: 2804 + 940", 43, tuner_table::TvStandard::NtscJ, {0x0E, 0xA0, 0x8E, 0x02}},
+        {"at L': 2804 + 543", 38, tuner_table::TvStandard::Lprime, {0x0D, 0x13, 0x8E, 0x02}},
+        {"the TD1316's 0xC8 is no 50 kHz ratio", 67, tuner_table::TvStandard::BG, {0x0D, 0x63, 0xC8, 0xA2}},
+    };
+    for (const auto& c : cases) {
+        fake = FakeKernel{};
+        Settings s;
+        s.Type = tuner_table::Numbered(c.type);
+        s.Standard = c.standard;
+        auto bus = Bus(s);
+        EXPECT_EQ(Write(*bus, 0xC0, c.message), 0) << c.name;
+        EXPECT_EQ(Frequencies(), (std::vector<std::uint32_t>{2804})) << c.name;
+    }
+    fake = FakeKernel{};
+    Settings mk3;
+    mk3.Type = tuner_table::Numbered(38);
+    auto bus = Bus(mk3);
+    EXPECT_EQ(Write(*bus, 0x86, {0x00, 0x14, 0x6E, 0x49}), 0) << "the TDA9887's, taken";
+    EXPECT_EQ(Write(*bus, 0x96, {0x00, 0x14, 0x6E, 0x49}), 0);
+    EXPECT_EQ(Write(*bus, 0x14, {0x14, 0x00}), kNoTuner) << "no TUV1236D switch on the MK3";
+    EXPECT_TRUE(Frequencies().empty());
+    Settings fi1216;  // the FI1216 module: nothing but its address
+    auto module = Bus(fi1216);
+    EXPECT_EQ(Write(*module, 0x86, {0x00, 0x14, 0x6E, 0x49}), kNoTuner);
+    Settings tuv;
+    tuv.Type = tuner_table::Numbered(68);
+    tuv.Standard = tuner_table::TvStandard::M;
+    auto switched = Bus(tuv);
+    EXPECT_EQ(Write(*switched, 0x14, {0x14, 0x00}), 0);
+    EXPECT_EQ(Write(*switched, 0x86, {0x00}), kNoTuner) << "no TDA9887 on the TUV1236D";
+}
+
 TEST_F(V4l2Test, FrequenciesRoundToTheTunersUnits) {
     // 6854 / 32 - 38.9 = 175.2875 MHz: 2804.6 units of 62.5 kHz, rounded to
     // 2805; exactly 2804600 units of 62.5 Hz (every divider gives whole ones).
