@@ -20,7 +20,12 @@ Spread Summarize(std::vector<double> values) {
     return {median, values.front(), values.back()};
 }
 
-Sim::Sim(const char* busClockHz, const char* stations, const char* busWait) {
+Sim::Sim(const char* busClockHz, const char* stations, const char* busWait, const char* tunerType) {
+    if (tunerType) {
+        ::setenv("RASTEL_SIM_TYPE", tunerType, 1);
+    } else {
+        ::unsetenv("RASTEL_SIM_TYPE");
+    }
     ::setenv("RASTEL_SIM_BUSCLOCK", busClockHz, 1);
     ::setenv("RASTEL_SIM_BUSWAIT", busWait, 1);
     ::setenv("RASTEL_SIM_STATIONS", stations, 1);
@@ -44,7 +49,8 @@ RastelSimCounters Sim::Counters(bool reset) {
     return c;
 }
 
-Window::Window(Bus& bus) : station(bus, dialogs), form(station, poller, english, std::nullopt) {
+Window::Window(Bus& bus, const StationSettings& settings)
+    : station(bus, dialogs, settings), form(station, poller, english, std::nullopt) {
     form.FormCreate();
     form.show();
     QApplication::processEvents();

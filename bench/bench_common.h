@@ -26,7 +26,9 @@ class Sim {
 public:
     // busWait "sleep" waits as a kernel's interrupt-driven adapter lets the
     // processor rest, "spin" as a bit-banged bus keeps it busy.
-    explicit Sim(const char* busClockHz, const char* stations = "", const char* busWait = "spin");
+    // tunerType: the kernel type it plays (Type=), nullptr: the FI1216 module.
+    explicit Sim(const char* busClockHz, const char* stations = "", const char* busWait = "spin",
+                 const char* tunerType = nullptr);
     ~Sim();
     Bus& bus() { return bus_; }
     RastelSimCounters Counters(bool reset = false);
@@ -39,7 +41,7 @@ private:
 
 // The real window on a bus, after its creation sequence, shown.
 struct Window {
-    explicit Window(Bus& bus);
+    explicit Window(Bus& bus, const StationSettings& settings = {});
     IdlePoller poller;
     QtDialogs dialogs{&poller};
     EngVer english;

@@ -1,5 +1,6 @@
 // The station search: a full upward search across band 3 (about 6,500 steps
-// of 62.5 kHz, no transmitter), against the bus time it needs.
+// of 62.5 kHz, no transmitter; about 8,300 on the FM1216ME MK3, kernel type 38,
+// whose band 3 runs from 442.0625 to 958 MHz), against the bus time it needs.
 #include <QPushButton>
 
 #include "bench_common.h"
@@ -14,9 +15,12 @@ struct SearchRun {
     std::uint64_t steps;
 };
 
-SearchRun SearchBand3(const char* busClock) {
-    Sim sim(busClock);
-    Window w(sim.bus());
+// type: the kernel tuner type's number, nullptr: the FI1216 module.
+SearchRun SearchBand3(const char* busClock, const char* type = nullptr) {
+    Sim sim(busClock, "", "spin", type);
+    StationSettings settings;
+    if (type) settings.tuner.type = FindTunerType(type).Type;
+    Window w(sim.bus(), settings);
     w.poller.Suspend();  // the idle poll would add its own bus time
     w.form.Tuner().PressBandButton(3);
     QApplication::processEvents();
@@ -41,13 +45,17 @@ void BenchSearch(int runs) {
         const char* clock;
         const char* figure;
         const char* goal;
-    } buses[] = {{"100000", "search 100 kHz", "<= 1.05"}, {"400000", "search 400 kHz", "<= 1.25"}};
+        const char* type;
+    } buses[] = {{"100000", "search 100 kHz", "<= 1.05", nullptr},
+                 {"400000", "search 400 kHz", "<= 1.25", nullptr},
+                 {"100000", "search 100k type 38", "<= 1.05", "38"},
+                 {"400000", "search 400k type 38", "<= 1.25", "38"}};
     for (const auto& b : buses) {
         std::vector<double> ratios, extra;
         std::uint64_t steps = 0;
         double busPerStep = 0;
         for (int i = 0; i < runs; ++i) {
-            const SearchRun r = SearchBand3(b.clock);
+            const SearchRun r = SearchBand3(b.clock, b.type);
             ratios.push_back(r.wall / r.bus);
             extra.push_back((r.wall - r.bus) / r.steps * 1e6);
             steps = r.steps;
