@@ -283,6 +283,13 @@ TEST_F(SimTest, PlaysAKernelTypeByItsBandBytesIfAndDemodulator) {
     EXPECT_EQ(Read(), 0x42);
     EXPECT_TRUE(Write(0x96, {0x00})) << "not where its demodulator is";
     EXPECT_TRUE(Write(0x14, {0x14, 0x00})) << "no TUV1236D switch on this type";
+
+    // The next process finds the tuner and its demodulator as this one left
+    // them; a probe's lone sub-address changes nothing.
+    Load({{"TYPE", "38"}, {"STATIONS", "175.25"}});
+    EXPECT_FALSE(Write(0x86, {0x00}));
+    EXPECT_EQ(Read(), 0x42);
+    EXPECT_EQ(tuned(), 175.25);
 }
 
 TEST_F(SimTest, EachTypesOwnWritesAndStandards) {

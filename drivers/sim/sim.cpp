@@ -49,6 +49,7 @@ public:
         pll_.SpeakAs(config_.Type, config_.Standard);
         memory_.Open(config_.SettingsPath);
         memory_.Recall(pll_);
+        if (config_.Type) tdaWritten_ = memory_.RecallDemodulator(tda_);
         // A file of thousands of entries written the wrong way says the first
         // of them, not thousands of lines.
         const std::size_t shown = std::min(config_.Problems.size(), kProblemsShown);
@@ -151,7 +152,10 @@ private:
             // Sub-address first, then B, C, E from there on.
             unsigned sub = r.WriteData[0];
             for (std::uint16_t i = 1; i < r.WriteCount && sub < 3; ++i, ++sub) tda_[sub] = r.WriteData[i];
-            if (r.WriteCount > 1) tdaWritten_ = true;
+            if (r.WriteCount > 1) {
+                tdaWritten_ = true;
+                memory_.KeepDemodulator(tda_);
+            }
         }
         for (std::uint16_t i = 0; i < r.ReadCount; ++i) r.ReadData[i] = 0;
         return 0;

@@ -41,4 +41,18 @@ void TuningMemory::Keep(const pll::PllDecoder& pll) {
     (void)::pwrite(fd_, message, sizeof message, 0);
 }
 
+// After the message, at 4: 'T' and the demodulator's three bytes.
+bool TuningMemory::RecallDemodulator(std::uint8_t bce[3]) const {
+    std::uint8_t kept[4];
+    if (fd_ < 0 || ::pread(fd_, kept, sizeof kept, 4) != static_cast<ssize_t>(sizeof kept) || kept[0] != 'T') return false;
+    for (int i = 0; i < 3; ++i) bce[i] = kept[i + 1];
+    return true;
+}
+
+void TuningMemory::KeepDemodulator(const std::uint8_t bce[3]) {
+    if (fd_ < 0) return;
+    const std::uint8_t kept[4] = {'T', bce[0], bce[1], bce[2]};
+    (void)::pwrite(fd_, kept, sizeof kept, 4);
+}
+
 }  // namespace rastel::sim

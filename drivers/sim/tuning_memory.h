@@ -24,6 +24,10 @@ public:
     void Recall(pll::PllDecoder& pll) const;
     // After each programming message.
     void Keep(const pll::PllDecoder& pll);
+    // The TDA9887 beside a kernel type keeps its B, C, E as the PLL keeps
+    // its message: false when none was kept.
+    bool RecallDemodulator(std::uint8_t bce[3]) const;
+    void KeepDemodulator(const std::uint8_t bce[3]);
 
 private:
     int fd_ = -1;
