@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "fake_kernel.h"
+#include "scoped_env.h"
 #include <linux/videodev2.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -172,6 +177,39 @@ TEST_F(V4l2Test, AKernelTypesMessageIsDecodedByItsIf) {
     auto switched = Bus(tuv);
     EXPECT_EQ(Write(*switched, 0x14, {0x14, 0x00}), 0);
     EXPECT_EQ(Write(*switched, 0x86, {0x00}), kNoTuner) << "no TDA9887 on the TUV1236D";
+}
+
+// The bridge reads the tuner the program is told of from the same file.
+TEST(V4l2Settings, TheTunerSectionsTypeAndStandard) {
+    rastel::testing::ScopedEnv env;
+    std::string pattern = (std::filesystem::temp_directory_path() / "rastel-v4l2-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder = pattern;
+    env.Set("XDG_CONFIG_HOME", folder.string());
+    env.Unset("RASTEL_CONFIG");
+    const struct {
+        const char* text;
+        int type;  // -1: none
+        tuner_table::TvStandard standard;
+        const char* said;  // on standard error, in part
+    } cases[] = {
+        {"", -1, tuner_table::TvStandard::BG, ""},
+        {"[Tuner]\nType=38\n", 38, tuner_table::TvStandard::BG, ""},
+        {"[Tuner]\nType=FM1236 MK3\nStandard=NTSC-J\n", 43, tuner_table::TvStandard::NtscJ, ""},
+        {"[Tuner]\nType=54\n", -1, tuner_table::TvStandard::BG, "ignoring [Tuner] Type=54: tuner type \"54\""},
+        {"[Tuner]\nType=38\nStandard=PAL\n", 38, tuner_table::TvStandard::BG, "ignoring [Tuner] Standard=PAL"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(folder / "ativideo.ini") << c.text;
+        ::testing::internal::CaptureStderr();
+        const Settings s = LoadSettings();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s.Type ? s.Type->Number : -1, c.type) << c.text;
+        EXPECT_EQ(s.Standard, c.standard) << c.text;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.text << ": " << said;
+        if (!*c.said) EXPECT_TRUE(said.empty()) << said;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(V4l2Test, FrequenciesRoundToTheTunersUnits) {
