@@ -484,17 +484,22 @@ TEST_F(TypedTunerTest, AFailedWriteShowsItsBoxAndEndsTheTune) {
     EXPECT_EQ(tuner.LastDivider(), 2900 + 623) << "kept as the kernel keeps it";
 }
 
-TEST_F(TypedTunerTest, TheStartUpWritesFollowTheProbe) {
+TEST_F(TypedTunerTest, TheStartUpWritesAreSentWhenAskedForNotByTheProbe) {
     bus.answering = {0xC2, 0x86};
     Use(63, TvStandard::BG);
     ASSERT_EQ(tuner.Probe(), 0xC2);
+    EXPECT_FALSE(tuner.SendStartupWrites());
     EXPECT_EQ(bus.Writes(), (std::vector<Write>{{0xC0, {0x00}},
                                                 {0xC6, {0x00}},
                                                 {0xC4, {0x00}},
                                                 {0xC2, {0x00}},
+                                                {0x86, {0x00}},
                                                 {0xC2, {0x0B, 0xDC, 0x9C, 0x60}},
-                                                {0xC2, {0x0B, 0xDC, 0x86, 0x54}},
-                                                {0x86, {0x00}}}));
+                                                {0xC2, {0x0B, 0xDC, 0x86, 0x54}}}));
+    bus.Clear();
+    Use(38, TvStandard::BG);
+    EXPECT_FALSE(tuner.SendStartupWrites());
+    EXPECT_TRUE(bus.Writes().empty()) << "the MK3 has none";
 }
 
 }  // namespace

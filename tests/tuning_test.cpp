@@ -380,6 +380,20 @@ TEST_F(TypedCoreTest, StartsInBand2OfTheTypesBandsWithItsDemodulatorSet) {
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
+TEST_F(TypedCoreTest, AHybridTypesStartUpBytesAtStartUpOnly) {
+    Start(63, TvStandard::BG);  // the FMD1216ME MK3
+    const auto writes = Writes();
+    ASSERT_GE(writes.size(), 4u);
+    EXPECT_EQ(writes[2], (std::pair<std::uint8_t, Bytes>{0xC0, {0x0B, 0xDC, 0x9C, 0x60}}));
+    EXPECT_EQ(writes[3], (std::pair<std::uint8_t, Bytes>{0xC0, {0x0B, 0xDC, 0x86, 0x54}}));
+    // A process that only finds the tuner where an earlier one left it sends
+    // them not.
+    bus.Clear();
+    ASSERT_TRUE(core.FindTuner());
+    core.AssumeTuned(175.25, 175.25);
+    EXPECT_EQ(Writes(), (std::vector<std::pair<std::uint8_t, Bytes>>{{0xC0, {0x00}}, {0x86, {0x00}}}));
+}
+
 TEST_F(TypedCoreTest, TunesOnTheKernelsGridInItsByteOrder) {
     Start(38, TvStandard::BG);
     bus.Clear();

@@ -96,10 +96,6 @@ std::optional<std::uint8_t> Tuner::Probe() {
     }
     if (!found || !type_) return found;
 
-    // What tuner-core sends a type as it takes it on, before any tune.
-    for (const I2cWrite& w : StartupWrites(*type_, DevicePort)) {
-        if (Write(w.Address, w.Bytes)) break;
-    }
     tdaAddress_.reset();
     tdaSent_.reset();
     if (ParamsFor(*type_, standard_).HasTda9887) {
@@ -117,6 +113,14 @@ std::optional<std::uint8_t> Tuner::Probe() {
         }
     }
     return found;
+}
+
+bool Tuner::SendStartupWrites() {
+    if (!type_) return false;
+    for (const I2cWrite& w : StartupWrites(*type_, DevicePort)) {
+        if (Write(w.Address, w.Bytes)) return true;
+    }
+    return false;
 }
 
 bool Tuner::Write(std::uint8_t address, std::span<const std::uint8_t> bytes) {

@@ -67,10 +67,16 @@ public:
 
     // Tries each address of kProbeOrder with a one-byte write of 0x00; the first
     // that answers becomes DevicePort. Nothing when none answers. For a kernel
-    // type, then its start-up writes, and the TDA9887 beside the tuner, where
-    // the type has one, looked for at 0x86 and 0x96 the same way: one that
+    // type with a TDA9887 beside the tuner, that is looked for at 0x86 and
+    // 0x96 the same way (the lone sub-address changes nothing in it): one that
     // does not answer is said once.
     std::optional<std::uint8_t> Probe();
+    // What tuner-core sends a kernel type as it takes the type on (the
+    // FMD1216ME/MEX MK3's and TD1316's own bytes), at the window's start-up
+    // and not at every probe: a later process that only reads the status
+    // finds the tuner where the last tune left it. True when a write failed
+    // (its box shown).
+    [[nodiscard]] bool SendStartupWrites();
 
     // Sends the programming message for f; a failed write shows its error box
     // and returns true once the box is closed.

@@ -117,8 +117,9 @@ struct TvTuning {
     // them: for the TUV1236D its two mode writes to 0x14 first; the four
     // programming bytes to tunerAddress; then the aux byte write some types
     // take (FQ1216LME MK3: external AGC; LG TDVS-H06xF), or the second
-    // message of the Microtune 4042 FI5 with the charge pump off. The
-    // TDA9887's write is not among them: see Tda9887Bytes.
+    // message of the Microtune 4042 FI5 with the charge pump off (the kernel
+    // sends it once the PLL has locked, if it does within 1 ms; here always).
+    // The TDA9887's write is not among them: see Tda9887For.
     std::vector<I2cWrite> Writes;
     std::uint16_t Divider = 0;  // the new last divider, to hand to the next tune
     int BandIndex = 0;          // the band of the parameters chosen, 0 first

@@ -106,6 +106,7 @@ bool TuningCore::FindTuner() {
 }
 
 void TuningCore::StartUp() {
+    if (tuner_.SendStartupWrites()) TransferFailed();
     PressBandButton(kStartBand);
     view_.ShowPrecision(kDefaultPrecision);
     SetPrecision(kDefaultPrecision);

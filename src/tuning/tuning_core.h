@@ -88,8 +88,8 @@ public:
     void SetStandard(TvStandard standard);
 
     // Start-up, in two steps around the window's own: the probe (false when
-    // no address answered), then band 2, the default precision and the
-    // channel list.
+    // no address answered), then (a kernel type's start-up bytes first)
+    // band 2, the default precision and the channel list.
     bool FindTuner();
     void StartUp();
 
