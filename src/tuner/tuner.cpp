@@ -80,7 +80,7 @@ void Tuner::SetStandard(TvStandard standard) {
 }
 
 void Tuner::Say(Severity severity, const std::string& text) {
-    if (report_) report_(severity, text);
+    if (say_) say_(severity, text);
 }
 
 std::optional<std::uint8_t> Tuner::Probe() {

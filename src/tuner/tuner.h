@@ -63,7 +63,7 @@ public:
     void SetStandard(TvStandard standard);
     // Where what the tuner room says goes (the IF demodulator that does not
     // answer); nothing: dropped.
-    void SetReporter(Reporter reporter) { report_ = std::move(reporter); }
+    void SetReporter(Reporter reporter) { say_ = std::move(reporter); }
 
     // Tries each address of kProbeOrder with a one-byte write of 0x00; the first
     // that answers becomes DevicePort. Nothing when none answers. For a kernel
@@ -109,7 +109,7 @@ private:
 
     Bus& bus_;
     Dialogs& dialogs_;
-    Reporter report_;
+    Reporter say_;
     const TunerType* type_ = nullptr;
     TvStandard standard_ = TvStandard::BG;
     std::optional<std::uint16_t> lastDivider_;
