@@ -150,13 +150,34 @@ TEST(RigctlSession, AnswersEachCommandAsRigctldDoes) {
     }
 }
 
+// On a kernel tuner type the client learns that type's range and its one
+// step, and a frequency is taken within that range.
+TEST(RigctlSession, AKernelTypesRangeAndStep) {
+    FakeTarget target;
+    target.state.KernelType = TunerTypeNumbered(38);
+    target.state.Bands = BandsForType(*target.state.KernelType, TvStandard::BG);
+    RigctlSession session(target, "9.99");
+    session.Receive("\\dump_state\n");
+    const std::string out = session.TakeOutput();
+    EXPECT_EQ(out.rfind("1\n2\n0\n44000000.000000 958000000.000000 0x1 ", 0), 0u) << out;
+    EXPECT_NE(out.find("0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n0x1 62500\n0 0\n"), std::string::npos) << out;
+    session.Receive("\\dump_caps\n");
+    const std::string caps = session.TakeOutput();
+    EXPECT_NE(caps.find("Model name:\tPhilips PAL/SECAM multi (FM1216ME MK3)\n"), std::string::npos) << caps;
+    EXPECT_NE(caps.find("\t44000000 Hz - 958000000 Hz\n"), std::string::npos) << caps;
+    EXPECT_NE(caps.find("Tuning steps:\n\t62.5 kHz:   \tAM \nFilters:"), std::string::npos) << caps;
+    session.Receive("F 44000000\nF 958000000\nF 43999999\nF 958000001\n");
+    EXPECT_EQ(session.TakeOutput(), "RPRT 0\nRPRT 0\nRPRT -1\nRPRT -1\n");
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"tune 44", "tune 958"}));
+}
+
 TEST(RigctlSession, DumpStateIsWhatHamlibsNetBackendReads) {
     FakeTarget target;
     RigctlSession session(target, "9.99");
     session.Receive("\\dump_state\n");
     const std::string out = session.TakeOutput();
     EXPECT_EQ(out.rfind("1\n2\n0\n48250000.000000 855250000.000000 0x1 ", 0), 0u) << out;
-    EXPECT_NE(out.find("\n0x1 62500\n"), std::string::npos);
+    EXPECT_NE(out.find("\n0x1 50000\n0x1 31250\n0x1 62500\n"), std::string::npos);
     EXPECT_NE(out.find("\n0x44000000\n"), std::string::npos);  // RAWSTR and STRENGTH readable
     EXPECT_NE(out.find("\nhas_set_freq=1\n"), std::string::npos);  // the keys Hamlib 4.5 reads after the ranges
     EXPECT_NE(out.find("\ntimeout=0\n"), std::string::npos);
@@ -169,6 +190,7 @@ TEST(RigctlSession, DumpStateIsWhatHamlibsNetBackendReads) {
     const std::string caps = session.TakeOutput();
     EXPECT_EQ(caps.rfind("Caps dump for model: 2\n", 0), 0u) << caps;
     EXPECT_NE(caps.find("\t48250000 Hz - 855250000 Hz\n"), std::string::npos) << caps;
+    EXPECT_NE(caps.find("Model name:\tFI1216 tuner\n"), std::string::npos) << caps;
     EXPECT_NE(caps.find("Get level: RAWSTR"), std::string::npos) << caps;
     EXPECT_TRUE(caps.ends_with("\nRPRT 0\n"));
 }

@@ -14,19 +14,18 @@ namespace rastel {
 // STRENGTH (Hamlib's bits 26 and 30); nothing can be set. The keys after the
 // ranges are those Hamlib 4.5 writes: what a client may call (frequency and
 // VFO only, no configuration or power conversions) and no timeout of ours.
-const std::string& DumpState() {
-    static const std::string text =
+std::string DumpState(const TuningState& s) {
+    // A kernel type tunes in the kernel's 62.5 kHz steps only.
+    const std::string steps = s.KernelType ? "0x1 62500\n" : "0x1 50000\n0x1 31250\n0x1 62500\n";
+    return
         "1\n"  // protocol version
         "2\n"  // model: Hamlib's NET rigctl
         "0\n"  // ITU region
         // FormatFixed, not printf: under a locale with a decimal comma "%f"
         // would write "48250000,000000", which no Hamlib client reads.
-        + FormatFixed(kTunerLowest * 1e6, 6) + " " + FormatFixed(kTunerHighest * 1e6, 6) + " 0x1 -1 -1 0x1 0x0\n" +
+        + FormatFixed(s.Lowest() * 1e6, 6) + " " + FormatFixed(s.Highest() * 1e6, 6) + " 0x1 -1 -1 0x1 0x0\n" +
         "0 0 0 0 0 0 0\n"
-        "0 0 0 0 0 0 0\n"
-        "0x1 50000\n"
-        "0x1 31250\n"
-        "0x1 62500\n"
+        "0 0 0 0 0 0 0\n" + steps +
         "0 0\n"
         "0x1 7000000\n"
         "0x1 8000000\n"
@@ -57,13 +56,14 @@ const std::string& DumpState() {
         "timeout=0\n"
         "rig_model=2\n"
         "done\n";
-    return text;
 }
 
-const std::string& DumpCaps() {
-    static const std::string text =
+std::string DumpCaps(const TuningState& s) {
+    const std::string model = s.KernelType ? std::string(s.KernelType->Name) : "FI1216 tuner";
+    const std::string steps = s.KernelType ? "\t62.5 kHz:   \tAM \n" : "\t50 kHz:   \tAM \n\t31.25 kHz:   \tAM \n\t62.5 kHz:   \tAM \n";
+    return
         "Caps dump for model: 2\n"
-        "Model name:\tFI1216 tuner\n"
+        "Model name:\t" + model + "\n"
         "Mfg name:\tRastel\n"
         "Backend status:\tStable\n"
         "Rig type:\tReceiver\n"
@@ -78,13 +78,10 @@ const std::string& DumpCaps() {
         "VFO list: VFOA \n"
         "TX ranges #1 for Rastel:\n"
         "RX ranges #1 for Rastel:\n\t"
-        + (FormatFixed(kTunerLowest * 1e6, 0) + " Hz - " + FormatFixed(kTunerHighest * 1e6, 0) + " Hz\n") +
+        + (FormatFixed(s.Lowest() * 1e6, 0) + " Hz - " + FormatFixed(s.Highest() * 1e6, 0) + " Hz\n") +
         "\t\tVFO list: VFOA \n"
         "\t\tMode list: AM \n"
-        "Tuning steps:\n"
-        "\t50 kHz:   \tAM \n"
-        "\t31.25 kHz:   \tAM \n"
-        "\t62.5 kHz:   \tAM \n"
+        "Tuning steps:\n" + steps +
         "Filters:\n"
         "\t7 MHz:   \tAM \n"
         "\t8 MHz:   \tAM \n"
@@ -99,7 +96,6 @@ const std::string& DumpCaps() {
         "Can get Info:\tY\n"
         "\n"
         "Overall backend warnings: 0\n";
-    return text;
 }
 
 }  // namespace rastel

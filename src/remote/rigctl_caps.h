@@ -1,15 +1,19 @@
 #pragma once
 #include <string>
 
+#include "tuning/tuning_state.h"
+
 namespace rastel {
 
 // The answer to "\dump_state": what a Hamlib client learns of the receiver when
-// it opens the connection (Hamlib's NET rigctl backend reads it line by line).
-const std::string& DumpState();
+// it opens the connection (Hamlib's NET rigctl backend reads it line by line),
+// for the tuner in use: its range, and its steps (a kernel type's 62.5 kHz
+// only).
+std::string DumpState(const TuningState& s);
 
 // The answer to "\dump_caps": the same facts as text for people and loggers,
-// in the lines rigctld writes.
-const std::string& DumpCaps();
+// in the lines rigctld writes, the tuner named.
+std::string DumpCaps(const TuningState& s);
 
 // Hamlib's error codes, as "RPRT -<code>" gives them.
 namespace rig {

@@ -72,11 +72,11 @@ int StrengthOfStatus(std::uint8_t status) {
 }
 
 // The Hz of a "F" command, if it is a finite number within the tuner's range.
-std::optional<double> ParseTuneHz(std::string_view text) {
+std::optional<double> ParseTuneHz(std::string_view text, const TuningState& s) {
     double hz = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), hz);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (!(hz >= kTunerLowest * 1e6 && hz <= kTunerHighest * 1e6)) return std::nullopt;  // NaN fails here too
+    if (!(hz >= s.Lowest() * 1e6 && hz <= s.Highest() * 1e6)) return std::nullopt;  // NaN fails here too
     return hz;
 }
 
@@ -114,11 +114,11 @@ static const Command kCommands[] = {
     {"_", "get_info", 0, false, false, nullptr,
      [](RigctlSession& s, const Args&) { return Value("Info", "Rastel " + s.version_); }},
     {"1", "dump_caps", 0, false, false, nullptr,
-     [](RigctlSession&, const Args&) { return Reply{{{"", DumpCaps()}}, rig::kOk, true}; }},
+     [](RigctlSession& s, const Args&) { return Reply{{{"", DumpCaps(s.target_.State())}}, rig::kOk, true}; }},
     {"q", "quit", 0, false, true, nullptr, [](RigctlSession& s, const Args&) { return s.closing_ = true, Code(0); }},
     {"Q", "quit", 0, false, true, nullptr, [](RigctlSession& s, const Args&) { return s.closing_ = true, Code(0); }},
     {"", "chk_vfo", 0, false, true, nullptr, [](RigctlSession&, const Args&) { return Value("ChkVFO", "0"); }},
-    {"", "dump_state", 0, false, false, nullptr, [](RigctlSession&, const Args&) { return Value("", DumpState()); }},
+    {"", "dump_state", 0, false, false, nullptr, [](RigctlSession& s, const Args&) { return Value("", DumpState(s.target_.State())); }},
     {"", "get_powerstat", 0, false, false, nullptr,
      [](RigctlSession&, const Args&) { return Value("Power Status", "1"); }},
     {"", "get_lock_mode", 0, false, false, nullptr,
@@ -321,7 +321,7 @@ RigctlSession::Reply RigctlSession::ReplyFor(RemoteTarget::Outcome outcome) cons
 RigctlSession::Reply RigctlSession::Frequency() const { return Value("Frequency", Hz(target_.State().LastFreq)); }
 
 RigctlSession::Reply RigctlSession::SetFrequency(std::string_view text) {
-    const std::optional<double> hz = ParseTuneHz(text);
+    const std::optional<double> hz = ParseTuneHz(text, target_.State());
     if (!hz) return Code(-rig::kInvalid);
     return ReplyFor(target_.TuneTo(*hz / 1e6));
 }

@@ -78,6 +78,7 @@ TuneSettings TuningCore::Settings() const {
 
 void TuningCore::UseTunerType(const TunerType* type, TvStandard standard) {
     tuner_.UseType(type, standard);
+    state_.KernelType = type;
     state_.Bands = type ? BandsForType(*type, standard) : kBands;
     state_.Band = 0;
     if (type) {

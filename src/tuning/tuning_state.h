@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tuner/tuner_types.h"
+
 namespace rastel {
 
 inline constexpr std::size_t kMaxChannels = 300;
@@ -53,8 +55,10 @@ struct TuningState {
     bool CloseRequested = false;  // the window is closing; a running search ends
     int ShownChannel = 0;         // the channel list's line, as last shown or picked
 
-    // The bands of the tuner in use: the FI1216 module's, or those a kernel
-    // type's limits give (TuningCore::UseTunerType).
+    // The tuner in use: a kernel type, nullptr for the FI1216 module; its
+    // bands, the FI1216 module's or those the type's limits give
+    // (TuningCore::UseTunerType).
+    const TunerType* KernelType = nullptr;
     std::array<BandLimits, 3> Bands = kBands;
     // Its whole range: the bottom of band 1 to the top of band 3.
     double Lowest() const { return Bands.front().Low; }
