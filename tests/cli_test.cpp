@@ -2,7 +2,11 @@
 // makes the program do, before anything reaches the tuner.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "cli/cli.h"
 #include "cli/search.h"
@@ -12,6 +16,7 @@
 #include "cli/step.h"
 #include "cli/survey.h"
 #include "cli/tune.h"
+#include "scoped_env.h"
 
 namespace rastel::cli {
 namespace {
@@ -34,7 +39,28 @@ Check Made(std::function<void(const T&)> check) {
     };
 }
 
+// An ativideo.ini of the test's own, empty unless a case asks for more, is
+// found first: the tuner a check reads ranges and channels by is the file's,
+// and no file of the machine's may change the cases.
+class OwnSettings {
+public:
+    OwnSettings() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rastel-cli-test-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        Write("");
+        env_.Set("XDG_CONFIG_HOME", folder_.string());
+        env_.Unset("RASTEL_CONFIG");
+    }
+    ~OwnSettings() { std::filesystem::remove_all(folder_); }
+    void Write(const std::string& text) { std::ofstream(folder_ / "ativideo.ini") << text; }
+
+private:
+    testing::ScopedEnv env_;
+    std::filesystem::path folder_;
+};
+
 TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
+    OwnSettings settings;
     const struct {
         std::vector<std::string> args;
         Action action;
@@ -54,6 +80,26 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"--config"}, Action::Usage, "--config", nullptr},
         {{"--config=", "probe"}, Action::Usage, "--config needs a file name", nullptr},
         {{"--driver", "", "probe"}, Action::Usage, "--driver needs a driver name", nullptr},
+        {{"--tuner", "", "probe"}, Action::Usage, "--tuner needs a tuner type", nullptr},
+        {{"--tuner", "FM1216ME MK3", "probe"}, Action::Run, "", Globals([](auto& in) { EXPECT_EQ(in.tuner, "FM1216ME MK3"); })},
+        {{"--tuner", "54", "probe"}, Action::Usage,
+         "--tuner 54: tuner type \"54\" (the kernel's 54, Philips/NXP TDA 8290/8295 + 8275/8275A/18271) is not one Rastel "
+         "can tune",
+         nullptr},
+        {{"--tuner", "FM9999", "probe"}, Action::Usage, "--tuner FM9999: unknown tuner type \"FM9999\"", nullptr},
+        // A kernel type's range and channels, as the check reads them.
+        {{"--tuner", "38", "tune", "44"}, Action::Run, "", Made<TuneTask>([](auto& t) { EXPECT_EQ(t.word.mhz, 44); })},
+        {{"--tuner", "38", "tune", "900", "--from", "958"}, Action::Run, "", Made<TuneTask>([](auto& t) {
+             EXPECT_EQ(t.word.mhz, 900);
+             EXPECT_EQ(t.fromMHz, 958);
+         })},
+        {{"--tuner", "38", "tune", "40"}, Action::Usage, "40 MHz is outside the tuner's range, 44 to 958 MHz", nullptr},
+        {{"--tuner", "38", "tune", "E5", "--from", "960"}, Action::Usage, "--from takes a frequency of 44 to 958 MHz, not 960",
+         nullptr},
+        {{"--tuner", "43", "tune", "C14"}, Action::Run, "", Made<TuneTask>([](auto& t) { EXPECT_GT(t.word.line, 0); })},
+        {{"--tuner", "43", "tune", "E5"}, Action::Usage, "no such channel: E5", nullptr},
+        {{"tuners"}, Action::Run, "", nullptr},
+        {{"tuners", "all"}, Action::Usage, "tuners takes no arguments", nullptr},
         {{"probe", "extra"}, Action::Usage, "probe takes no arguments", nullptr},
         {{"tune", "E5"}, Action::Run, "", Made<TuneTask>([](auto& t) {
              EXPECT_GT(t.word.line, 0);
@@ -174,6 +220,31 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
 
 // Each command is in the table once, with its help, and every option it
 // takes is one the parser knows.
+// The file's [Tuner] as the checks read it: its range and its channels.
+TEST(CommandLine, TheChecksFollowTheTunerOfTheSettings) {
+    OwnSettings settings;
+    settings.Write("[Tuner]\nType=FM1236 MK3\n");
+    const Parsed c14 = ParseCommandLine({"tune", "C14"});
+    ASSERT_EQ(c14.action, Action::Run) << c14.text;
+    const Parsed wide = ParseCommandLine({"tune", "44"});
+    EXPECT_EQ(wide.action, Action::Run) << wide.text;
+    const Parsed e5 = ParseCommandLine({"tune", "E5"});
+    EXPECT_EQ(e5.action, Action::Usage);
+    EXPECT_NE(e5.text.find("no such channel: E5"), std::string::npos) << e5.text;
+    // --tuner over the file's.
+    const Parsed over = ParseCommandLine({"--tuner", "5", "tune", "E5"});
+    EXPECT_EQ(over.action, Action::Run) << over.text;
+    // A tuner the file names that is refused leaves the judging to the
+    // opening, which says why; the word's form is still checked.
+    settings.Write("[Tuner]\nType=54\n");
+    for (const char* word : {"44", "C14", "E5"}) {
+        const Parsed p = ParseCommandLine({"tune", word});
+        EXPECT_EQ(p.action, Action::Run) << word << ": " << p.text;
+    }
+    const Parsed comma = ParseCommandLine({"tune", "175,25"});
+    EXPECT_EQ(comma.action, Action::Run) << "a word no check could judge: " << comma.text;
+}
+
 TEST(CommandLine, TheTableOfCommands) {
     std::vector<std::string> names;
     for (const Command* c : Commands()) {
@@ -191,7 +262,8 @@ TEST(CommandLine, TheTableOfCommands) {
         }
         EXPECT_NE(GeneralHelp().find("  " + std::string(c->name)), std::string::npos) << c->name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"probe", "tune", "status", "step", "search", "survey", "snapshot", "channels", "serve"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"probe", "tune", "status", "step", "search", "survey", "snapshot", "channels",
+                                               "tuners", "serve"}));
 }
 
 // Each option's help stands apart from the option, two blanks at least, in

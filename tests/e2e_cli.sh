@@ -108,6 +108,44 @@ label="a failed transfer: said on stderr" check grep -q 'error writing 4 bytes t
 run ok --driver librastel-nothing.so probe
 label="a driver that cannot be loaded: exit 2" check [ "$rc" -eq 2 ]
 
+echo "== a kernel tuner type: its bytes and demodulator, its range, its channels, its one step"
+config mk3 $'[Tuner]\nType=FM1216ME MK3'
+rm -f "$work/mk3.log"
+run mk3 probe
+label="probe names the type ($out)" check [ "$out" = $'0xC0\ntuner: 38 Philips PAL/SECAM multi (FM1216ME MK3), B/G' ]
+run mk3 --json probe
+label="probe --json: the type ($out)" check jq -e '.tuner.type == 38 and .tuner.standard == "B/G"' <<<"$out"
+rm -f "$work/mk3.log"
+run mk3 tune 175.25
+label="tune 175.25 on type 38: exit $rc" check [ "$rc" -eq 0 ]
+label="the kernel's message for 175.25, not the FI1216's 0D 62" check grep -qx 'W C0 \[0D 63 8E 02\] ok' "$work/mk3.log"
+label="the TDA9887 set for B/G before it" check [ "$(grep -m1 -n '86 \[00 14 6E 49\]' "$work/mk3.log" | cut -d: -f1)" -lt "$(grep -n '0D 63 8E 02' "$work/mk3.log" | cut -d: -f1)" ]
+run mk3 status
+label="status after it: locked, with the picture the demodulator lets through ($out)" check grep -q '^picture: colour picture' <<<"$out"
+run mk3 tune 44
+label="44 MHz is in the type's range: exit $rc ($err)" check [ "$rc" -eq 0 ]
+rm -f "$work/mk3.log"
+for opt in "--precision 50" "--fast" "--pll-off"; do
+    run mk3 $opt tune 175.25
+    label="$opt on a kernel type: exit 1 ($rc)" check [ "$rc" -eq 1 ]
+    label="$opt on a kernel type: said ($err)" check grep -qF "(FM1216ME MK3) (kernel type 38)" <<<"$err"
+done
+label="nothing on the bus for them" check [ ! -s "$work/mk3.log" ]
+run bad --tuner 43 channels
+label="--tuner 43: the US channels" check grep -qx 'C14  121.25' <<<"$out"
+run bad --tuner TDA8290 probe
+label="--tuner TDA8290 refused: exit $rc" check [ "$rc" -eq 1 ]
+label="--tuner TDA8290 refused with why ($err)" check grep -q "silicon tuner behind its I2C gate" <<<"$err"
+config refused $'[Tuner]\nType=XC2028'
+run refused tune E5
+label="a refused Type= stops the program: exit $rc" check [ "$rc" -eq 2 ]
+label="it names the file, the value and why ($err)" check grep -q "refused/ativideo.ini: \[Tuner\] Type=XC2028: .*silicon tuner" <<<"$err"
+run bad tuners
+label="tuners: the kernel's 93 types ($(wc -l <<<"$out"))" check [ "$(wc -l <<<"$out")" -eq 93 ]
+label="tuners: 13 refused" check [ "$(grep -c 'not tunable' <<<"$out")" -eq 13 ]
+run bad --json tuners
+label="tuners --json" check jq -e '(.tuners | length) == 80 and (.refused | length) == 13' <<<"$out"
+
 echo "== the same actions through rastelctl and the window (offscreen): the same bus log"
 launch_window() {
     config window

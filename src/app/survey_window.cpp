@@ -62,6 +62,7 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
     map_ = new BandMap(this);
+    map_->ShowRange(form_.Tuner().State().Lowest(), form_.Tuner().State().Highest());  // a kernel type's own range
     zoom_ = new QComboBox(this);
     zoom_->addItems({tr("Whole range"), tr("Low"), tr("Middle"), tr("High")});
     save_ = new QPushButton(tr("Save as..."), this);
@@ -234,10 +235,12 @@ void SurveyWindow::Pick(double mhz) {
 }
 
 void SurveyWindow::Zoom(int index) {
+    // The tuner's own bands and range: a kernel type's where one is in use.
+    const TuningState& s = form_.Tuner().State();
     if (index <= 0) {
-        map_->ShowRange(kTunerLowest, kTunerHighest);
+        map_->ShowRange(s.Lowest(), s.Highest());
     } else {
-        map_->ShowRange(kBands[static_cast<std::size_t>(index - 1)].Low, kBands[static_cast<std::size_t>(index - 1)].High);
+        map_->ShowRange(s.Bands[static_cast<std::size_t>(index - 1)].Low, s.Bands[static_cast<std::size_t>(index - 1)].High);
     }
 }
 

@@ -339,7 +339,26 @@ bool TForm1::FormCreate() {
     // Band 2 (its radio button, as a click would), the default precision and
     // the channel list.
     station_.StartUp();
+    ShowTunerType();
     return true;
+}
+
+// A kernel type tunes in the kernel's 62.5 kHz steps, with no fast tuning
+// or PLL switch in its message: those controls are the FI1216 module's.
+// The band group names the type.
+void TForm1::ShowTunerType() {
+    const TunerType* type = station_.TunerTypeInUse();
+    if (!type) return;
+    for (QWidget* w : {static_cast<QWidget*>(cbxFast), static_cast<QWidget*>(cbxPLLdisable), static_cast<QWidget*>(lbRatio)}) {
+        w->setEnabled(false);
+    }
+    const QString name = tr("%1 (kernel tuner type %2), %3")
+                             .arg(QString::fromUtf8(type->Name.data(), static_cast<qsizetype>(type->Name.size())))
+                             .arg(type->Number)
+                             .arg(QString::fromUtf8(TvStandardName(station_.Standard()).data(),
+                                                    static_cast<qsizetype>(TvStandardName(station_.Standard()).size())));
+    GroupBox1->setToolTip(name);
+    GroupBox1->setAccessibleDescription(name);
 }
 
 QLocale TForm1::InterfaceLocale() const {

@@ -131,6 +131,7 @@ protected:
 private:
     void CreateControls();
     void SetTabOrder();
+    void ShowTunerType();
     void ConnectSignals();
     void ApplyCzechCaptions();
     void ApplyEnglishPlurals();

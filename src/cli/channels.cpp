@@ -16,8 +16,7 @@ struct ChannelsTask final : Task {
 };
 
 int ChannelsTask::Run(const Invocation& in) const {
-    TuningState state;
-    BuildChannelTable(state);
+    const TuningState& state = TunerTables(in);  // the standard's channels
     if (in.quiet) return kDone;
     QJsonArray list;
     for (std::int32_t i = 1; i <= state.ChannelCount; ++i) {

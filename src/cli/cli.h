@@ -31,12 +31,25 @@ struct Command;
 // line as parsed, before anything has touched the tuner. A command's own
 // options are its own (each file declares and reads them).
 struct Invocation {
-    std::optional<std::string> config, driver;
+    std::optional<std::string> config, driver, tuner;
     bool json = false, quiet = false, fast = false, pllOff = false;
     int precision = kDefaultPrecision;
     const Command* command = nullptr;
     std::vector<std::string> words;  // the command's own words, after its name
+    // The tuner's bands and channels, read from the settings the first time
+    // a check asks (TunerTables).
+    mutable std::shared_ptr<const TuningState> tables;
+    // The settings name a tuner that is refused: a check cannot judge a
+    // frequency or a channel by it, and leaves that to the opening, which
+    // says why.
+    mutable bool tunerUnknown = false;
 };
+
+// The bands and channel list of the tuner the command will find: the kernel
+// type --tuner or the settings name, the FI1216 module's otherwise (and when
+// the settings cannot be read: opening them says why). For the checks of a
+// command's words, before the bus is opened.
+const TuningState& TunerTables(const Invocation& in);
 
 // The command's own options as the command line gave them, for its check: a
 // switch has an empty value, an option given twice its last.
@@ -104,7 +117,7 @@ int Usage(const std::string& why);  // the reason and the usage line on stderr; 
 // these.
 inline constexpr CommandOption kFromOption{"from", "FREQ", "where the tuner stands now, MHz: the message's byte order follows it"};
 inline constexpr CommandOption kNeededFromOption{"from", "FREQ", "where the tuner stands now, MHz (needed)"};
-bool ReadFrom(const GivenOptions& given, std::optional<double>& mhz, std::string& why);
+bool ReadFrom(const Invocation& in, const GivenOptions& given, std::optional<double>& mhz, std::string& why);
 
 // The picture's class, its figures and the decoder's flags, as lines or
 // into a JSON object.
@@ -113,7 +126,9 @@ void AddPicture(class QJsonObject& object, const PictureShot& shot);
 
 // A number as C reads it, whatever the locale; nothing unless all of text is one.
 std::optional<double> Number(std::string_view text);
-bool InTunerRange(double mhz);
+bool InTunerRange(const Invocation& in, double mhz);
+// "48.25 to 855.25 MHz": the range of the tuner the command will find.
+std::string TunerRangeText(const Invocation& in);
 
 // The station for a command: settings read once, the face attached, the bus
 // open and the tuner found. Nothing, said on stderr, with exit points that the

@@ -28,6 +28,7 @@ struct GlobalOption {
 constexpr GlobalOption kGlobal[] = {
     {{"config", nullptr}, "FILE", "read this ativideo.ini instead of searching for one", "[--config FILE]"},
     {{"driver", nullptr}, "NAME", "the bus driver, as I2C= in ativideo.ini", "[--driver NAME]"},
+    {{"tuner", nullptr}, "TYPE", "the tuner, a kernel type's number or name, as Type= in [Tuner]", "[--tuner TYPE]"},
     {{"json", nullptr}, nullptr, "machine-readable output", "[--json]"},
     {{"q", "quiet"}, nullptr, "no output but errors", "[-q]"},
     {{"precision", nullptr}, "P", "the tuning step in kHz (default 62.5)", "[--precision 50|31.25|62.5]"},
@@ -64,6 +65,7 @@ std::optional<std::string> ReadGlobalOptions(const QCommandLineParser& parser, I
     };
     in.config = text("config");
     in.driver = text("driver");
+    in.tuner = text("tuner");
     in.json = parser.isSet("json");
     in.quiet = parser.isSet("q");
     in.fast = parser.isSet("fast");
@@ -78,6 +80,13 @@ std::optional<std::string> ReadGlobalOptions(const QCommandLineParser& parser, I
     }
     if (in.config && in.config->empty()) return "--config needs a file name";
     if (in.driver && in.driver->empty()) return "--driver needs a driver name";
+    if (in.tuner && in.tuner->empty()) return "--tuner needs a tuner type (rastelctl tuners lists them)";
+    if (in.tuner) {
+        // Refused here, with why, before a check reads frequencies by it.
+        if (const TunerTypeLookup lookup = FindTunerType(*in.tuner); !lookup.Type) {
+            return "--tuner " + *in.tuner + ": " + lookup.Error + " (rastelctl tuners lists them)";
+        }
+    }
     return std::nullopt;
 }
 
@@ -104,7 +113,28 @@ std::optional<double> Number(std::string_view text) {
     return value;
 }
 
-bool InTunerRange(double mhz) { return mhz >= kTunerLowest && mhz <= kTunerHighest; }
+const TuningState& TunerTables(const Invocation& in) {
+    if (!in.tables) {
+        SettingsRequest request;
+        request.configPath = in.config;
+        request.driver = in.driver;
+        request.tuner = in.tuner;
+        const SettingsLoad load = LoadStationSettings(request);
+        in.tunerUnknown = load.tunerRefused;
+        in.tables = std::make_shared<const TuningState>(Station::TunerTables(load.settings.value_or(StationSettings{})));
+    }
+    return *in.tables;
+}
+
+bool InTunerRange(const Invocation& in, double mhz) {
+    const TuningState& t = TunerTables(in);
+    return in.tunerUnknown || (mhz >= t.Lowest() && mhz <= t.Highest());
+}
+
+std::string TunerRangeText(const Invocation& in) {
+    const TuningState& t = TunerTables(in);
+    return FormatFreq(t.Lowest()) + " to " + FormatFreq(t.Highest()) + " MHz";
+}
 
 const Command* FindCommand(std::string_view name) {
     for (const Command* c : Commands()) {
@@ -127,7 +157,9 @@ int Usage(const std::string& why) {
 }
 
 std::string GeneralHelp() {
-    std::string text = UsageLine() + "Tunes an FI1216-class PAL TV tuner over the I2C bus, from a terminal.\n\nCommands:\n";
+    std::string text = UsageLine() +
+                       "Tunes an FI1216-class PAL TV tuner, or one of the kernel's analog tuner types, over the I2C\n"
+                       "bus, from a terminal.\n\nCommands:\n";
     for (const Command* c : Commands()) {
         std::string head = "  ";
         head += c->name;

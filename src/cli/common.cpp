@@ -25,6 +25,7 @@ std::unique_ptr<Opened> Opened::OpenStation(const Invocation& in, bool serving, 
     SettingsRequest request;
     request.configPath = in.config;
     request.driver = in.driver;
+    request.tuner = in.tuner;
     if (serving) {
         request.listen = listen;
         request.defaultListen = "127.0.0.1:4532";
@@ -38,6 +39,20 @@ std::unique_ptr<Opened> Opened::OpenStation(const Invocation& in, bool serving, 
     if (serving && !load.settings->remote) {
         exitCode = Usage(load.settings->remoteError.empty() ? "serve needs --listen HOST:PORT" : load.settings->remoteError);
         return nullptr;
+    }
+
+    // A kernel type tunes as the kernel does: 62.5 kHz steps, and no fast
+    // tuning or PLL switch in its message.
+    if (const TunerType* type = load.settings->tuner.type) {
+        const std::string tuner = "the tuner, " + std::string(type->Name) + " (kernel type " + std::to_string(type->Number) + "),";
+        if (in.precision != kDefaultPrecision) {
+            exitCode = Usage(tuner + " tunes in 62.5 kHz steps only; --precision 50 and 31.25 are the FI1216 module's");
+            return nullptr;
+        }
+        if (in.fast || in.pllOff) {
+            exitCode = Usage(tuner + " has no " + (in.fast ? "fast tuning" : "PLL switch") + "; --fast and --pll-off are the FI1216 module's");
+            return nullptr;
+        }
     }
 
     auto opened = std::make_unique<Opened>();
@@ -63,11 +78,11 @@ std::unique_ptr<Opened> Opened::OpenStation(const Invocation& in, bool serving, 
     return opened;
 }
 
-bool ReadFrom(const GivenOptions& given, std::optional<double>& mhz, std::string& why) {
+bool ReadFrom(const Invocation& in, const GivenOptions& given, std::optional<double>& mhz, std::string& why) {
     const std::optional<std::string> from = given.Value("from");
     if (!from) return true;
     mhz = Number(*from);
-    if (!mhz || !InTunerRange(*mhz)) return why = "--from takes a frequency of 48.25 to 855.25 MHz, not " + *from, false;
+    if (!mhz || !InTunerRange(in, *mhz)) return why = "--from takes a frequency of " + TunerRangeText(in) + ", not " + *from, false;
     return true;
 }
 

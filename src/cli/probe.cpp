@@ -18,11 +18,27 @@ int ProbeTask::Run(const Invocation& in) const {
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
     if (!in.quiet) {
-        const std::string address = "0x" + ByteToHex(opened->station().DevicePort());
+        const Station& station = opened->station();
+        const std::string address = "0x" + ByteToHex(station.DevicePort());
+        // The FI1216 module as it always was; a kernel type named, with its
+        // standard, on a line of its own.
+        const TunerType* type = station.TunerTypeInUse();
         if (in.json) {
-            PrintJson(QJsonObject{{"address", QString::fromStdString(address)}});
+            QJsonObject object{{"address", QString::fromStdString(address)}};
+            if (type) {
+                object["tuner"] = QJsonObject{{"type", type->Number},
+                                              {"name", QString::fromUtf8(type->Name.data(), static_cast<qsizetype>(type->Name.size()))},
+                                              {"standard", QString::fromStdString(std::string(TvStandardName(station.Standard())))}};
+            } else {
+                object["tuner"] = QJsonValue::Null;
+            }
+            PrintJson(object);
         } else {
             Print(address + "\n");
+            if (type) {
+                Print("tuner: " + std::to_string(type->Number) + " " + std::string(type->Name) + ", " +
+                      std::string(TvStandardName(station.Standard())) + "\n");
+            }
         }
     }
     return kDone;
@@ -35,6 +51,6 @@ std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions&, std::stri
 
 }  // namespace
 
-extern const Command kProbe{"probe", "", "find the tuner; prints its address (0xC0)", {}, Check};
+extern const Command kProbe{"probe", "", "find the tuner; prints its address (0xC0) and a kernel type's name", {}, Check};
 
 }  // namespace rastel::cli

@@ -29,7 +29,7 @@ namespace {
 
 std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
     std::optional<double> from;
-    if (!ReadFrom(given, from, why)) return nullptr;
+    if (!ReadFrom(in, given, from, why)) return nullptr;
     if (in.words.size() != 1 || (in.words[0] != "up" && in.words[0] != "down")) return why = "search takes up or down", nullptr;
     if (!from) return why = "search needs --from FREQ: the tuner's frequency cannot be read back", nullptr;
     auto task = std::make_unique<SearchTask>();

@@ -35,7 +35,7 @@ bool NamesPng(const std::string& path) {
 
 std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
     auto task = std::make_unique<SnapshotTask>();
-    if (!ReadFrom(given, task->fromMHz, why)) return nullptr;
+    if (!ReadFrom(in, given, task->fromMHz, why)) return nullptr;
     task->channel = given.Has("channel");
     if (in.words.size() > 1) return why = "snapshot takes at most one frequency or channel", nullptr;
     const std::optional<std::string> output = given.Value("o");
@@ -53,7 +53,7 @@ std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std
     // refused rather than quietly dropped.
     if (in.words.empty() && (task->fromMHz || task->channel))
         return why = std::string(task->channel ? "--channel" : "--from") + " needs a frequency or channel to tune to", nullptr;
-    if (!in.words.empty() && !CheckTuneWord(in.words[0], task->channel, task->word.emplace(), why)) return nullptr;
+    if (!in.words.empty() && !CheckTuneWord(in, in.words[0], task->channel, task->word.emplace(), why)) return nullptr;
     return task;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
     std::optional<double> from;
-    if (!ReadFrom(given, from, why)) return nullptr;
+    if (!ReadFrom(in, given, from, why)) return nullptr;
     const auto button = in.words.size() == 1 ? StepButtonNamed(in.words[0]) : std::nullopt;
     if (!button) return why = "step takes up, down, up2 or down2", nullptr;
     if (!from) return why = "step needs --from FREQ: the tuner's frequency cannot be read back", nullptr;

@@ -61,7 +61,7 @@ const char* FormatWord(SurveyFormat format) {
 
 std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
     auto task = std::make_unique<SurveyTask>();
-    if (!ReadFrom(given, task->fromMHz, why)) return nullptr;
+    if (!ReadFrom(in, given, task->fromMHz, why)) return nullptr;
     if (in.words.size() > 1 || (in.words.size() == 1 && in.words[0] != "1" && in.words[0] != "2" && in.words[0] != "3")) {
         return why = "survey takes a band: 1, 2 or 3, or none for all", nullptr;
     }
@@ -149,7 +149,10 @@ int SurveyTask::Run(const Invocation& in) const {
     }
     SurveyExtras extras;
     extras.samples = &result.samples;
-    if (band) extras.lowMHz = kBands[band - 1].Low, extras.highMHz = kBands[band - 1].High;
+    // The surveyed range of the tuner in use: a band, or all of its range.
+    const TuningState& s = station.State();
+    extras.lowMHz = band ? s.Bands[band - 1].Low : s.Lowest();
+    extras.highMHz = band ? s.Bands[band - 1].High : s.Highest();
     // A thumbnail that cannot be written costs the survey nothing: the
     // stations still go where they were to go, named without thumbnails.
     const bool thumbnailsLost = thumbnails && result.Whole() && !WriteThumbnails(folder, *thumbnails, result.stations);

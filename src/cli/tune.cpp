@@ -27,10 +27,10 @@ std::optional<double> Megahertz(std::string text) {
 // A word is a frequency in MHz when it is a number, and a channel's name
 // otherwise; --channel takes it as a name whatever it is ("--channel 21").
 // A number that is also a channel's name is taken as MHz, and says so.
-bool CheckTuneWord(const std::string& what, bool channel, TuneWord& into, std::string& why) {
-    TuningState table;
-    BuildChannelTable(table);
+bool CheckTuneWord(const Invocation& in, const std::string& what, bool channel, TuneWord& into, std::string& why) {
+    const TuningState& table = TunerTables(in);
     const int line = ChannelLineByName(table, what);
+    if (in.tunerUnknown && !line && !Megahertz(what)) return true;  // the opening says what is wrong with the tuner
     if (channel) {
         if (!line) return why = "no such channel: " + what + " (rastelctl channels lists them)", false;
         into.line = line;
@@ -51,17 +51,18 @@ bool CheckTuneWord(const std::string& what, bool channel, TuneWord& into, std::s
     }
     const std::string channelHint =
         line ? "; --channel " + what + " tunes channel " + what + " (" + FormatFreq(table.Channels[line].Freq) + " MHz)" : "";
-    if (!InTunerRange(*into.mhz)) {
-        if (InTunerRange(*into.mhz / 1e6)) {
+    if (!InTunerRange(in, *into.mhz)) {
+        if (InTunerRange(in, *into.mhz / 1e6)) {
             return why = what + " looks like Hz: tune takes MHz (" + FormatFreq(*into.mhz / 1e6) + ")", false;
         }
-        return why = what + " MHz is outside the tuner's range, 48.25 to 855.25 MHz" + channelHint, false;
+        return why = what + " MHz is outside the tuner's range, " + TunerRangeText(in) + channelHint, false;
     }
     if (line) into.note = what + " taken as " + FormatFreq(*into.mhz) + " MHz" + channelHint;
     return true;
 }
 
 void TuneAsAsked(const Invocation& in, const TuneWord& word, std::optional<double> fromMHz, Station& station) {
+    if (!word.line && !word.mhz) return;  // a word no check could judge: nothing to tune
     if (!word.note.empty() && !in.quiet) Say(Severity::Notice, word.note);
     const TuningState& s = station.State();
     const double target = word.line ? s.Channels[word.line].Freq : *word.mhz;
@@ -87,10 +88,10 @@ namespace {
 
 std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
     auto task = std::make_unique<TuneTask>();
-    if (!ReadFrom(given, task->fromMHz, why)) return nullptr;
+    if (!ReadFrom(in, given, task->fromMHz, why)) return nullptr;
     task->channel = given.Has("channel");
     if (in.words.size() != 1) return why = "tune takes one frequency or channel", nullptr;
-    if (!CheckTuneWord(in.words[0], task->channel, task->word, why)) return nullptr;
+    if (!CheckTuneWord(in, in.words[0], task->channel, task->word, why)) return nullptr;
     return task;
 }
 

@@ -14,7 +14,7 @@ struct TuneWord {
 
 inline constexpr CommandOption kChannelOption{"channel", "", "the word is a channel's name, even a number (--channel 21)"};
 // channel: --channel, which takes the word as a name whatever it is.
-bool CheckTuneWord(const std::string& word, bool channel, TuneWord& into, std::string& why);
+bool CheckTuneWord(const Invocation& in, const std::string& word, bool channel, TuneWord& into, std::string& why);
 // Tunes as the word asks, from fromMHz (--from) when the tuner's frequency is known.
 void TuneAsAsked(const Invocation& in, const TuneWord& word, std::optional<double> fromMHz, Station& station);
 

@@ -1,5 +1,7 @@
 #include "station/station.h"
 
+#include "tuning/channel_table.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <exception>
@@ -418,6 +420,18 @@ RemoteTarget::Outcome Station::SetFastTuning(bool on) {
 RemoteTarget::Outcome Station::SetPllDisabled(bool disabled) {
     if (core_.TunerTypeInUse() && disabled) return Outcome::Invalid;
     return Attempt([&] { core_.SetPllDisabled(disabled); });
+}
+
+TuningState Station::TunerTables(const StationSettings& settings) {
+    TuningState tables;
+    if (const TunerType* type = settings.tuner.type) {
+        tables.KernelType = type;
+        tables.Bands = BandsForType(*type, settings.tuner.standard);
+        BuildChannelTable(tables, ChannelPlanFor(settings.tuner.standard));
+    } else {
+        BuildChannelTable(tables);
+    }
+    return tables;
 }
 
 RemoteTarget::Outcome Station::SetTvStandard(TvStandard standard) {

@@ -161,6 +161,10 @@ public:
     Outcome SelectPrecision(int index);  // an entry of the precision list; -1: none
     Outcome SetFastTuning(bool on);
     Outcome SetPllDisabled(bool disabled);
+    // What the tuner the settings name has, without a bus: its bands
+    // (KernelType, Bands) and its channel list (Channels), for a face that
+    // checks a frequency or a channel's name before the bus is opened.
+    static TuningState TunerTables(const StationSettings& settings);
     // The tuner in use: a kernel type (nullptr: the FI1216 module) and its
     // television standard. Another standard, for a kernel type: its bands,
     // channel list, IF and demodulator; the FI1216 module has B/G only.

@@ -57,11 +57,15 @@ StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request)
     s.picture.standard = *StandardNamed(s.picture.standardName);
 
     // The tuner: a kernel type's bytes, IF and bands instead of the FI1216's.
-    if (auto type = value("Tuner", "Type"); type && !type->empty()) {
+    const std::optional<std::string> type = request.tuner ? request.tuner : value("Tuner", "Type");
+    if (type && (!type->empty() || request.tuner)) {
         const TunerTypeLookup lookup = FindTunerType(*type);
         if (lookup.Type) {
             s.tuner.type = lookup.Type;
             s.tuner.standard = DefaultStandard(*lookup.Type);
+        } else if (request.tuner) {
+            s.error = "--tuner " + *type + ": " + lookup.Error;
+            s.errorInFile = false;
         } else {
             s.error = "[Tuner] Type=" + *type + ": " + lookup.Error;
         }
@@ -108,6 +112,11 @@ SettingsLoad LoadStationSettings(const SettingsRequest& request) {
     const std::optional<std::string> path = request.configPath ? request.configPath : FindAtiVideoIni();
     if (!path) {
         load.settings = TypeSettings(nullptr, request);
+        if (!load.settings->error.empty()) {
+            load.error = load.settings->error;
+            load.tunerRefused = true;
+            load.settings.reset();
+        }
         return load;
     }
     const IniLoad ini = LoadIniFile(*path);
@@ -118,7 +127,8 @@ SettingsLoad LoadStationSettings(const SettingsRequest& request) {
     load.settings = TypeSettings(&*ini.file, request);
     load.settings->configPath = path;
     if (!load.settings->error.empty()) {
-        load.error = *path + ": " + load.settings->error;
+        load.error = load.settings->errorInFile ? *path + ": " + load.settings->error : load.settings->error;
+        load.tunerRefused = true;
         load.settings.reset();
     }
     return load;

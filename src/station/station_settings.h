@@ -15,6 +15,7 @@ class IniFile;
 struct SettingsRequest {
     std::optional<std::string> configPath;     // this file instead of the search (rastelctl --config)
     std::optional<std::string> driver;         // instead of I2C= (rastelctl --driver)
+    std::optional<std::string> tuner;          // instead of Type= in [Tuner] (rastelctl --tuner)
     std::optional<std::string> listen;         // instead of Listen= (rastelctl serve --listen)
     std::optional<std::string> defaultListen;  // when neither gives one: a face that exists to serve
 };
@@ -53,13 +54,16 @@ struct StationSettings {
     std::vector<std::string> warnings;      // values that were set aside, each said once
     // A value the program cannot run with (a tuner type it cannot tune:
     // another tuner's bytes would be sent to the card), naming key and
-    // value; LoadStationSettings refuses the file with it.
+    // value; LoadStationSettings refuses the file with it. From the command
+    // line (--tuner) it names the option, and the file is not to blame.
     std::string error;
+    bool errorInFile = true;
 };
 
 struct SettingsLoad {
     std::optional<StationSettings> settings;
     std::string error;  // the file named or found cannot be read; names it
+    bool tunerRefused = false;  // the file was read, and the tuner it (or --tuner) names is refused
 };
 
 // Finds (or takes) ativideo.ini, reads it and types its values.

@@ -60,6 +60,10 @@
         <translation>Průzkum pásem...</translation>
     </message>
     <message>
+        <source>%1 (kernel tuner type %2), %3</source>
+        <translation>%1 (typ tuneru jádra %2), %3</translation>
+    </message>
+    <message>
         <source>Picture...</source>
         <translation>Obraz...</translation>
     </message>
