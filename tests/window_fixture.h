@@ -18,7 +18,7 @@ class WindowTest : public ::testing::Test {
 protected:
     void Create(bool czech = false) {
         language.CzechUI = czech;
-        station = std::make_unique<Station>(bus, dialogs);
+        station = std::make_unique<Station>(bus, dialogs, settings);
         form = std::make_unique<TForm1>(*station, poller, language, std::nullopt);
     }
     void Start(bool czech = false) {
@@ -37,6 +37,7 @@ protected:
 
     FakeBus bus;
     RecordingDialogs dialogs;
+    StationSettings settings;  // a test's own, before Start
     IdlePoller poller;
     EngVer language;
     std::unique_ptr<Station> station;

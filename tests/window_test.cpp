@@ -140,6 +140,34 @@ TEST_F(WindowTest, StartUpShows170MHzInBand2) {
     EXPECT_EQ(S().Band, 2);
 }
 
+// On a kernel type the window shows the type's bands and offers only what
+// the kernel tunes: its 62.5 kHz step, no fast tuning, no PLL switch.
+TEST_F(WindowTest, AKernelTypesBandsAndOnlyItsOwnControls) {
+    settings.tuner.type = TunerTypeNumbered(38);
+    bus.answering = {0xC0, 0x86};
+    Start();
+    EXPECT_EQ(form->txCurFreq->text(), "158.0625 MHz");
+    EXPECT_EQ(form->txLow->text(), "158.0625 MHz");
+    EXPECT_EQ(form->txHigh->text(), "442.0625 MHz");
+    EXPECT_EQ(form->lbRatio->currentIndex(), 2);
+    EXPECT_FALSE(form->lbRatio->isEnabled());
+    EXPECT_FALSE(form->cbxFast->isEnabled());
+    EXPECT_FALSE(form->cbxPLLdisable->isEnabled());
+    EXPECT_EQ(form->GroupBox1->toolTip(), "Philips PAL/SECAM multi (FM1216ME MK3) (kernel tuner type 38), B/G");
+    form->rbLow->click();
+    EXPECT_EQ(form->txLow->text(), "44 MHz");
+    EXPECT_EQ(form->txHigh->text(), "158.0625 MHz");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(WindowTest, TheFi1216ModulesOwnControlsStayOn) {
+    Start();
+    EXPECT_TRUE(form->lbRatio->isEnabled());
+    EXPECT_TRUE(form->cbxFast->isEnabled());
+    EXPECT_TRUE(form->cbxPLLdisable->isEnabled());
+    EXPECT_TRUE(form->GroupBox1->toolTip().isEmpty());
+}
+
 TEST_F(WindowTest, CzechCaptionsReplaceTheEnglishOnes) {
     Start(true);
     const std::pair<QWidget*, QString> cases[] = {
