@@ -128,19 +128,19 @@ std::vector<Write> Writes(const TvTuning& t) {
 }
 
 TEST(TunerTypes, TheTableHasTheKernelsAnalogTypesAndRefusesTheRest) {
-    // The kernel's 93 types, 0 to 92: 80 with simple analog parameters, 13
+    // The kernel's 94 types, 0 to 93: 81 with simple analog parameters, 13
     // that are no four-byte PLL tuner or have no analog side.
     const auto types = AllTunerTypes();
     const auto refused = RefusedTunerTypes();
-    EXPECT_EQ(types.size(), 80u);
+    EXPECT_EQ(types.size(), 81u);
     std::vector<int> refusedNumbers;
     for (const RefusedTunerType& r : refused) refusedNumbers.push_back(r.Number);
     EXPECT_EQ(refusedNumbers, (std::vector<int>{4, 33, 54, 62, 71, 74, 75, 76, 82, 83, 87, 88, 92}));
-    std::vector<bool> seen(93, false);
+    std::vector<bool> seen(94, false);
     int previous = -1;
     for (const TunerType& t : types) {
         ASSERT_GE(t.Number, 0);
-        ASSERT_LE(t.Number, 92);
+        ASSERT_LE(t.Number, 93);
         EXPECT_GT(t.Number, previous) << "in the kernel's order";
         previous = t.Number;
         seen[static_cast<std::size_t>(t.Number)] = true;
@@ -159,7 +159,7 @@ TEST(TunerTypes, TheTableHasTheKernelsAnalogTypesAndRefusesTheRest) {
         EXPECT_FALSE(seen[static_cast<std::size_t>(n)]) << n;
         seen[static_cast<std::size_t>(n)] = true;
     }
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 93);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 94);
 }
 
 TEST(TunerTypes, SomeTypesByHand) {
@@ -244,7 +244,9 @@ TEST(TunerTypes, FoundByNumberNameOrModelAndRefusedWithWhy) {
         {"82", -1, "digital parameters only"},
         {"Philips CU1216L", -1, "DVB-C"},
         {"92", -1, "Si2157"},
-        {"93", -1, "tuner type \"93\" is not in the kernel's table, whose types are 0 to 92"},
+        {"93", 93, ""},
+        {"Tena TNF931D-DFDR1", 93, ""},
+        {"94", -1, "tuner type \"94\" is not in the kernel's table, whose types are 0 to 93"},
         {"1000", -1, "not in the kernel's table"},
         {"-1", -1, "unknown tuner type \"-1\""},
         {"FOO", -1, "unknown tuner type \"FOO\""},

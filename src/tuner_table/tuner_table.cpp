@@ -73,6 +73,7 @@ constexpr TunerBand kTenaTnf5337[] = {{2660, 0x86, 0x01}, {7460, 0x86, 0x02}, {1
 constexpr TunerBand kSonyBtfPg472z[] = {{2308, 0xC6, 0x01}, {6836, 0xC6, 0x02}, {15999, 0xC6, 0x04}};
 constexpr TunerBand kSonyBtfPk467z[] = {{3524, 0xC6, 0x01}, {7476, 0xC6, 0x02}, {15999, 0xC6, 0x04}};
 constexpr TunerBand kSonyBtfPb463z[] = {{2084, 0xC6, 0x01}, {5828, 0xC6, 0x02}, {15999, 0xC6, 0x04}};
+constexpr TunerBand kTenaTnf931dDfdr1[] = {{2578, 0x8E, 0x01}, {7410, 0x8E, 0x02}, {15999, 0x8E, 0x08}};
 
 // The analog parameters of each type, in the kernel's order (the first is the
 // default); its digital ones are left out: Rastel tunes no digital television.
@@ -158,6 +159,7 @@ constexpr TunerParams kTenaTnf5337Params[] = {{.Kind = ParamKind::Ntsc, .Bands =
 constexpr TunerParams kSonyBtfPg472zParams[] = {{.Kind = ParamKind::Pal, .Bands = kSonyBtfPg472z, .HasTda9887 = true, .Port1Active = true, .Port2InvertForSecamLc = true}};
 constexpr TunerParams kSonyBtfPk467zParams[] = {{.Kind = ParamKind::Ntsc, .Bands = kSonyBtfPk467z}};
 constexpr TunerParams kSonyBtfPb463zParams[] = {{.Kind = ParamKind::Ntsc, .Bands = kSonyBtfPb463z}};
+constexpr TunerParams kTenaTnf931dDfdr1Params[] = {{.Kind = ParamKind::Pal, .Bands = kTenaTnf931dDfdr1}};
 
 constexpr TunerType kTypes[] = {
     {0, "Temic PAL (4002 FH5)", "TEMIC_PAL", kTemicPalParams, TvStandard::BG, Quirk::None, 0x00, 0xA4, true, 0, 0},
@@ -240,6 +242,8 @@ constexpr TunerType kTypes[] = {
     {89, "Sony BTF-PG472Z PAL/SECAM", "SONY_BTF_PG472Z", kSonyBtfPg472zParams, TvStandard::BG, Quirk::None, 0x00, 0xA4, true, 0, 0},
     {90, "Sony BTF-PK467Z NTSC-M-JP", "SONY_BTF_PK467Z", kSonyBtfPk467zParams, TvStandard::NtscJ, Quirk::None, 0x00, 0xA4, true, 0, 0},
     {91, "Sony BTF-PB463Z NTSC-M", "SONY_BTF_PB463Z", kSonyBtfPb463zParams, TvStandard::M, Quirk::None, 0x00, 0xA4, true, 0, 0},
+    // Newer than Debian 12's kernel: added to tuner-types.c after 6.1.
+    {93, "Tena TNF931D-DFDR1", "TENA_TNF_931D_DFDR1", kTenaTnf931dDfdr1Params, TvStandard::BG, Quirk::None, 0x00, 0xA4, true, 0, 0},
 };
 
 // The kernel's types that tuner-simple does not drive, or that have no analog
@@ -268,7 +272,7 @@ constexpr RefusedType kRefused[] = {
     {92, "Silicon Labs Si2157 tuner", "SI2157", kSilicon, "SI2157"},
 };
 
-constexpr int kHighestNumber = 92;
+constexpr int kHighestNumber = 93;
 
 // Upper case, without the spaces, '_' and '-' that people write in a model
 // name one way or another ("FM1216ME MK3", "fm1216me_mk3", "FM1216ME-MK3").
