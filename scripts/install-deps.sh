@@ -27,14 +27,16 @@ test=(
     locales          # cs_CZ.UTF-8 and de_DE.UTF-8, whose decimal comma the tests write numbers under
     bash-completion  # runs rastelctl's completion in its test
     at-spi2-core python3-pyatspi dbus-daemon  # the accessibility tree as a screen reader reads it
+    python3          # reads the kernel's compiled tuner table (tests/kernel_tuner_types_module.py)
     imagemagick      # reads the pixels of snapshots and screenshots in the tests
     ffmpeg           # the viewer beside Rastel in the kernel tests: it streams from vivid
     tidy chromium    # the contact sheet validated, and as a browser shows it
     weston qt6-wayland  # the window on a real Wayland compositor
     systemd          # systemd-socket-activate and systemd-analyze for the service's tests
     # the real kernel in a virtual machine: Debian's kernel and its modules
-    # (vivid, i2c-stub), QEMU, a static busybox for the initramfs, and the
-    # tools and peers run inside it
+    # (vivid, i2c-stub; and tuner-types, whose table the tuner types' test
+    # reads), QEMU, a static busybox for the initramfs, and the tools and
+    # peers run inside it
     qemu-system-x86 linux-image-amd64 busybox-static v4l-utils i2c-tools xawtv tvtime
     debhelper dpkg-dev lintian desktop-file-utils appstream man-db  # the package and its checks
     git              # the package is built from the source as git sees it (scripts/package.sh)
