@@ -353,7 +353,7 @@ struct Write {
 };
 
 struct KernelTune {
-    std::vector<Write> writes;  // in the order sent; the TDA9887's apart
+    std::vector<Write> writes;  // in the order sent, but for the TDA9887's
     std::uint16_t div = 0;      // priv->last_div afterwards
     int band = 0;               // simple_config_lookup's i
     unsigned frequency = 0;     // params->frequency after the lookup's clamp
