@@ -745,7 +745,13 @@ TEST(KernelTunerTypes, TheOtherTypesAreRefusedAndUnknownOnesUnknown) {
 TEST(KernelTunerTypes, TheStandardsAreTheKernelsSetsAndIfs) {
     Findings f;
     for (const Standard& s : kStandards) {
-        f.Check(V4l2StandardSet(s.rastel) == s.set, std::string("the V4L2 set of ") + s.name);
+        const auto hex = [](std::uint64_t v) {
+            std::ostringstream o;
+            o << "0x" << std::hex << v;
+            return o.str();
+        };
+        f.Check(V4l2StandardSet(s.rastel) == s.set, std::string("the V4L2 set of ") + s.name + ": the header's " +
+                                                        hex(s.set) + ", Rastel's " + hex(V4l2StandardSet(s.rastel)));
         // The IF simple_set_tv_freq adds, seen in the divider at 100 MHz.
         const unsigned units = 1600;
         const int model = SimpleSetTvFreq(KernelTable()[5], kTunerAddress7, units, s.set, 0).div - units;
