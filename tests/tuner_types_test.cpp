@@ -238,7 +238,9 @@ constexpr Standard kStandards[] = {
     {TvStandard::BG, "B/G", V4L2_STD_PAL_BG},          {TvStandard::DK, "D/K", V4L2_STD_PAL_DK},
     {TvStandard::I, "I", V4L2_STD_PAL_I},              {TvStandard::L, "L", V4L2_STD_SECAM_L},
     {TvStandard::Lprime, "L'", V4L2_STD_SECAM_LC},     {TvStandard::M, "M", V4L2_STD_NTSC_M},
-    {TvStandard::N, "N", V4L2_STD_PAL_N},              {TvStandard::NtscJ, "NTSC-J", V4L2_STD_NTSC_M_JP},
+    // N is Argentina's PAL-Nc: with the kernel's plain PAL-N the TDA9887
+    // would be set for B/G's 38.9 MHz beside the tuner's 45.75.
+    {TvStandard::N, "N", V4L2_STD_PAL_Nc},             {TvStandard::NtscJ, "NTSC-J", V4L2_STD_NTSC_M_JP},
 };
 
 // ---------------------------------------------------------------------------
