@@ -141,10 +141,10 @@ run refused tune E5
 label="a refused Type= stops the program: exit $rc" check [ "$rc" -eq 2 ]
 label="it names the file, the value and why ($err)" check grep -q "refused/ativideo.ini: \[Tuner\] Type=XC2028: .*silicon tuner" <<<"$err"
 run bad tuners
-label="tuners: the kernel's 93 types ($(wc -l <<<"$out"))" check [ "$(wc -l <<<"$out")" -eq 93 ]
+label="tuners: the kernel's 94 types ($(wc -l <<<"$out"))" check [ "$(wc -l <<<"$out")" -eq 94 ]
 label="tuners: 13 refused" check [ "$(grep -c 'not tunable' <<<"$out")" -eq 13 ]
 run bad --json tuners
-label="tuners --json" check jq -e '(.tuners | length) == 80 and (.refused | length) == 13' <<<"$out"
+label="tuners --json" check jq -e '(.tuners | length) == 81 and (.refused | length) == 13' <<<"$out"
 
 echo "== the same actions through rastelctl and the window (offscreen): the same bus log"
 launch_window() {
