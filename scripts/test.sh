@@ -48,9 +48,13 @@ fi
 export XDG_RUNTIME_DIR
 trap 'stop_xvfb; [ -z "$made_runtime" ] || rm -rf "$made_runtime"; phase "end"' EXIT
 
+# Side by side, one test a core: tests that share something (the X server,
+# the build folder, the kernel tests' machine) take it in turn
+# (tests/CMakeLists.txt).
+jobs=$(nproc)
 phase "the plain build's suite"
 echo "== plain build"
-ctest --test-dir build --output-on-failure -LE kernel "$@"
+ctest --test-dir build --output-on-failure -LE kernel -j"$jobs" "$@"
 [ -n "$quick" ] && exit 0
 
 phase "the sanitized build and its suite"
@@ -58,12 +62,12 @@ echo "== sanitized build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRASTEL_SANITIZE=ON -DRASTEL_BUILD_BENCH=OFF >/dev/null
 cmake --build build-sanitize -j"$(nproc)"
 # The sanitizers' options are the tests' own (see tests/CMakeLists.txt).
-ctest --test-dir build-sanitize --output-on-failure -LE kernel "$@"
+ctest --test-dir build-sanitize --output-on-failure -LE kernel -j"$jobs" "$@"
 
 phase "the real kernel"
 echo "== the real kernel, in a virtual machine (QEMU)"
-# Verbose: each test prints its boot time, its scenarios' times and its figures.
-ctest --test-dir build --output-on-failure -V -L kernel "$@"
+# Verbose: the machine's boot time, each scenario's steps, times and figures.
+ctest --test-dir build --output-on-failure -V -L kernel -j"$jobs" "$@"
 
 phase "fuzzing"
 scripts/fuzz.sh 30
