@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (in build-fuzz) and runs each for
-# SECONDS (default 30), starting from its seed corpus in fuzz/corpus/. A crash
-# fails the run and leaves its input in build-fuzz/; add it to the corpus as a
-# regression case once it is fixed.
+# SECONDS (default 30), one target a core, starting from its seed corpus in
+# fuzz/corpus/. A crash fails the run and leaves its input in build-fuzz/;
+# add it to the corpus as a regression case once it is fixed.
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]      e.g. scripts/fuzz.sh 600 fuzz_sim
 set -euo pipefail
@@ -22,15 +22,30 @@ cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 : >"$config/ativideo.ini"
-for t in "${targets[@]}"; do
-    found="build-fuzz/corpus-found/${t#fuzz_}"
+# One target a core, each for its own SECONDS: as many runs each as one at a
+# time would give, in a fraction of the time.
+fuzz() {  # fuzz TARGET: its log in build-fuzz/TARGET.log, its status in .rc
+    local t=$1 found="build-fuzz/corpus-found/${1#fuzz_}" rc=0
     mkdir -p "$found"
     XDG_CONFIG_HOME="$config" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         "build-fuzz/bin/$t" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="build-fuzz/$t-" \
-        "$found" "fuzz/corpus/${t#fuzz_}" >"build-fuzz/$t.log" 2>&1 || {
+        "$found" "fuzz/corpus/${t#fuzz_}" >"build-fuzz/$t.log" 2>&1 || rc=$?
+    echo $rc >"build-fuzz/$t.rc"
+}
+for t in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do wait -n; done
+    rm -f "build-fuzz/$t.rc"
+    fuzz "$t" &
+done
+wait
+failed=0
+for t in "${targets[@]}"; do
+    if [ "$(cat "build-fuzz/$t.rc" 2>/dev/null)" != 0 ]; then
         tail -n 40 "build-fuzz/$t.log"
         echo "fuzz: $t found a failure"
-        exit 1
-    }
+        failed=1
+        continue
+    fi
     echo "$t: $(grep -o 'stat::number_of_executed_units: [0-9]*' "build-fuzz/$t.log" | grep -o '[0-9]*$') runs, no failure"
 done
+exit $failed
