@@ -1,9 +1,11 @@
 #pragma once
 // Fakes for the core's three outside edges: the bus, the view and the dialogs.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,6 +95,7 @@ public:
     bool stopEnabled = false, stepButtonsEnabled = true;
     std::vector<std::string> channelLines;
     std::vector<int> channelSelections;  // every SelectChannel call
+    std::optional<std::array<BandButtonText, 3>> bandButtons;  // a kernel type's, as last shown
     int processCalls = 0;
     std::function<void()> onProcessEvents;  // what the user does between two search steps
     std::function<void(int)> onScroll;      // a scroll bar that reports its own changes
@@ -109,6 +112,7 @@ public:
         lowCaption = l;
         highCaption = h;
     }
+    void ShowBandButtons(const std::array<BandButtonText, 3>& b) override { bandButtons = b; }
     void ShowFrequencyBar(int v) override { gauge = v; }
     void ShowScrollPosition(int p) override {
         const bool changed = p != scroll;

@@ -39,6 +39,7 @@ TEST_F(TuningTest, StartUpProbesThenProgramms170MHzThenReadsStatus) {
     EXPECT_EQ(view.gauge, 0);
     EXPECT_EQ(view.channel, 0);
     EXPECT_EQ(view.channelLines.size(), 133u);
+    EXPECT_FALSE(view.bandButtons) << "the module's buttons keep their captions";
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -327,7 +328,9 @@ TEST(BandsForType, TheTypesLimitsAsHalfOpenBands) {
                 ASSERT_LT(bands[i].Low, bands[i].High) << t.Number;
                 EXPECT_GT(bands[i].ClickFreq, bands[i].Low) << t.Number;
                 EXPECT_LT(bands[i].ClickFreq, bands[i].High) << t.Number;
-                if (i > 0) EXPECT_EQ(bands[i].Low, bands[i - 1].High) << t.Number;
+                if (i > 0) {
+                    EXPECT_EQ(bands[i].Low, bands[i - 1].High) << t.Number;
+                }
                 const auto first = static_cast<std::uint32_t>(bands[i].Low * 16);
                 const auto last = static_cast<std::uint32_t>(bands[i].High * 16) - 1;
                 EXPECT_EQ(BandIndexFor(p, first), i) << t.Number << " band " << i + 1;
@@ -375,6 +378,9 @@ TEST_F(TypedCoreTest, StartsInBand2OfTheTypesBandsWithItsDemodulatorSet) {
     EXPECT_EQ(S().Lowest(), 44);
     EXPECT_EQ(S().Highest(), 958);
     EXPECT_EQ(view.channelLines.size(), 133u) << "Europe's channels for B/G";
+    EXPECT_EQ(view.bandButtons, (std::array<BandButtonText, 3>{{{"\u2264 158", "44\u2013158 MHz"},
+                                                                {"\u2264 442", "158.0625\u2013442 MHz"},
+                                                                {"> 442", "442.0625\u2013958 MHz"}}}));
     EXPECT_EQ(S().TuningStep, 0.0625);
     EXPECT_TRUE(said.empty());
     EXPECT_TRUE(dialogs.boxes.empty());
@@ -434,6 +440,7 @@ TEST_F(TypedCoreTest, AnotherStandardRetunesWithItsIfDemodulatorAndChannels) {
     core.SetStandard(TvStandard::M);
     EXPECT_EQ(core.Standard(), TvStandard::M);
     EXPECT_EQ(view.channelLines.size(), 208u) << "the US broadcast and cable channels";
+
     const auto writes = Writes();
     ASSERT_FALSE(writes.empty());
     // The band's bottom first, as every band change, then the carrier again
@@ -441,6 +448,16 @@ TEST_F(TypedCoreTest, AnotherStandardRetunesWithItsIfDemodulatorAndChannels) {
     EXPECT_EQ(writes.front(), (std::pair<std::uint8_t, Bytes>{0x86, {0x00, 0x14, 0x2E, 0x44}}));  // NTSC-M, TOP -2
     EXPECT_EQ(writes.back(), (std::pair<std::uint8_t, Bytes>{0xC0, {0x0D, 0xD0, 0x8E, 0x02}}));
     EXPECT_EQ(S().LastFreq, 175.25);
+}
+
+TEST_F(TypedCoreTest, TheBandButtonsFollowTheStandardsLimits) {
+    Start(66, TvStandard::BG);  // two sets of parameters, PAL's and NTSC's
+    ASSERT_TRUE(view.bandButtons);
+    EXPECT_EQ((*view.bandButtons)[1].Caption, "\u2264 425");
+    core.SetStandard(TvStandard::M);
+    EXPECT_EQ(view.bandButtons, (std::array<BandButtonText, 3>{{{"\u2264 137.25", "44\u2013137.25 MHz"},
+                                                                {"\u2264 373.25", "137.3125\u2013373.25 MHz"},
+                                                                {"> 373.25", "373.3125\u2013958 MHz"}}}));
 }
 
 TEST_F(TypedCoreTest, ATunerLeftByAnEarlierProcessKeepsItsByteOrder) {

@@ -141,11 +141,16 @@ TEST_F(WindowTest, StartUpShows170MHzInBand2) {
 }
 
 // On a kernel type the window shows the type's bands and offers only what
-// the kernel tunes: its 62.5 kHz step, no fast tuning, no PLL switch.
+// the kernel tunes: its 62.5 kHz step, no fast tuning, no PLL switch. Its
+// band captions are its limits in any language.
 TEST_F(WindowTest, AKernelTypesBandsAndOnlyItsOwnControls) {
     settings.tuner.type = TunerTypeNumbered(38);
     bus.answering = {0xC0, 0x86};
-    Start();
+    Start(true);
+    EXPECT_EQ(form->rbLow->text(), "\u2264 158");
+    EXPECT_EQ(form->rbMid->text(), "\u2264 442");
+    EXPECT_EQ(form->rbHigh->text(), "> 442");
+    EXPECT_EQ(form->rbMid->toolTip(), "158.0625\u2013442 MHz");
     EXPECT_EQ(form->txCurFreq->text(), "158.0625 MHz");
     EXPECT_EQ(form->txLow->text(), "158.0625 MHz");
     EXPECT_EQ(form->txHigh->text(), "442.0625 MHz");
@@ -153,7 +158,7 @@ TEST_F(WindowTest, AKernelTypesBandsAndOnlyItsOwnControls) {
     EXPECT_FALSE(form->lbRatio->isEnabled());
     EXPECT_FALSE(form->cbxFast->isEnabled());
     EXPECT_FALSE(form->cbxPLLdisable->isEnabled());
-    EXPECT_EQ(form->GroupBox1->toolTip(), "Philips PAL/SECAM multi (FM1216ME MK3) (kernel tuner type 38), B/G");
+    EXPECT_EQ(form->GroupBox1->toolTip(), "Philips PAL/SECAM multi (FM1216ME MK3) (typ tuneru jádra 38), B/G");
     form->rbLow->click();
     EXPECT_EQ(form->txLow->text(), "44 MHz");
     EXPECT_EQ(form->txHigh->text(), "158.0625 MHz");

@@ -253,9 +253,13 @@ void TForm1::CreateControls() {
 // The captions that change with the language.
 void TForm1::RetranslateUi() {
     GroupBox1->setTitle(tr("Band"));
-    rbLow->setText(tr("Low"));
-    rbMid->setText(tr("Middle"));
-    rbHigh->setText(tr("High"));
+    if (bandButtons_) {
+        ShowBandButtons(*bandButtons_);
+    } else {
+        rbLow->setText(tr("Low"));
+        rbMid->setText(tr("Middle"));
+        rbHigh->setText(tr("High"));
+    }
     GroupBox2->setTitle(tr("Misc. settings"));
     cbxFast->setText(tr("Fast tuning (low quality)"));
     cbxPLLdisable->setText(tr("PLL disabled"));
@@ -521,6 +525,17 @@ void TForm1::ShowBandLimits(const std::string& low, const std::string& high) {
     txLow->setAccessibleName(tr("Band from %1").arg(QString::fromStdString(low)));
     txHigh->setAccessibleName(tr("Band up to %1").arg(QString::fromStdString(high)));
     PlaceHighLabel();
+}
+
+void TForm1::ShowBandButtons(const std::array<BandButtonText, 3>& buttons) {
+    bandButtons_ = buttons;
+    QRadioButton* radios[] = {rbLow, rbMid, rbHigh};
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const QString range = QString::fromStdString(buttons[i].Range);
+        radios[i]->setText(QString::fromStdString(buttons[i].Caption));
+        radios[i]->setToolTip(range);
+        radios[i]->setAccessibleDescription(range);
+    }
 }
 
 void TForm1::PlaceHighLabel() {

@@ -73,6 +73,7 @@ public:
     // TuningView
     void ShowFrequency(const std::string& text) override;
     void ShowBandLimits(const std::string& low, const std::string& high) override;
+    void ShowBandButtons(const std::array<BandButtonText, 3>& buttons) override;
     void ShowFrequencyBar(int value) override;
     void ShowScrollPosition(int position) override;
     void ShowChannelList(const std::vector<std::string>& lines) override;
@@ -169,6 +170,8 @@ private:
     IdlePoller& poller_;
     const EngVer& language_;
     std::optional<std::string> firstArgument_;
+    // A kernel type's band captions, which no language replaces.
+    std::optional<std::array<BandButtonText, 3>> bandButtons_;
     FrequencyExport* export_;
     QTranslator* translator_ = nullptr;
     bool closing_ = false;

@@ -28,6 +28,9 @@ public:
     void ShowBandLimits(const std::string& low, const std::string& high) override {
         if (to) to->ShowBandLimits(low, high);
     }
+    void ShowBandButtons(const std::array<BandButtonText, 3>& buttons) override {
+        if (to) to->ShowBandButtons(buttons);
+    }
     void ShowFrequencyBar(int value) override { if (to) to->ShowFrequencyBar(value); }
     void ShowScrollPosition(int position) override { if (to) to->ShowScrollPosition(position); }
     void ShowChannelList(const std::vector<std::string>& lines) override { if (to) to->ShowChannelList(lines); }

@@ -55,6 +55,20 @@ std::array<BandLimits, 3> BandsForType(const TunerType& type, TvStandard standar
     return bands;
 }
 
+std::array<BandButtonText, 3> BandButtonsFor(const std::array<BandLimits, 3>& bands) {
+    std::array<BandButtonText, 3> buttons;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        // A band's High is one step above its limit; the top one's is the
+        // range's own top, which it holds.
+        const bool top = i + 1 == bands.size();
+        const std::string limit = FormatFreq((top ? bands[i - 1].High : bands[i].High) - kTypeStep);
+        buttons[i].Caption = (top ? "> " : "\u2264 ") + limit;
+        buttons[i].Range = FormatFreq(bands[i].Low) + "\u2013" + FormatFreq(top ? bands[i].High : bands[i].High - kTypeStep) +
+                           " MHz";
+    }
+    return buttons;
+}
+
 ChannelPlan ChannelPlanFor(TvStandard standard) {
     switch (standard) {
         case TvStandard::L:
@@ -92,6 +106,7 @@ void TuningCore::SetStandard(TvStandard standard) {
     const double at = state_.LastFreq >= 0 ? state_.LastFreq : tuned_;
     tuner_.SetStandard(standard);
     state_.Bands = BandsForType(*tuner_.Type(), standard);
+    view_.ShowBandButtons(BandButtonsFor(state_.Bands));
     FillChannelList();
     // The same carrier with the new IF: the band chosen afresh, the message
     // sent whatever was last.
@@ -108,6 +123,7 @@ bool TuningCore::FindTuner() {
 
 void TuningCore::StartUp() {
     if (tuner_.SendStartupWrites()) TransferFailed();
+    if (Typed()) view_.ShowBandButtons(BandButtonsFor(state_.Bands));
     PressBandButton(kStartBand);
     view_.ShowPrecision(kDefaultPrecision);
     SetPrecision(kDefaultPrecision);

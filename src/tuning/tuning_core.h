@@ -32,6 +32,11 @@ int FreqGaugeValue(double x, double low, double high);
 // frequency is the band's middle, in whole MHz.
 std::array<BandLimits, 3> BandsForType(const TunerType& type, TvStandard standard);
 
+// What a kernel type's band buttons say of those bands: band 1 and 2 the
+// limit each holds up to, band 3 the one it lies above, as the kernel
+// compares (frequency > limit moves on); each with the band's frequencies.
+std::array<BandButtonText, 3> BandButtonsFor(const std::array<BandLimits, 3>& bands);
+
 // Which channel list a standard asks for.
 ChannelPlan ChannelPlanFor(TvStandard standard);
 
