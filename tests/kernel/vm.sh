@@ -251,7 +251,7 @@ server_pid() {
 stop_machine() {
     local pid
     pid=$(server_pid) || return 0
-    if [ -d "$dir/share" ] && [ ! -e "$dir/share/current" ]; then
+    if [ -d "$dir/share" ] && [ ! -s "$dir/share/current" ]; then
         : >"$dir/share/stop"
         for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
         echo "vm: the machine did not power off when asked; stopped"
@@ -364,7 +364,7 @@ if [ "$mode" = run ] || [ $init = busybox ]; then
         why=""
         if ! server_pid >/dev/null || [ ! -e "$dir/share/ready" ]; then why="none serves from $dir"
         elif [ -e "$dir/share/leaving" ]; then why="the last one is leaving: $(cat "$dir/share/leaving")"
-        elif [ -e "$dir/share/current" ]; then why="the one serving still runs $(cat "$dir/share/current"), whose caller has gone"
+        elif [ -s "$dir/share/current" ]; then why="the one serving still runs $(cat "$dir/share/current"), whose caller has gone"
         fi
         if [ -n "$why" ]; then
             [ "$mode" = run ] && echo "vm: booting a machine: $why"
@@ -373,18 +373,24 @@ if [ "$mode" = run ] || [ $init = busybox ]; then
         pid=$(server_pid)
         job=$name
         for n in $(seq 2 99); do [ -e "$dir/share/jobs/$job" ] || [ -e "$dir/share/queue/$job" ] || break; job=$name.$n; done
-        mkdir -p "$dir/share/staged/$job"
-        run_sh "$dir/share/staged/$job/run.sh" "$script" "$@"
-        echo "$limit" >"$dir/share/staged/$job/limit"
-        mv "$dir/share/staged/$job" "$dir/share/queue/$job"
+        # The scenario's command, and its TMPDIR (also its HOME) and runtime
+        # folder, made here: in the machine each process costs.
+        staged="$dir/share/staged/$job"
+        mkdir -p "$staged/tmp" "$staged/run"
+        chmod 700 "$staged/run"
+        { printf 'cwd=%q\n' "$PWD"; printf 'args=('; printf ' %q' "$script" "$@"; printf ' )\n'; } >"$staged/command"
+        echo "$limit" >"$staged/limit"
+        mv "$staged" "$dir/share/queue/$job"
         echo "vm: $name in the machine, at most $limit s"
         t0=$(now)
-        out="$dir/share/jobs/$job/out" shown=0 ended=""
+        out="$dir/share/jobs/$job/out" shown=0 ended="" deadline=$((SECONDS + limit + grace))
+        # Twice a second, with little more than the shell's own commands:
+        # the machine needs the cores.
         while [ ! -e "$dir/share/jobs/$job/rc" ]; do
             show
             : >"$dir/asked"
             if ! kill -0 "$pid" 2>/dev/null; then ended=1; break; fi
-            if [ "$(awk -v a="$t0" -v b="$(now)" -v l=$((limit + grace)) 'BEGIN { print (b - a > l) }')" = 1 ]; then
+            if [ $SECONDS -gt $deadline ]; then
                 show
                 echo "vm: $name has not ended $grace s after its $limit s: the machine is stuck; stopped. Its console's end:"
                 console_end
