@@ -36,14 +36,20 @@ struct Invocation {
     int precision = kDefaultPrecision;
     const Command* command = nullptr;
     std::vector<std::string> words;  // the command's own words, after its name
-    // The tuner's bands and channels, read from the settings the first time
-    // a check asks (TunerTables).
+    // The settings, read the first time a check or the opening asks
+    // (LoadedSettings), and the tuner's bands and channels from them
+    // (TunerTables): one reading of the file for the whole command.
+    mutable std::shared_ptr<const SettingsLoad> settings;
     mutable std::shared_ptr<const TuningState> tables;
     // The settings name a tuner that is refused: a check cannot judge a
     // frequency or a channel by it, and leaves that to the opening, which
     // says why.
     mutable bool tunerUnknown = false;
 };
+
+// ativideo.ini (or --config's file) as --driver and --tuner amend it, read
+// once for the command; serve reads its own, with --listen.
+const SettingsLoad& LoadedSettings(const Invocation& in);
 
 // The bands and channel list of the tuner the command will find: the kernel
 // type --tuner or the settings name, the FI1216 module's otherwise (and when

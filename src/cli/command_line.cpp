@@ -113,13 +113,20 @@ std::optional<double> Number(std::string_view text) {
     return value;
 }
 
-const TuningState& TunerTables(const Invocation& in) {
-    if (!in.tables) {
+const SettingsLoad& LoadedSettings(const Invocation& in) {
+    if (!in.settings) {
         SettingsRequest request;
         request.configPath = in.config;
         request.driver = in.driver;
         request.tuner = in.tuner;
-        const SettingsLoad load = LoadStationSettings(request);
+        in.settings = std::make_shared<const SettingsLoad>(LoadStationSettings(request));
+    }
+    return *in.settings;
+}
+
+const TuningState& TunerTables(const Invocation& in) {
+    if (!in.tables) {
+        const SettingsLoad& load = LoadedSettings(in);
         in.tunerUnknown = load.tunerRefused;
         in.tables = std::make_shared<const TuningState>(Station::TunerTables(load.settings.value_or(StationSettings{})));
     }

@@ -22,15 +22,17 @@ std::unique_ptr<Opened> Opened::OpenToServe(const Invocation& in, const std::opt
 
 std::unique_ptr<Opened> Opened::OpenStation(const Invocation& in, bool serving, const std::optional<std::string>& listen,
                                             int& exitCode) {
-    SettingsRequest request;
-    request.configPath = in.config;
-    request.driver = in.driver;
-    request.tuner = in.tuner;
+    SettingsLoad served;
     if (serving) {
+        SettingsRequest request;
+        request.configPath = in.config;
+        request.driver = in.driver;
+        request.tuner = in.tuner;
         request.listen = listen;
         request.defaultListen = "127.0.0.1:4532";
+        served = LoadStationSettings(request);
     }
-    const SettingsLoad load = LoadStationSettings(request);
+    const SettingsLoad& load = serving ? served : LoadedSettings(in);
     if (!load.settings) {
         Say(Severity::Error, load.error);
         exitCode = kNoTuner;
