@@ -72,6 +72,13 @@ enum class Quirk : std::uint8_t {
     StartupTd1316,       // tuner-core's start-up write (0B DC 86 A4)
 };
 
+// How the status byte says stereo in radio mode (tuner-simple's tuner_stereo).
+enum class FmStereo : std::uint8_t {
+    Bit4,       // bit 4 (0x10), TUNER_STEREO: the kernel's default
+    Level4,     // the low three bits read 4, TUNER_STEREO_MK3: the MK3 family
+    Always,     // always: the kernel tests status | 0x10 for the FM1216 MK5
+};
+
 struct TunerType {
     int Number;                // the kernel's type number (tuner=)
     std::string_view Name;     // the kernel's name string, as dmesg shows it
@@ -83,12 +90,21 @@ struct TunerType {
     // types'): a decoder leaves them out when it finds the band.
     std::uint8_t StandardBits = 0;
     // FM radio: the band byte simple_radio_bandswitch gives, and whether the
-    // kernel says the tuner has FM at all. Rastel tunes no radio; kept so the
-    // table says all the kernel says of a type's analog side.
+    // kernel says the tuner has FM at all (four types it says have none; it
+    // still sends the FQ1216LME MK3 and FQ1236 MK5 the low band, 0x01, and the
+    // other two no band byte of its own).
     std::uint8_t FmBand = 0xA4;
     bool HasFm = true;
     // The kernel's own range for the hybrid types (62.5 kHz units), 0: none.
     std::uint16_t Min = 0, Max = 0;
+    // The control byte simple_radio_bandswitch puts over the one made of the
+    // first band's with the 50 kHz ratio (the FM1216 MK5's 0x88); 0: none.
+    std::uint8_t FmControl = 0;
+    // The aux byte written after the FM message with the control byte 0x98
+    // (the FM1216ME MK3's 0x20, its take-over point); 0: no such write.
+    std::uint8_t FmAux = 0;
+    // How tuner_stereo reads stereo from the status byte in radio mode.
+    FmStereo FmStereoRule = FmStereo::Bit4;
 };
 
 // The kernel's types that are not simple PLL tuners for analog television.
