@@ -1,3 +1,4 @@
+#include "tuning/radio_i2c.h"
 #include "tuning/tuning_core.h"
 
 #include <gtest/gtest.h>
@@ -458,6 +459,49 @@ TEST_F(TypedCoreTest, TheBandButtonsFollowTheStandardsLimits) {
     EXPECT_EQ(view.bandButtons, (std::array<BandButtonText, 3>{{{"\u2264 137.25", "44\u2013137.25 MHz"},
                                                                 {"\u2264 373.25", "137.3125\u2013373.25 MHz"},
                                                                 {"> 373.25", "373.3125\u2013958 MHz"}}}));
+}
+
+// The radio tunes the same tuner: its own bytes and its TDA9887's for FM,
+// and television afterwards sets the demodulator for itself again and
+// orders its bytes by the radio's last divider, as the kernel's one last_div.
+TEST_F(TypedCoreTest, TheRadioSharesTheTunerAndTelevisionComesBackWhole) {
+    Start(38, TvStandard::BG);
+    core.TuneTo(175.25);
+    bus.Clear();
+    I2cRadio radio(bus, core.RadioSide());
+    std::string why;
+    ASSERT_TRUE(radio.Tune(100.0, why)) << why;
+    ASSERT_TRUE(radio.Tune(99.0, why)) << why;  // down: control and band first
+    EXPECT_EQ(Writes(), (std::vector<std::pair<std::uint8_t, Bytes>>{
+                            {0x86, {0x00, 0x4C, 0x90, 0x3D}},  // FM stereo, port 2 active
+                            {0xC0, {0x88, 0x19, 0x08, 0xA6}},  // 100 MHz below 175.25's divider
+                            {0xC0, {0x88, 0x19, 0x98, 0x20}},
+                            {0xC0, {0x88, 0x19, 0x08, 0x92}},  // 99 MHz: 2194
+                            {0xC0, {0x88, 0x19, 0x98, 0x20}},
+                        }));
+    const struct {
+        std::uint8_t status;
+        int percent;
+        bool stereo;
+    } reads[] = {{0x04, 57, true}, {0x07, 100, false}, {0x00, 0, false}, {0x43, 43, false}};
+    for (const auto& r : reads) {
+        bus.status = [&](double) { return r.status; };
+        const auto signal = radio.Read(why);
+        ASSERT_TRUE(signal) << why;
+        EXPECT_EQ(signal->Percent, r.percent) << int(r.status);
+        EXPECT_EQ(signal->Stereo, r.stereo) << int(r.status);
+    }
+    bus.Clear();
+    core.RetuneTelevision();
+    const auto writes = Writes();
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes.front(), (std::pair<std::uint8_t, Bytes>{0x86, {0x00, 0x14, 0x6E, 0x49}}));
+    // Up from the radio's divider, 2194: divider first.
+    EXPECT_EQ(writes.back(), (std::pair<std::uint8_t, Bytes>{0xC0, {0x0D, 0x63, 0x8E, 0x02}}));
+    // A failed write is said with the address, and the divider is kept.
+    bus.answering = {0x86};
+    EXPECT_FALSE(radio.Tune(100.0, why));
+    EXPECT_EQ(why, "error writing 4 bytes to port 0xC0");
 }
 
 TEST_F(TypedCoreTest, ATunerLeftByAnEarlierProcessKeepsItsByteOrder) {

@@ -1,4 +1,5 @@
 #include "station/station.h"
+#include "station/station_parts.h"
 
 #include "tuning/channel_table.h"
 
@@ -8,6 +9,7 @@
 #include <mutex>
 
 #include "bus/i2cdll32.h"
+#include "bus/serial_bus.h"
 #include "common/sys.h"
 #include "config/config_file.h"
 #include "picture/capture.h"
@@ -19,54 +21,7 @@
 
 namespace rastel {
 
-// The core is made with the station, before any face is attached: it shows
-// through this, which passes everything on to the face's view once there is one.
-class Station::RelayView final : public TuningView {
-public:
-    TuningView* to = nullptr;
-    void ShowFrequency(const std::string& text) override { if (to) to->ShowFrequency(text); }
-    void ShowBandLimits(const std::string& low, const std::string& high) override {
-        if (to) to->ShowBandLimits(low, high);
-    }
-    void ShowBandButtons(const std::array<BandButtonText, 3>& buttons) override {
-        if (to) to->ShowBandButtons(buttons);
-    }
-    void ShowFrequencyBar(int value) override { if (to) to->ShowFrequencyBar(value); }
-    void ShowScrollPosition(int position) override { if (to) to->ShowScrollPosition(position); }
-    void ShowChannelList(const std::vector<std::string>& lines) override { if (to) to->ShowChannelList(lines); }
-    void ShowChannel(int line) override { if (to) to->ShowChannel(line); }
-    void ShowBand(int band) override { if (to) to->ShowBand(band); }
-    void ShowPrecision(int index) override { if (to) to->ShowPrecision(index); }
-    void ShowAfcNeedle(int value) override { if (to) to->ShowAfcNeedle(value); }
-    void ShowAfcColor(AfcColor color) override { if (to) to->ShowAfcColor(color); }
-    void EnableStop(bool enabled) override { if (to) to->EnableStop(enabled); }
-    void EnableStepping(bool enabled) override { if (to) to->EnableStepping(enabled); }
-    void LetEventsRun() override { if (to) to->LetEventsRun(); }
-    void WaitForEvents(std::chrono::milliseconds atMost) override { if (to) to->WaitForEvents(atMost); }
-};
 
-// The core's bus: each transfer goes to the station's bus as it is, and
-// while a picture is open the station then notes where the tuner stands, so
-// a simulated picture follows every message that reached it.
-class Station::NotingBus final : public Bus {
-public:
-    NotingBus(Bus& to, Station& station) : to_(to), s_(station) {}
-    bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override {
-        const bool failed = to_.I2CWrite(address, data);
-        if (s_.PictureOpen()) s_.NoteTuning();
-        return failed;
-    }
-    bool I2CWriteRead(std::uint8_t address, std::span<const std::uint8_t> data, std::uint8_t* buffer,
-                      std::uint16_t count) override {
-        const bool failed = to_.I2CWriteRead(address, data, buffer, count);
-        if (s_.PictureOpen()) s_.NoteTuning();
-        return failed;
-    }
-
-private:
-    Bus& to_;
-    Station& s_;
-};
 
 // A station's picture for the survey: the first frame taken off the air
 // after the tune, once the next one agrees with its class (a real tuner's
@@ -120,27 +75,6 @@ private:
     SharedShot shot_;
 };
 
-// A piece of work that lasts (a search, a survey, a remote command), marked
-// for the face from its start to its end, however it ends.
-class Station::Work {
-public:
-    Work(Station& station, StationFace::Work work) : face_(station.face_), work_(work) {
-        if (face_) face_->WorkBegins(work_);
-    }
-    ~Work() {
-        try {
-            if (face_) face_->WorkEnds(work_);
-        } catch (...) {
-            // the face's own trouble; the work is over all the same
-        }
-    }
-    Work(const Work&) = delete;
-    Work& operator=(const Work&) = delete;
-
-private:
-    StationFace* face_;
-    StationFace::Work work_;
-};
 
 // What a remote client reaches: the station's own actions, each as a piece
 // of the face's RemoteCommand work, so the window paces its display for it.
@@ -191,7 +125,8 @@ Station::Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, S
       dialogs_(dialogs),
       ownBus_(std::move(ownBus)),
       view_(std::make_unique<RelayView>()),
-      bus_(std::make_unique<NotingBus>(bus ? *bus : *ownBus_, *this)),
+      serial_(std::make_unique<SerialBus>(bus ? *bus : *ownBus_)),
+      bus_(std::make_unique<NotingBus>(*serial_, *this)),
       core_(*bus_, *view_, dialogs, std::move(clock)),
       survey_(core_),
       remoteSide_(std::make_unique<RemoteSide>(*this)),
@@ -201,6 +136,9 @@ Station::Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, S
 }
 
 Station::~Station() {
+    // The RDS feed's thread polls the bus: it ends before the bus closes.
+    if (rds_) rds_->Stop();
+    rds_.reset();
     remote_.reset();  // its destructor still tells the target that nothing waits
     if (ownBus_) ownBus_->CloseI2CBus();
 }
@@ -358,17 +296,20 @@ std::uint16_t Station::RemotePort() const { return remote_ ? remote_->Port() : 0
 RemoteTarget& Station::RemoteControl() { return *remoteSide_; }
 
 RemoteTarget::Outcome Station::TuneTo(double mhz) {
+    if (radio_) return Outcome::Rejected;  // television's actions wait for the radio to close
     const TuningState& s = core_.State();
     if (!(mhz >= s.Lowest() && mhz <= s.Highest())) return Outcome::Invalid;  // NaN fails here too
     return Attempt([&] { core_.TuneAcrossBands(mhz); });
 }
 
 RemoteTarget::Outcome Station::PressBandButton(int band) {
+    if (radio_) return Outcome::Rejected;
     if (band < 1 || band > static_cast<int>(kBands.size())) return Outcome::Invalid;
     return Attempt([&] { core_.PressBandButton(band); });
 }
 
 RemoteTarget::Outcome Station::Step(StepButton button) {
+    if (radio_) return Outcome::Rejected;
     if (Busy()) return Outcome::Rejected;  // the step buttons are disabled during a search
     return Attempt([&] { core_.PressStepButton(button); });
 }
@@ -383,6 +324,7 @@ RemoteTarget::Outcome Station::ChoosePrecision(int index) {
 }
 
 RemoteTarget::Outcome Station::PickChannel(int line) {
+    if (radio_) return Outcome::Rejected;
     if (line < 1 || line > core_.State().ChannelCount) return Outcome::Invalid;
     return Attempt([&] {
         core_.PickChannel(line);
@@ -391,7 +333,7 @@ RemoteTarget::Outcome Station::PickChannel(int line) {
 }
 
 RemoteTarget::Outcome Station::Search(int direction) {
-    if (Busy()) return Outcome::Rejected;
+    if (Busy() || radio_) return Outcome::Rejected;
     const Work work(*this, StationFace::Work::Search);
     Outcome outcome = Attempt([&] {
         if (direction > 0) {
@@ -453,6 +395,9 @@ RemoteTarget::Outcome Station::SelectChannelLine(int line) {
 
 std::chrono::milliseconds Station::IdlePoll() {
     std::chrono::milliseconds wait{0};
+    // In radio mode the status byte is the FM signal, not the AFC window:
+    // the radio's own face reads it.
+    if (radio_) return std::chrono::milliseconds(100);
     (void)Attempt([&] { wait = core_.AppIdle(); });
     return wait;
 }
@@ -471,7 +416,7 @@ void Station::Stop() {
 }
 
 std::optional<SurveyResult> Station::RunSurvey(int band, std::optional<bool> needPicture) {
-    if (Busy() || band < 0 || band > static_cast<int>(kBands.size())) return std::nullopt;
+    if (Busy() || radio_ || band < 0 || band > static_cast<int>(kBands.size())) return std::nullopt;
     const Work work(*this, StationFace::Work::Survey);
     SurveyResult result;
     SurveyOptions options;

@@ -9,10 +9,12 @@
 #include "common/dialogs.h"
 #include "common/report.h"
 #include "picture/feed.h"
+#include "rds/rds_feed.h"
 #include "rastel/sim_tuning.h"
 #include "remote/remote_target.h"
 #include "station/station_settings.h"
 #include "survey/survey.h"
+#include "tuning/radio_core.h"
 #include "tuning/tuning_core.h"
 #include "tuning/view.h"
 
@@ -20,6 +22,7 @@ namespace rastel {
 
 class Bus;
 class I2cdll32;
+class SerialBus;
 class RemoteServer;
 
 // What the station asks of the face it serves, beyond the view and the boxes.
@@ -71,7 +74,7 @@ public:
     bool LastSearchFailed() const { return core_.LastSearchFailed(); }
     bool SurveyRunning() const { return survey_.Running(); }
     // A search or a survey runs.
-    bool Busy() const { return core_.Scanning() || survey_.Running(); }
+    bool Busy() const { return core_.Scanning() || survey_.Running() || radioBusy_; }
 
     // Loads the driver the settings name (a station on a borrowed bus has
     // nothing to load). False, said to the face, when it cannot be used.
@@ -191,6 +194,46 @@ public:
     // The status byte; nothing when the read failed (said as every failure is).
     std::optional<std::uint8_t> ReadStatus();
 
+    // FM radio, beside television: the tuner's own (a kernel type with FM,
+    // over the bus), or the card's radio node (with the V4L2 bridge, or
+    // [Radio] Device=). OpenRadio takes it, on the band of [Radio] Band=;
+    // false, said to the face, when there is none. While it is open
+    // television's own actions are Rejected; CloseRadio tunes television
+    // again where it stood. RDS comes with it where the card has a decoder
+    // (an SAA6588 beside the tuner, the radio node's blocks).
+    bool OpenRadio();
+    void CloseRadio();
+    bool RadioOpen() const { return radio_ != nullptr; }
+    const RadioBand& RadioBandInUse() const { return settings_.radio.band; }
+    // Where the radio was last tuned; nothing before the first tune.
+    std::optional<double> RadioFrequency() const;
+    // rastelctl: an earlier process left the radio at mhz.
+    void AssumeRadioTuned(double mhz);
+    // Each Invalid outside the band, Rejected while a search or survey runs,
+    // Failed (said to the face) when the tuner failed.
+    Outcome RadioTune(double mhz);
+    Outcome RadioStep(int steps);  // of 50 kHz, held at the band's ends
+    // Up or down to the next station, settled on its centre: found is the
+    // station, or nothing when the band's end came first (tuned back where
+    // it started). STOP (Stop) ends it: Stopped.
+    Outcome RadioSearch(bool up, std::optional<RadioStation>& found);
+    // The signal where the radio stands; nothing when the read failed (said).
+    std::optional<RadioSignal> RadioSignalNow();
+    // The RDS of the station tuned as its decoder trusts it, from the feed's
+    // newest read; a lease to follow it (arrived is called on the feed's
+    // thread). Nothing, with why, where the radio has no RDS to give.
+    std::unique_ptr<RdsLease> LeaseRds(std::function<void()> arrived, std::string& why);
+    bool RdsAvailable() const { return rds_ != nullptr; }
+    // Every station of the band, lowest first, each with what its RDS gave
+    // within rdsWait of settling on it (its name, once whole, ends the wait);
+    // each is handed to found as it is found.
+    struct RadioFind {
+        RadioStation Station;
+        std::optional<RdsState> Rds;  // nothing: no RDS decoder
+    };
+    Outcome RadioSurvey(std::vector<RadioFind>& stations, std::chrono::milliseconds rdsWait,
+                        const std::function<void(const RadioFind&)>& found = {});
+
     // RemoteTarget: the actions, under the rules above.
     const TuningState& State() const override { return core_.State(); }
     Outcome TuneTo(double mhz) override;
@@ -219,6 +262,7 @@ private:
     Dialogs& dialogs_;
     std::unique_ptr<I2cdll32> ownBus_;
     std::unique_ptr<RelayView> view_;
+    std::unique_ptr<SerialBus> serial_;  // the tuning's and the RDS decoder's polls, one at a time
     std::unique_ptr<NotingBus> bus_;
     StationFace* face_ = nullptr;
     TuningCore core_;
@@ -231,6 +275,17 @@ private:
     std::shared_ptr<SimTuning> simTuning_;  // the frequency the simulator's picture follows
     std::weak_ptr<PictureFeed> feed_;  // open while a lease holds it
     mutable std::string pictureSaid_;  // the last reason said, so each is said once
+
+    // The radio, while it is open.
+    std::unique_ptr<RadioTuner> radioTuner_;
+    std::unique_ptr<RadioCore> radio_;
+    std::shared_ptr<RdsFeed> rds_;
+    bool radioBusy_ = false;  // a radio search or survey runs
+    bool radioStop_ = false;  // STOP asked of it
+    std::optional<double> radioLeftAt_;  // rastelctl's --from, for the radio opened next
+    RadioCore::SearchResult RadioSeek(const std::function<RadioCore::SearchResult(const std::function<bool()>&)>& run);
+    bool RadioSaidFailure(const std::string& why);
+    void RetuneRds();
 };
 
 }  // namespace rastel

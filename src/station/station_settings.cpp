@@ -90,6 +90,15 @@ StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request)
         s.picture.standardName = TvStandardName(s.tuner.standard);
     }
 
+    if (auto band = value("Radio", "Band"); band && !band->empty()) {
+        if (auto named = RadioBandNamed(*band)) {
+            s.radio.band = *named;
+        } else {
+            s.warnings.push_back("Band=" + *band + " is none of CCIR (87.5-108), OIRT (65.8-74), Japan (76-95); taking CCIR");
+        }
+    }
+    if (auto device = value("Radio", "Device"); device && !device->empty()) s.radio.device = *device;
+
     if (auto need = value("Survey", "NeedPicture"); need && !need->empty()) {
         if (*need == "yes" || *need == "1" || *need == "true") {
             s.needPicture = true;

@@ -6,6 +6,7 @@
 
 #include "remote/remote_settings.h"
 #include "tuner/tuner_types.h"
+#include "tuning/radio_core.h"
 
 namespace rastel {
 
@@ -39,6 +40,12 @@ struct TunerSettings {
     bool standardGiven = false;
 };
 
+// [Radio]: FM radio.
+struct RadioSettings {
+    RadioBand band = kRadioBands[0];    // Band=: CCIR, OIRT or Japan
+    std::optional<std::string> device;  // Device=: the radio node; else the card's own, found beside its video node
+};
+
 // ativideo.ini as the program reads it, once, into types. The drivers read
 // their own keys themselves.
 struct StationSettings {
@@ -51,6 +58,7 @@ struct StationSettings {
     PictureSettings picture;                // [Picture]
     bool needPicture = false;               // [Survey] NeedPicture: a carrier with no picture is no station
     TunerSettings tuner;                    // [Tuner]
+    RadioSettings radio;                    // [Radio]
     std::vector<std::string> warnings;      // values that were set aside, each said once
     // A value the program cannot run with (a tuner type it cannot tune:
     // another tuner's bytes would be sent to the card), naming key and

@@ -95,6 +95,13 @@ public:
     // An earlier process left the tuner there.
     void AssumeLastDivider(std::optional<std::uint16_t> divider) { lastDivider_ = divider; }
 
+    // Where the TDA9887 answered at the probe; nothing when none did or the
+    // type has none.
+    std::optional<std::uint8_t> DemodulatorAddress() const { return tdaAddress_; }
+    // Something else set the TDA9887 (the radio): the next television tune
+    // sets it again.
+    void ForgetDemodulatorBytes() { tdaSent_.reset(); }
+
     // One status byte from DevicePort + 1; on failure the error box has been
     // shown and nothing is returned. TuningCore::ReadStatus is the status
     // display's read on top of this one, 0 on failure.

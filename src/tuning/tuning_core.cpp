@@ -115,6 +115,13 @@ void TuningCore::SetStandard(TvStandard standard) {
     TuneAcrossBands(at >= state_.Lowest() && at <= state_.Highest() ? at : state_.Bands[kStartBand - 1].ClickFreq);
 }
 
+void TuningCore::RetuneTelevision() {
+    const double at = state_.LastFreq >= 0 ? state_.LastFreq : tuned_;
+    state_.Band = 0;
+    state_.LastFreq = -1;
+    TuneAcrossBands(at >= state_.Lowest() && at <= state_.Highest() ? at : state_.Bands[kStartBand - 1].ClickFreq);
+}
+
 bool TuningCore::FindTuner() {
     state_.Band = 0;
     tuner_.DevicePort = kDefaultDevicePort;

@@ -144,6 +144,12 @@ public:
     // the AFC correction.
     void RequestClose();
 
+    // The radio shares the tuner: it reaches it through this, and when it
+    // is done television is tuned again where it stood (its band chosen
+    // afresh, the message sent whatever was last).
+    Tuner& RadioSide() { return tuner_; }
+    void RetuneTelevision();
+
     // The frequency of the last message sent (0: none yet); LastFreq in the
     // state follows it once the status after it is read.
     double SentMHz() const { return tuned_; }

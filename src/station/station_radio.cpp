@@ -1,0 +1,193 @@
+// The station's FM radio: which way it reaches the tuner, its RDS, and its
+// actions under the same rules as television's.
+#include <chrono>
+
+#include "bus/serial_bus.h"
+#include "rds/saa6588.h"
+#include "station/station.h"
+#include "station/station_parts.h"
+#include "tuner/radio.h"
+#include "tuning/radio_i2c.h"
+
+namespace rastel {
+
+namespace {
+
+std::string TypeText(const TunerType& type) {
+    return std::string(type.Name) + " (kernel type " + std::to_string(type.Number) + ")";
+}
+
+}  // namespace
+
+bool Station::OpenRadio() {
+    if (radio_) return true;
+    if (Busy()) return false;
+    const TunerType* type = core_.TunerTypeInUse();
+    if (!type) {
+        Say(Severity::Error,
+            "the FI1216 module has no FM radio; set Type= in [Tuner] to the card's tuner if it has one "
+            "(rastelctl tuners lists the kernel's types with FM)");
+        return false;
+    }
+    if (!HasRadio(*type)) {
+        Say(Severity::Error, "the tuner, " + TypeText(*type) + ", has no FM radio");
+        return false;
+    }
+    radioTuner_ = std::make_unique<I2cRadio>(*bus_, core_.RadioSide());
+    radio_ = std::make_unique<RadioCore>(*radioTuner_, settings_.radio.band);
+    if (radioLeftAt_ && radio_->InBand(*radioLeftAt_)) radio_->AssumeTuned(*radioLeftAt_);
+    // The SAA6588 beside the tuner, polled on the feed's own thread through
+    // the serial bus; a card without one has radio without names.
+    if (FindSaa6588(*serial_)) {
+        auto feed = std::make_shared<RdsFeed>(std::make_unique<Saa6588Source>(*serial_));
+        std::string why;
+        if (feed->Start({}, why)) {
+            rds_ = std::move(feed);
+        } else {
+            Say(Severity::Warning, "no RDS: " + why);
+        }
+    }
+    return true;
+}
+
+void Station::CloseRadio() {
+    if (!radio_ || Busy()) return;
+    if (rds_) rds_->Stop();
+    rds_.reset();
+    radio_.reset();
+    radioTuner_.reset();
+    (void)Attempt([&] { core_.RetuneTelevision(); });
+}
+
+std::optional<double> Station::RadioFrequency() const { return radio_ ? radio_->Frequency() : std::nullopt; }
+
+void Station::AssumeRadioTuned(double mhz) {
+    radioLeftAt_ = mhz;
+    if (radio_ && radio_->InBand(mhz)) radio_->AssumeTuned(mhz);
+}
+
+bool Station::RadioSaidFailure(const std::string& why) {
+    Say(Severity::Error, why);
+    return true;
+}
+
+void Station::RetuneRds() {
+    if (rds_) rds_->Retune();
+}
+
+RemoteTarget::Outcome Station::RadioTune(double mhz) {
+    if (!radio_ || !radio_->InBand(mhz)) return Outcome::Invalid;
+    if (Busy()) return Outcome::Rejected;
+    std::string why;
+    if (!radio_->TuneTo(mhz, why)) return RadioSaidFailure(why), Outcome::Failed;
+    RetuneRds();
+    return Outcome::Done;
+}
+
+RemoteTarget::Outcome Station::RadioStep(int steps) {
+    if (!radio_) return Outcome::Invalid;
+    if (Busy()) return Outcome::Rejected;
+    std::string why;
+    if (!radio_->Step(steps, why)) return RadioSaidFailure(why), Outcome::Failed;
+    RetuneRds();
+    return Outcome::Done;
+}
+
+RadioCore::SearchResult Station::RadioSeek(
+    const std::function<RadioCore::SearchResult(const std::function<bool()>&)>& run) {
+    radioBusy_ = true;
+    radioStop_ = false;
+    struct Done {
+        bool& busy;
+        ~Done() { busy = false; }
+    } done{radioBusy_};
+    // Between two steps the face's events run (its STOP, a remote command's
+    // refusal); the closing window ends it too.
+    const auto keepGoing = [this] {
+        view_->LetEventsRun();
+        return !radioStop_ && !core_.State().CloseRequested;
+    };
+    return run(keepGoing);
+}
+
+RemoteTarget::Outcome Station::RadioSearch(bool up, std::optional<RadioStation>& found) {
+    found.reset();
+    if (!radio_) return Outcome::Invalid;
+    if (Busy()) return Outcome::Rejected;
+    const Work work(*this, StationFace::Work::Search);
+    const RadioCore::SearchResult r = RadioSeek([&](const auto& keepGoing) { return radio_->Search(up, keepGoing); });
+    RetuneRds();
+    switch (r.End) {
+        case RadioCore::SearchEnd::Found: found = r.Station; return Outcome::Done;
+        case RadioCore::SearchEnd::BandEnd: return Outcome::Done;
+        case RadioCore::SearchEnd::Stopped: return Outcome::Stopped;
+        case RadioCore::SearchEnd::Failed: break;
+    }
+    RadioSaidFailure(r.Why);
+    return Outcome::Failed;
+}
+
+std::optional<RadioSignal> Station::RadioSignalNow() {
+    if (!radio_) return std::nullopt;
+    std::string why;
+    std::optional<RadioSignal> signal = radio_->Read(why);
+    if (!signal) RadioSaidFailure(why);
+    return signal;
+}
+
+std::unique_ptr<RdsLease> Station::LeaseRds(std::function<void()> arrived, std::string& why) {
+    if (!radio_) {
+        why = "the radio is not on";
+        return nullptr;
+    }
+    if (!rds_) {
+        why = "no RDS decoder answered beside the tuner";
+        return nullptr;
+    }
+    return std::make_unique<RdsLease>(rds_, std::move(arrived));
+}
+
+RemoteTarget::Outcome Station::RadioSurvey(std::vector<RadioFind>& stations, std::chrono::milliseconds rdsWait,
+                                           const std::function<void(const RadioFind&)>& found) {
+    if (!radio_) return Outcome::Invalid;
+    if (Busy()) return Outcome::Rejected;
+    const Work work(*this, StationFace::Work::Survey);
+    std::string ignored;
+    std::unique_ptr<RdsLease> lease = rds_ ? std::make_unique<RdsLease>(rds_, std::function<void()>{}) : nullptr;
+    const RadioCore::SearchResult r = RadioSeek([&](const auto& keepGoing) {
+        std::vector<RadioStation> all;
+        return radio_->Survey(all, keepGoing, [&](const RadioStation& station) {
+            RadioFind find{station, std::nullopt};
+            if (lease) {
+                // The name of this station only: what came before the retune
+                // is another's. Its wait ends as soon as the name is whole.
+                RetuneRds();
+                const auto until = std::chrono::steady_clock::now() + rdsWait;
+                SharedRds shot;
+                RdsState state;
+                while (!radioStop_ && std::chrono::steady_clock::now() < until) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+                    if (lease->WaitFor(0, std::min(left, std::chrono::milliseconds(50)), shot)) {
+                        state = shot->state;
+                        if (state.psComplete) break;
+                    }
+                    view_->LetEventsRun();
+                }
+                find.Rds = state;
+            }
+            stations.push_back(find);
+            if (found) found(find);
+        });
+    });
+    RetuneRds();
+    switch (r.End) {
+        case RadioCore::SearchEnd::Found:
+        case RadioCore::SearchEnd::BandEnd: return Outcome::Done;
+        case RadioCore::SearchEnd::Stopped: return Outcome::Stopped;
+        case RadioCore::SearchEnd::Failed: break;
+    }
+    RadioSaidFailure(r.Why);
+    return Outcome::Failed;
+}
+
+}  // namespace rastel
