@@ -1,0 +1,2 @@
+// Must not build: the radio room sees no Qt.
+#include <QObject>
