@@ -16,7 +16,9 @@
 //   at each S_FREQUENCY and 0 until the first (the receiver starts on 95 MHz).
 // - G_TUNER: signal 0xffff less the quality's share of 800 units, 0 beyond
 //   800 (50 kHz); afc the quality itself, signed, so in 62.5 Hz units on FM
-//   (positive when tuned above the station); rxsubchans empty beyond 800,
+//   (positive when tuned above the station), set to 0 only above +800, so
+//   below a station beyond reach it still says how far (-3200 at 95.3 MHz,
+//   200 kHz below the transmitter, with no signal); rxsubchans empty beyond 800,
 //   mono below 0x8000 or below 64 MHz, else stereo (the transmitter's
 //   subchannels on its own frequency: stereo and RDS), with RDS from 0xc000
 //   on FM.
@@ -52,8 +54,15 @@ constexpr std::uint32_t kFmLow = 64000U * 16U, kFmHigh = 108000U * 16U;
 constexpr std::uint32_t kAmLow = 520U * 16U, kAmHigh = 1710U * 16U;
 constexpr std::uint32_t kSwLow = 2300U * 16U, kSwHigh = 26100U * 16U;
 constexpr std::uint32_t kTxFreq = 95500U * 16U;
+// vivid's nodes' device caps, as the kernel test reads them: the receiver
+// 0x01250500, the transmitter 0x00280800 (no V4L2_CAP_RADIO), the video
+// capture node 0x05230005.
 constexpr std::uint32_t kReceiverCaps = V4L2_CAP_RADIO | V4L2_CAP_TUNER | V4L2_CAP_RDS_CAPTURE | V4L2_CAP_READWRITE |
-                                        V4L2_CAP_HW_FREQ_SEEK;
+                                        V4L2_CAP_HW_FREQ_SEEK | V4L2_CAP_EXT_PIX_FORMAT;
+constexpr std::uint32_t kTransmitterCaps = V4L2_CAP_MODULATOR | V4L2_CAP_RDS_OUTPUT | V4L2_CAP_EXT_PIX_FORMAT;
+constexpr std::uint32_t kVideoCaps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_OVERLAY | V4L2_CAP_TUNER | V4L2_CAP_AUDIO |
+                                     V4L2_CAP_EXT_PIX_FORMAT | V4L2_CAP_READWRITE | V4L2_CAP_STREAMING;
+static_assert(kReceiverCaps == 0x01250500 && kTransmitterCaps == 0x00280800 && kVideoCaps == 0x05230005);
 
 // The node, one at a time: the seam's calls are plain functions.
 struct FakeVivid {
@@ -239,6 +248,7 @@ TEST(RadioNodeTuner, TunesAndHearsAsVividAnswers) {
         {"25 kHz above: half, stereo without RDS", 95025000, 1520400, 95025000, 0x8000, 400, true, false, ""},
         {"10 kHz below: RDS from 0xc000", 94990000, 1519840, 94990000, 0xcccc, -160, true, true, ""},
         {"on the transmitter", 95500000, 1528000, 95500000, 0xffff, 0, true, true, ""},
+        {"200 kHz below it: nothing, and its distance as afc", 95300000, 1524800, 95300000, 0, -3200, false, false, ""},
         {"an AM station: mono", 1000000, 16000, 1000000, 0xffff, 0, false, false, ""},
         {"a hertz that is no unit: the nearest", 95000030, 1520000, 95000000, 0xffff, 0, true, true, ""},
         {"half a hertz in the driver's units, up", 95000040, 1520001, 95000063, 0xffff - 0xffff / 800, 1, true, true, ""},
@@ -343,11 +353,11 @@ TEST(RadioNodeTuner, RefusesANodeThatIsNoRadioTuner) {
         {"busy", [] { vivid.openErrno = EBUSY; }, "/dev/radio0", "/dev/radio0: cannot open: Device or resource busy"},
         {"not V4L2", [] { vivid.failing[VIDIOC_QUERYCAP] = ENOTTY; }, "/dev/radio0",
          "/dev/radio0: not a V4L2 device (VIDIOC_QUERYCAP: Inappropriate ioctl for device)"},
-        {"a video node", [] { vivid.caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_TUNER | V4L2_CAP_STREAMING; }, "/dev/radio0",
-         "/dev/radio0: not a radio tuner (device caps 0x04010001 without V4L2_CAP_RADIO: a video node; the card's radio is "
+        {"a video node", [] { vivid.caps = kVideoCaps; }, "/dev/radio0",
+         "/dev/radio0: not a radio tuner (device caps 0x05230005 without V4L2_CAP_RADIO: a video node; the card's radio is "
          "a /dev/radioN)"},
-        {"a transmitter", [] { vivid.caps = V4L2_CAP_RADIO | V4L2_CAP_MODULATOR | V4L2_CAP_RDS_OUTPUT; }, "/dev/radio0",
-         "/dev/radio0: not a radio tuner (device caps 0x000c0800: a transmitter, V4L2_CAP_MODULATOR)"},
+        {"a transmitter", [] { vivid.caps = kTransmitterCaps; }, "/dev/radio0",
+         "/dev/radio0: not a radio tuner (device caps 0x00280800: a transmitter, V4L2_CAP_MODULATOR)"},
         {"a radio without a tuner", [] { vivid.caps = V4L2_CAP_RADIO; }, "/dev/radio0",
          "/dev/radio0: not a radio tuner (device caps 0x00040000 without V4L2_CAP_TUNER)"},
         {"no tuner 0", [] { vivid.failing[VIDIOC_G_TUNER] = EINVAL; }, "/dev/radio0",
@@ -507,7 +517,7 @@ protected:
 };
 
 TEST_F(SysfsTree, FindsTheReceiverOfTheVideoNodesCard) {
-    constexpr std::uint32_t tx = V4L2_CAP_RADIO | V4L2_CAP_MODULATOR;
+    constexpr std::uint32_t tx = kTransmitterCaps;
     Card("platform/vivid.0", {"video0", "vbi0", "radio10", "radio2", "radio1", "swradio0"});
     Card("pci0000:00/0000:00:01.0", {"video1", "radio0"});
     Card("pci0000:00/0000:00:02.0", {"video2"});
