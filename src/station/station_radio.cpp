@@ -1,8 +1,11 @@
 // The station's FM radio: which way it reaches the tuner, its RDS, and its
 // actions under the same rules as television's.
 #include <chrono>
+#include <cmath>
 
 #include "bus/serial_bus.h"
+#include "radio/radio_node_tuner.h"
+#include "rds/radio_node.h"
 #include "rds/saa6588.h"
 #include "station/station.h"
 #include "station/station_parts.h"
@@ -17,11 +20,86 @@ std::string TypeText(const TunerType& type) {
     return std::string(type.Name) + " (kernel type " + std::to_string(type.Number) + ")";
 }
 
+// The card's radio node as the radio's tuner: where the kernel drives the
+// card, G_TUNER gives signal, AFC and stereo, which no status byte carries.
+class NodeRadio final : public RadioTuner {
+public:
+    NodeRadio(std::function<void(const std::string&)> note) : node_(driver::RealSysCalls()), note_(std::move(note)) {}
+    RadioNodeTuner& Node() { return node_; }
+
+    bool Tune(double mhz, std::string& why) override {
+        std::uint64_t took = 0;
+        why.clear();
+        if (!node_.Tune(static_cast<std::uint64_t>(std::llround(mhz * 1e6)), took, why)) return Failed(why);
+        if (!why.empty()) note_(why);  // the driver moved it: said once
+        return true;
+    }
+    std::optional<RadioSignal> Read(std::string& why) override {
+        RadioNodeTuner::Signal heard;
+        why.clear();
+        if (!node_.Hear(heard, why)) return Failed(why), std::nullopt;
+        RadioSignal signal;
+        signal.Percent = static_cast<int>((static_cast<long>(heard.Strength) * 100 + 32767) / 65535);
+        signal.Stereo = heard.Stereo;
+        // V4L2 gives no unit for the AFC; the radio drivers that report one
+        // (vivid among them) give the offset in the tuner's own units, 62.5 Hz
+        // for a tuner with fine units. Only its sign and size matter to the
+        // search.
+        const double unitKHz = node_.What().FineUnits ? 0.0625 : 62.5;
+        signal.AfcKHz = heard.Afc * unitKHz;
+        return signal;
+    }
+
+private:
+    // The node says a failure once; each failure here still needs its why.
+    bool Failed(std::string& why) {
+        if (why.empty()) {
+            why = last_;
+        } else {
+            last_ = why;
+        }
+        return false;
+    }
+
+    RadioNodeTuner node_;
+    std::function<void(const std::string&)> note_;
+    std::string last_;
+};
+
 }  // namespace
 
 bool Station::OpenRadio() {
     if (radio_) return true;
     if (Busy()) return false;
+    // The card's radio node: named in [Radio], or beside the picture's video
+    // node when the kernel drives the card (the V4L2 bridge).
+    if (settings_.radio.device || settings_.driver == "librastel-v4l2.so") {
+        std::string why;
+        const std::string device = FindRadioNode(driver::RealSysCalls(), "/", settings_.radio.device.value_or(""),
+                                                 settings_.picture.device, why);
+        if (device.empty()) {
+            Say(Severity::Error, "no FM radio: " + why);
+            return false;
+        }
+        auto tuner = std::make_unique<NodeRadio>([this](const std::string& note) { Say(Severity::Warning, note); });
+        if (!tuner->Node().Open(device, why)) {
+            Say(Severity::Error, "no FM radio: " + why);
+            return false;
+        }
+        const bool blocks = tuner->Node().What().RdsBlocks;
+        radioTuner_ = std::move(tuner);
+        radio_ = std::make_unique<RadioCore>(*radioTuner_, settings_.radio.band);
+        if (radioLeftAt_ && radio_->InBand(*radioLeftAt_)) radio_->AssumeTuned(*radioLeftAt_);
+        if (blocks) {
+            auto feed = std::make_shared<RdsFeed>(std::make_unique<RadioNodeSource>(driver::RealSysCalls(), device));
+            if (feed->Start({}, why)) {
+                rds_ = std::move(feed);
+            } else {
+                Say(Severity::Warning, "no RDS: " + why);
+            }
+        }
+        return true;
+    }
     const TunerType* type = core_.TunerTypeInUse();
     if (!type) {
         Say(Severity::Error,
