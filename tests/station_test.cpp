@@ -673,5 +673,105 @@ TEST(Station, ADriverThatCannotBeLoadedIsSaidToTheFace) {
     EXPECT_EQ(Station::ProbeAddresses(), "0xC0, 0xC6, 0xC4 or 0xC2");
 }
 
+// The FM frequency the last radio message to 0xC0 tuned (type 38: band
+// byte 0x19 after or before the divider, 50 kHz steps over 10.7 MHz).
+double RadioTunedMHz(const testing::FakeBus& bus) {
+    for (auto t = bus.transfers.rbegin(); t != bus.transfers.rend(); ++t) {
+        if (t->address != 0xC0 || t->readCount || t->data.size() != 4 || t->data[3] == 0x20) continue;
+        const bool dividerFirst = t->data[3] == 0x19;
+        if (!dividerFirst && t->data[1] != 0x19) return 0;
+        const std::uint8_t hi = dividerFirst ? t->data[0] : t->data[2], lo = dividerFirst ? t->data[1] : t->data[3];
+        return ((hi << 8) | lo) * 0.05 - 10.7;
+    }
+    return 0;
+}
+
+TEST(StationRadio, OnlyATunerWithFmHasRadio) {
+    const struct {
+        const char* type;  // nothing: the FI1216 module
+        const char* said;
+    } cases[] = {
+        {nullptr, "the FI1216 module has no FM radio; set Type= in [Tuner] to the card's tuner if it has one "
+                  "(rastelctl tuners lists the kernel's types with FM)"},
+        {"FQ1216LME MK3", "the tuner, Philips FQ1216LME MK3 PAL/SECAM w/active loopthrough (kernel type 80), has no FM radio"},
+    };
+    for (const auto& c : cases) {
+        testing::FakeBus bus;
+        testing::RecordingDialogs dialogs;
+        RecordingFace face;
+        StationSettings settings;
+        if (c.type) settings.tuner.type = FindTunerType(c.type).Type;
+        Station station(bus, dialogs, settings);
+        station.Attach(nullptr, &face);
+        ASSERT_TRUE(station.FindTuner());
+        bus.Clear();
+        face.said.clear();  // a TDA9887 that did not answer the probe
+        EXPECT_FALSE(station.OpenRadio()) << c.said;
+        EXPECT_FALSE(station.RadioOpen());
+        EXPECT_EQ(face.said, std::vector<std::string>{c.said});
+        EXPECT_TRUE(bus.transfers.empty());
+    }
+}
+
+// The radio takes the tuner from television and hands it back: television's
+// actions wait meanwhile, and afterwards its own bytes go out again.
+TEST(StationRadio, TakesTheTunerFromTelevisionAndGivesItBack) {
+    testing::FakeBus bus;
+    bus.answering = {0xC0, 0x86};
+    testing::RecordingDialogs dialogs;
+    testing::RecordingView view;
+    RecordingFace face;
+    StationSettings settings;
+    settings.tuner.type = TunerTypeNumbered(38);
+    Station station(bus, dialogs, settings);
+    station.Attach(&view, &face);
+    ASSERT_TRUE(station.FindTuner());
+    station.StartUp();
+    ASSERT_EQ(station.TuneTo(175.25), Outcome::Done);
+    ASSERT_TRUE(station.OpenRadio());
+    EXPECT_FALSE(station.RdsAvailable()) << "no SAA6588 answered";
+    // Stations at 90.0 and 100.5 MHz, their peaks 150 kHz either side, the
+    // MK3's signal in the status byte's low bits (4 would read as stereo).
+    bus.status = [&](double) {
+        const double f = RadioTunedMHz(bus);
+        int level = 0;
+        for (double c : {90.0, 100.5}) level = std::max(level, 7 - 2 * static_cast<int>(std::lround(std::abs(f - c) / 0.05)));
+        return static_cast<std::uint8_t>(std::max(level, 0));
+    };
+    EXPECT_EQ(station.TuneTo(175.25), Outcome::Rejected);
+    EXPECT_EQ(station.Search(1), Outcome::Rejected);
+    EXPECT_EQ(station.RadioTune(108.05), Outcome::Invalid);
+    EXPECT_EQ(station.RadioTune(95.0), Outcome::Done);
+    EXPECT_NEAR(RadioTunedMHz(bus), 95.0, 1e-9);
+    std::optional<RadioStation> found;
+    EXPECT_EQ(station.RadioSearch(true, found), Outcome::Done);
+    ASSERT_TRUE(found);
+    EXPECT_NEAR(found->Mhz, 100.5, 1e-9);
+    EXPECT_EQ(found->Signal.Percent, 100);
+    EXPECT_NEAR(*station.RadioFrequency(), 100.5, 1e-9);
+    EXPECT_EQ(station.RadioSearch(true, found), Outcome::Done);
+    EXPECT_FALSE(found) << "nothing above 100.5: the band's end";
+    EXPECT_NEAR(RadioTunedMHz(bus), 100.5, 1e-9) << "back where it started";
+    EXPECT_EQ(station.RadioStep(-10), Outcome::Done);
+    EXPECT_NEAR(*station.RadioFrequency(), 100.0, 1e-9);
+    std::vector<Station::RadioFind> stations;
+    EXPECT_EQ(station.RadioSurvey(stations, std::chrono::milliseconds(0)), Outcome::Done);
+    ASSERT_EQ(stations.size(), 2u);
+    EXPECT_NEAR(stations[0].Station.Mhz, 90.0, 1e-9);
+    EXPECT_NEAR(stations[1].Station.Mhz, 100.5, 1e-9);
+    EXPECT_FALSE(stations[0].Rds);
+
+    bus.Clear();
+    station.CloseRadio();
+    EXPECT_FALSE(station.RadioOpen());
+    const auto writes = bus.Writes();
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes.front(), (std::pair<std::uint8_t, std::vector<std::uint8_t>>{0x86, {0x00, 0x14, 0x6E, 0x49}}));
+    EXPECT_EQ(writes.back(), (std::pair<std::uint8_t, std::vector<std::uint8_t>>{0xC0, {0x0D, 0x63, 0x8E, 0x02}}));
+    EXPECT_EQ(station.TuneTo(189.25), Outcome::Done);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_TRUE(face.said.empty()) << face.said.front();
+}
+
 }  // namespace
 }  // namespace rastel
