@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pll/pll_decoder.h"
 #include "sim/sim_config.h"
 #include "sim/sim_stats.h"
 #include "sim/station_model.h"
@@ -338,6 +339,59 @@ TEST_F(SimTest, TheTypeOfTheTunerSectionUnlessItsOwn) {
     EXPECT_NE(said.find("; playing the FI1216 module"), std::string::npos) << said;
     EXPECT_FALSE(Write(0xC0, {0x0D, 0x62, 0x8E, 0x91}));
     EXPECT_EQ(Read(), 0x42) << "the FI1216 module";
+}
+
+// The chip's reading of a message as the type it speaks as: FM by the 50
+// kHz ratio and the type's FM band byte, television otherwise. The bytes
+// are the kernel's, worked from simple_set_radio_freq and simple_set_tv_freq.
+TEST(PllDecoder, ReadsAnFmMessageOfItsTypeAndLeavesTelevisionAlone) {
+    struct Case {
+        const char* what;
+        int type;  // 0: the FI1216 module
+        std::vector<std::vector<std::uint8_t>> messages;
+        bool radio;
+        double mhz;  // FM, or the picture carrier
+        bool fits;
+    } cases[] = {
+        // (1 600 000 + 171 200 + 400) / 800 = 2214 = 0x08A6, 0x8E & ~6 = 0x88
+        {"MK3 at 100.0 from below, then its aux write", 38, {{0x08, 0xA6, 0x88, 0x19}, {0x08, 0xA6, 0x98, 0x20}}, true,
+         100.0, true},
+        {"MK3 at 100.0 from above", 38, {{0x88, 0x19, 0x08, 0xA6}, {0x88, 0x19, 0x98, 0x20}}, true, 100.0, true},
+        {"MK3 at 87.5: 1964", 38, {{0x07, 0xAC, 0x88, 0x19}}, true, 87.5, true},
+        {"MK3 at 108.0: 2374", 38, {{0x09, 0x46, 0x88, 0x19}}, true, 108.0, true},
+        {"MK3 at 65.8: 1530", 38, {{0x05, 0xFA, 0x88, 0x19}}, true, 65.8, true},
+        {"MK3 at 175.25 television", 38, {{0x0D, 0x63, 0x8E, 0x02}}, false, 175.25, true},
+        {"MK3: the 50 kHz ratio with a television band byte", 38, {{0x08, 0xA6, 0x88, 0x01}}, false, 99.4375, true},
+        {"MK3: its FM band byte at the 62.5 kHz ratio", 38, {{0x08, 0xA6, 0x8E, 0x19}}, false, 99.4375, false},
+        // 33.3 MHz: (1 600 000 + 532 800 + 400) / 800 = 2666 = 0x0A6A
+        {"4049 FM5, 33.3 MHz IF", 45, {{0x0A, 0x6A, 0x88, 0xA4}}, true, 100.0, true},
+        // 41.3 MHz: 2826 = 0x0B0A; its band byte 0x39 is its low band's too,
+        // whose control byte is 0x8E
+        {"DTT761X, 41.3 MHz IF", 60, {{0x0B, 0x0A, 0x88, 0x39}}, true, 100.0, true},
+        {"FM1216 MK5, its own 0x88 and band 0x09", 79, {{0x08, 0xA6, 0x88, 0x09}}, true, 100.0, true},
+        {"FI1216 as type 5, band 0xA4", 5, {{0x08, 0xA6, 0x88, 0xA4}}, true, 100.0, true},
+        {"FI1216 as type 5 at 100.05", 5, {{0x08, 0xA7, 0x88, 0xA4}}, true, 100.05, true},
+        // The TD1316's television control byte 0xC8 is at the 50 kHz ratio
+        // and its high band's byte 0xA4 is its FM one: 7540 + 623 = 0x1FE3
+        {"TD1316 television in its high band", 67, {{0x1F, 0xE3, 0xC8, 0xA4}}, false, 471.25, true},
+        {"TD1316 FM", 67, {{0x08, 0xA6, 0xC8, 0xA4}}, true, 100.0, true},
+        {"FQ1216LME MK3, no FM: the kernel's low band", 80, {{0x08, 0xA6, 0x88, 0x01}}, false, 99.4375, true},
+        {"the FI1216 module has no FM", 0, {{0x08, 0xA6, 0x88, 0xA4}}, false, 2214 / 16.0 - 38.9, true},
+    };
+    for (const Case& c : cases) {
+        pll::PllDecoder d;
+        d.SpeakAs(c.type ? tuner_table::Numbered(c.type) : nullptr, tuner_table::TvStandard::BG);
+        for (const auto& m : c.messages) d.Take(m.data(), m.size());
+        EXPECT_EQ(d.Radio(), c.radio) << c.what;
+        if (c.radio) {
+            EXPECT_EQ(d.RadioUnits(), static_cast<std::uint32_t>(c.mhz * 16000 + 0.5)) << c.what;
+            EXPECT_DOUBLE_EQ(d.RadioMHz(), c.mhz) << c.what;
+        } else {
+            EXPECT_EQ(d.RadioUnits(), 0u) << c.what;
+            EXPECT_DOUBLE_EQ(d.TunedMHz(), c.mhz) << c.what;
+        }
+        EXPECT_EQ(d.BandFits(), c.fits) << c.what;
+    }
 }
 
 TEST(StationModel, AfcFollowsTheOffsetFromTheNearestCarrier) {

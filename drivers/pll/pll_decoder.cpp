@@ -4,7 +4,20 @@ namespace rastel::pll {
 
 namespace {
 constexpr double kIntermediateFrequency = 38.9;
+constexpr std::uint8_t kRatioBits = 0x06;  // 00: the 50 kHz step
+constexpr std::uint32_t kRadioStepUnits = 800;  // 50 kHz in 62.5 Hz units
+
+// The radio IF the kernel adds (16000 * 10.7, 33.3, 41.3), by the type's
+// first parameters: the kernel takes those where it finds none for radio,
+// and its table has none.
+std::uint32_t RadioIfUnits(const tuner_table::TunerType& type) {
+    switch (type.Params.front().RadioIf) {
+        case 1: return 532800;
+        case 2: return 660800;
+        default: return 171200;
+    }
 }
+}  // namespace
 
 void PllDecoder::SpeakAs(const tuner_table::TunerType* type, tuner_table::TvStandard standard) {
     type_ = type;
@@ -41,14 +54,30 @@ double PllDecoder::TunedMHz() const {
     return divider_ / StepsPerMHz() - kIntermediateFrequency;
 }
 
-bool PllDecoder::BandFits() const {
+bool PllDecoder::BandFits() const { return Radio() || TelevisionBandFits(false); }
+
+bool PllDecoder::TelevisionBandFits(bool withItsControl) const {
     if (!type_) return true;
     const int units = static_cast<int>(divider_) - tuner_table::IfUnits(standard_);
     const tuner_table::TunerParams& p = tuner_table::TvParams(*type_, standard_);
     std::size_t band = 0;
     while (band + 1 < p.Bands.size() && units > static_cast<int>(p.Bands[band].Limit)) ++band;
     const std::uint8_t mask = static_cast<std::uint8_t>(~type_->StandardBits);
+    if (withItsControl && (control_ & ~0x40) != (p.Bands[band].Control & ~0x40)) return false;
     return (band_ & mask) == (p.Bands[band].Band & mask);
+}
+
+bool PllDecoder::Radio() const {
+    if (!type_ || !type_->HasFm || !hasDivider_) return false;
+    if ((control_ & kRatioBits) != 0 || band_ != type_->FmBand) return false;
+    return !TelevisionBandFits(true);
+}
+
+std::uint32_t PllDecoder::RadioUnits() const {
+    if (!Radio()) return 0;
+    const std::uint32_t units = static_cast<std::uint32_t>(divider_) * kRadioStepUnits;
+    const std::uint32_t ifUnits = RadioIfUnits(*type_);
+    return units > ifUnits ? units - ifUnits : 0;
 }
 
 }  // namespace rastel::pll

@@ -16,7 +16,10 @@ namespace rastel::pll {
 // the card receives, the aux byte of the TUA603x-style chips (a control
 // byte with bits 5..3 = 011 is followed by the aux byte, not a band byte),
 // and a band byte that must be the one the type's limits give for the
-// frequency, or its oscillator cannot reach it.
+// frequency, or its oscillator cannot reach it. A kernel type with FM also
+// takes FM messages: the control byte's ratio bits at 50 kHz (00) and the
+// type's FM band byte; the divider then counts 50 kHz steps above the FM
+// frequency by the type's radio IF.
 class PllDecoder {
 public:
     void Take(const std::uint8_t* data, std::size_t count);
@@ -35,8 +38,22 @@ public:
     double StepsPerMHz() const;
     // The band byte selects the band that holds the frequency: always for the
     // FI1216 (its decoder never checked), by the type's limits for a kernel
-    // type, its standard bits (the multi-standard types') left out.
+    // type, its standard bits (the multi-standard types') left out; and the
+    // FM band for an FM message.
     bool BandFits() const;
+
+    // The last message is FM on the type spoken as: one with FM (not the
+    // FI1216 module, nor the four types the kernel says have none), the 50
+    // kHz ratio and the type's FM band byte, and not a television message
+    // that fits its band too, control byte and all (the TD1316's television
+    // control byte has the 50 kHz ratio bits, and its high band's byte is
+    // its FM one).
+    bool Radio() const;
+    // What an FM message tunes, in 62.5 Hz units (1/16000 MHz): N 50 kHz
+    // steps less the type's radio IF (10.7, 33.3 or 41.3 MHz); 0 when the
+    // message is not FM.
+    std::uint32_t RadioUnits() const;
+    double RadioMHz() const { return RadioUnits() / 16000.0; }
 
     std::uint16_t Divider() const { return divider_; }
     std::uint8_t Control() const { return control_; }
@@ -46,6 +63,10 @@ public:
     bool PllDisabled() const { return (control_ & 0x01) != 0; }  // the fast-tuning bit changes nothing here
 
 private:
+    // withItsControl: the control byte must be the band's too (the charge
+    // pump bit aside).
+    bool TelevisionBandFits(bool withItsControl) const;
+
     std::uint16_t divider_ = 0;
     bool hasDivider_ = false;
     std::uint8_t control_ = 0x8E;
