@@ -3,9 +3,14 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <cmath>
+#include <cstdio>
 
 #include "pll/pll_decoder.h"
 #include "sim/sim_config.h"
@@ -24,7 +29,8 @@ class SimTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* key : {"ADDRESS", "STATIONS", "BUSCLOCK", "FAILWRITE", "FAILREAD", "FAILREADSFROM",
-                                "FAILREADSAFTERWRITE", "FAILRATE", "SEED", "LOG", "BUSWAIT", "TYPE", "STANDARD", "TDA9887"}) {
+                                "FAILREADSAFTERWRITE", "FAILRATE", "SEED", "LOG", "BUSWAIT", "TYPE", "STANDARD", "TDA9887",
+                                "RADIOSTATIONS", "RADIORDS", "RDSPI", "RDSPS", "RDSADDRESS"}) {
             env.Unset(std::string("RASTEL_SIM_") + key);
         }
         env.Unset("RASTEL_CONFIG");
@@ -392,6 +398,231 @@ TEST(PllDecoder, ReadsAnFmMessageOfItsTypeAndLeavesTelevisionAlone) {
         }
         EXPECT_EQ(d.BandFits(), c.fits) << c.what;
     }
+}
+
+std::optional<sim::SettingValue> FromMap(const std::string& key, void* context) {
+    const auto* values = static_cast<const std::map<std::string, std::string>*>(context);
+    const auto it = values->find(key);
+    if (it == values->end()) return std::nullopt;
+    return sim::SettingValue{it->second, "ini:" + key};
+}
+
+// "100.0/7/stereo/2201/RADIO A" for each station, in order.
+std::vector<std::string> Described(const std::vector<sim::RadioStation>& stations) {
+    std::vector<std::string> out;
+    for (const sim::RadioStation& s : stations) {
+        char head[64];
+        std::snprintf(head, sizeof head, "%.2f/%d/%s", s.MHz, s.Signal, s.Stereo ? "stereo" : "mono");
+        std::string d = head;
+        if (s.Rds) {
+            char pi[8];
+            std::snprintf(pi, sizeof pi, "%04X", s.Rds->pi);
+            d += std::string("/") + pi + "/" + std::to_string(s.Rds->pty) + "/" + s.Rds->ps + "/" + s.Rds->rt;
+        }
+        out.push_back(d);
+    }
+    return out;
+}
+
+TEST(SimConfig, RadioStationsAndTheirRds) {
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> values;
+        std::vector<std::string> stations;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {"frequencies alone: strong and stereo", {{"Type", "38"}, {"RadioStations", "88.5, 100 107.95"}},
+         {"88.50/7/stereo", "100.00/7/stereo", "107.95/7/stereo"}, {}},
+        {"signal and mode", {{"Type", "38"}, {"RadioStations", "65.8:3:mono, 76:5, 95.1:6:STEREO"}},
+         {"65.80/3/mono", "76.00/5/stereo", "95.10/6/stereo"}, {}},
+        {"none", {{"Type", "38"}, {"RadioStations", "none"}}, {}, {}},
+        {"with RDS",
+         {{"Type", "43"},
+          {"RadioStations", "88.5 100.0:4:mono"},
+          {"RadioRds", "88.5:2201:10:\"RADIO A\":\"Hits: all day; all night\"; 100:0xD318"}},
+         {"88.50/7/stereo/2201/10/RADIO A/Hits: all day; all night", "100.00/4/mono/D318/0//"}, {}},
+        {"refused entries",
+         {{"Type", "38"}, {"RadioStations", "64.9 108.05 100,5 99.0:8 99.5:3:quad 101:2:mono:x 90 90.0 abc"}},
+         {"90.00/7/stereo"},
+         {"ini:RadioStations: ignoring RadioStations= entry 64.9: no FM frequency: the radio tunes 65.00 to 108.00 MHz",
+          "ini:RadioStations: ignoring RadioStations= entry 108.05: no FM frequency: the radio tunes 65.00 to 108.00 MHz",
+          "ini:RadioStations: ignoring RadioStations= entry 100,5: a decimal comma; write 100.5",
+          "ini:RadioStations: ignoring RadioStations= entry 99.0:8: a signal is 1 to 7, the status byte's level on the station",
+          "ini:RadioStations: ignoring RadioStations= entry 99.5:3:quad: stereo or mono",
+          "ini:RadioStations: ignoring RadioStations= entry 101:2:mono:x: a station is MHz, MHz:signal or "
+          "MHz:signal:stereo|mono",
+          "ini:RadioStations: ignoring RadioStations= entry 90.0: a station is there already",
+          "ini:RadioStations: ignoring RadioStations= entry abc: not a frequency in MHz"}},
+        {"refused RDS",
+         {{"Type", "38"},
+          {"RadioStations", "90"},
+          {"RadioRds", "91:2201; 90:12345; 90:2201:32; 90:2201:1:RADIO ONE; 90; 90:2201:1:OK"}},
+         {"90.00/7/stereo/2201/1/OK/"},
+         {"ini:RadioRds: ignoring RadioRds= entry 91:2201: no radio station at 91 MHz",
+          "ini:RadioRds: ignoring RadioRds= entry 90:12345: not a PI in hex (2201): 12345",
+          "ini:RadioRds: ignoring RadioRds= entry 90:2201:32: a programme type is 0 to 31: 32",
+          "ini:RadioRds: ignoring RadioRds= entry 90:2201:1:RADIO ONE: its name: at most 8 characters",
+          "ini:RadioRds: ignoring RadioRds= entry 90: an entry is MHz:PI[:PTY[:PS[:RT]]]"}},
+        {"the FI1216 module has no FM", {{"RadioStations", "100"}}, {},
+         {"ini:RadioStations: ignoring RadioStations=: the FI1216 module has no FM"}},
+        {"nor has the FQ1216LME MK3", {{"Type", "80"}, {"RadioStations", "100"}, {"RadioRds", "100:2201"}}, {},
+         {"ini:RadioStations: ignoring RadioStations=: tuner type 80 (Philips FQ1216LME MK3 PAL/SECAM w/active "
+          "loopthrough) has no FM",
+          "ini:RadioRds: ignoring RadioRds=: tuner type 80 (Philips FQ1216LME MK3 PAL/SECAM w/active loopthrough) has "
+          "no FM"}},
+        {"a type without FM has no default stations", {{"Type", "59"}}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const sim::SimConfig config = sim::ParseSimConfig(FromMap, const_cast<std::map<std::string, std::string>*>(&c.values));
+        EXPECT_EQ(Described(config.RadioStations), c.stations) << c.name;
+        EXPECT_EQ(config.Problems, c.problems) << c.name;
+    }
+    // A type with FM and no stations given: one in each FM band's own part,
+    // some with RDS, all on the 50 kHz grid.
+    const std::map<std::string, std::string> typeOnly = {{"Type", "FM1216ME MK3"}};
+    const sim::SimConfig d = sim::ParseSimConfig(FromMap, const_cast<std::map<std::string, std::string>*>(&typeOnly));
+    EXPECT_TRUE(d.Problems.empty());
+    int oirt = 0, japan = 0, ccir = 0, rds = 0, mono = 0;
+    for (const sim::RadioStation& s : d.RadioStations) {
+        oirt += s.MHz >= 65.8 && s.MHz <= 74;
+        japan += s.MHz >= 76 && s.MHz < 87.5;
+        ccir += s.MHz >= 87.5 && s.MHz <= 108;
+        rds += s.Rds.has_value();
+        mono += !s.Stereo;
+        EXPECT_NEAR(std::remainder(s.MHz, 0.05), 0, 1e-9) << s.MHz;
+    }
+    EXPECT_EQ(oirt, 1);
+    EXPECT_EQ(japan, 1);
+    EXPECT_GE(ccir, 4);
+    EXPECT_GE(rds, 2);
+    EXPECT_GE(mono, 2);
+}
+
+// The kernel's FM message for `mhz` on a type (simple_set_radio_freq):
+// (units + IF + 400) / 800 with the control and band byte given.
+std::vector<std::uint8_t> FmMessage(double mhz, unsigned ifUnits, std::uint8_t control, std::uint8_t band) {
+    const unsigned units = static_cast<unsigned>(mhz * 16000 + 0.5);
+    const unsigned div = (units + ifUnits + 400) / 800;
+    return {static_cast<std::uint8_t>((div >> 8) & 0x7F), static_cast<std::uint8_t>(div & 0xFF), control, band};
+}
+
+// The status byte on FM: the lock flag, the level falling two a 50 kHz step
+// from the station's own, stereo by the type's rule.
+TEST_F(SimTest, FmStationsLevelAndStereoByTheTypesRule) {
+    const struct {
+        const char* type;
+        unsigned ifUnits;
+        std::uint8_t control, band;
+        std::vector<std::pair<double, std::uint8_t>> reads;
+    } types[] = {
+        // The MK3 family: stereo is a reading of 4 (see radio_stations.cpp)
+        {"38", 171200, 0x88, 0x19,
+         {{100.0, 0x44}, {100.05, 0x44}, {99.95, 0x44}, {100.1, 0x43}, {100.15, 0x41}, {100.2, 0x40},
+          {95.0, 0x46}, {95.05, 0x44}, {95.1, 0x42}, {90.0, 0x43}, {89.95, 0x41}, {97.5, 0x40}}},
+        // Bit 4 for stereo, the level in the low bits
+        {"63", 171200, 0x80, 0x19,
+         {{100.0, 0x57}, {100.05, 0x55}, {100.1, 0x43}, {100.15, 0x41}, {95.0, 0x46}, {95.05, 0x44}, {97.5, 0x40}}},
+        {"79", 171200, 0x88, 0x09, {{100.0, 0x57}, {100.1, 0x43}, {95.0, 0x46}}},
+        {"45", 532800, 0x88, 0xA4, {{100.0, 0x57}, {99.9, 0x43}, {90.0, 0x43}}},
+        {"60", 660800, 0x88, 0x39, {{100.0, 0x57}, {95.05, 0x44}}},
+    };
+    for (const auto& t : types) {
+        Load({{"TYPE", t.type}, {"RADIOSTATIONS", "100.0:7:stereo 95.0:6:mono 90.0:3:stereo"}});
+        for (const auto& [mhz, status] : t.reads) {
+            EXPECT_FALSE(Write(0xC0, FmMessage(mhz, t.ifUnits, t.control, t.band)));
+            EXPECT_EQ(Read(), status) << "type " << t.type << " at " << mhz << " MHz";
+        }
+        // With the PLL disabled it reads its level, unlocked.
+        EXPECT_FALSE(Write(0xC0, FmMessage(100.0, t.ifUnits, static_cast<std::uint8_t>(t.control | 0x01), t.band)));
+        EXPECT_EQ(Read().value() & RASTEL_STATUS_LOCK, 0) << "type " << t.type;
+    }
+    // FM shows no picture, even on a type without a demodulator to set.
+    Load({{"TYPE", "5"}, {"STATIONS", "99.25"}, {"RADIOSTATIONS", "100"}});
+    EXPECT_FALSE(Write(0xC0, FmMessage(100.0, 171200, 0x88, 0xA4)));
+    EXPECT_EQ(Read(), 0x57);
+    double mhz = -1;
+    tuning(&mhz, nullptr, 0);
+    EXPECT_EQ(mhz, 0);
+    // The FI1216 module has no FM: the same bytes are television to it.
+    env.Unset("RASTEL_SIM_TYPE");
+    Load({{"STATIONS", "175.25"}, {"RADIOSTATIONS", "100"}});
+    EXPECT_FALSE(Write(0xC0, FmMessage(100.0, 171200, 0x88, 0xA4)));
+    EXPECT_EQ(Read(), 0x01) << "nothing in reach";
+}
+
+// A search stepping 50 kHz across a station finds its middle as the middle
+// of the readings at half its height or more, on either rule.
+TEST_F(SimTest, AnFmPeakIsCentredOnItsStation) {
+    for (const char* type : {"38", "63"}) {
+        Load({{"TYPE", type}, {"RADIOSTATIONS", "100.1:7:stereo 101.0:6:mono"}});
+        for (double station : {100.1, 101.0}) {
+            std::vector<std::pair<double, int>> levels;
+            int top = 0;
+            for (int k = -8; k <= 8; ++k) {
+                const double mhz = station + k * 0.05;
+                ASSERT_FALSE(Write(0xC0, FmMessage(mhz, 171200, std::string(type) == "63" ? 0x80 : 0x88, 0x19)));
+                const int level = Read().value() & 0x07;
+                levels.push_back({mhz, level});
+                top = std::max(top, level);
+            }
+            double first = 0, last = 0;
+            bool found = false;
+            for (const auto& [mhz, level] : levels) {
+                if (2 * level < top) continue;
+                if (!found) first = mhz;
+                last = mhz;
+                found = true;
+            }
+            ASSERT_TRUE(found);
+            EXPECT_NEAR((first + last) / 2, station, 1e-9) << "type " << type;
+            EXPECT_GT(last - first, 0.05) << "a peak of more than one step, type " << type;
+        }
+    }
+}
+
+// The SAA6588's latest block with sync, waited for until the condition holds
+// or two seconds pass; nothing when it never does.
+template <typename Condition>
+bool RdsUntil(I2cdll32& bus, Condition holds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::uint8_t b[6] = {};
+        if (bus.I2CWriteRead(0x23, {}, b, 6)) return false;
+        if (holds(b[0], static_cast<std::uint16_t>(b[1] << 8 | b[2]))) return true;
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+TEST_F(SimTest, TheRdsHeardIsTheStationTunedTo) {
+    Load({{"TYPE", "38"},
+          {"RADIOSTATIONS", "100.0 100.3:5:mono 101.0"},
+          {"RADIORDS", "100.0:2201:10:\"RADIO A\"; 101:2202:1:\"NEWS\""}});
+    const auto pi = [](std::uint16_t want) {
+        // Block A (number 0 in bits 7..5), in sync, received clean: the PI.
+        return [want](std::uint8_t status, std::uint16_t word) {
+            return (status & 0xE0) == 0 && (status & 0x10) && !(status & 0x03) && word == want;
+        };
+    };
+    const auto noSync = [](std::uint8_t status, std::uint16_t) { return !(status & 0x10); };
+    const auto tune = [this](double mhz) { ASSERT_FALSE(Write(0xC0, FmMessage(mhz, 171200, 0x88, 0x19))); };
+    EXPECT_TRUE(RdsUntil(*bus, noSync)) << "nothing tuned yet, no RDS";
+    tune(100.0);
+    EXPECT_TRUE(RdsUntil(*bus, pi(0x2201))) << "on the station";
+    tune(100.05);
+    EXPECT_TRUE(RdsUntil(*bus, pi(0x2201))) << "one step beside it";
+    tune(100.15);
+    EXPECT_TRUE(RdsUntil(*bus, noSync)) << "between stations";
+    tune(100.3);
+    EXPECT_TRUE(RdsUntil(*bus, noSync)) << "a station without RDS";
+    tune(100.95);
+    EXPECT_TRUE(RdsUntil(*bus, pi(0x2202))) << "the next station's";
+    ASSERT_FALSE(Write(0xC0, {0x0D, 0x63, 0x8E, 0x02}));
+    EXPECT_TRUE(RdsUntil(*bus, noSync)) << "television";
+    // The next process finds the tuner where this one left it, on its station.
+    tune(99.95);
+    Load({{"TYPE", "38"}, {"RADIOSTATIONS", "100.0 100.3:5:mono 101.0"}, {"RADIORDS", "100.0:2201"}});
+    EXPECT_TRUE(RdsUntil(*bus, pi(0x2201))) << "recalled";
 }
 
 TEST(StationModel, AfcFollowsTheOffsetFromTheNearestCarrier) {

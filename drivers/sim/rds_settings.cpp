@@ -4,23 +4,12 @@
 #include <cctype>
 #include <charconv>
 
+#include "setting_text.h"
 #include "sim_config.h"
 
 namespace rastel::sim {
 
 namespace {
-
-std::string Trim(std::string s) {
-    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
-    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
-    return s;
-}
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 // What a key's value is read into, before the station is known to be on.
 struct Pending {
@@ -137,6 +126,24 @@ constexpr struct {
 };
 
 }  // namespace
+
+bool ReadRdsPi(const std::string& value, std::uint16_t& pi) {
+    unsigned long v = 0;
+    if (!ReadHex(value, 0xFFFF, v)) return false;
+    pi = static_cast<std::uint16_t>(v);
+    return true;
+}
+
+bool ReadRdsPty(const std::string& value, std::uint8_t& pty, std::string& why) {
+    Pending p;
+    if (!ReadPty(value, p, why)) return false;
+    pty = p.programme.pty;
+    return true;
+}
+
+bool ReadRdsText(const std::string& value, std::size_t most, std::string& out, std::string& why) {
+    return ReadText(value, most, out, why);
+}
 
 void ParseRdsSettings(std::optional<SettingValue> (*lookup)(const std::string& key, void* context), void* context,
                       SimConfig& c) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,15 @@ struct RdsSettings {
     double ErrorRate = 0;                        // share of blocks beyond the chip's correction
     double MissingRate = 0;                      // share of blocks the chip never receives
 };
+
+// The readers of a station's RDS fields, for the RDS keys and the radio
+// stations' own: a PI in hex (0x optional, up to FFFF), a programme type 0 to
+// 31, a text of printable ASCII up to `most` characters (between double
+// quotes when blanks at its ends are meant). False when the value is none;
+// `why` says why where there is more to say.
+bool ReadRdsPi(const std::string& value, std::uint16_t& pi);
+bool ReadRdsPty(const std::string& value, std::uint8_t& pty, std::string& why);
+bool ReadRdsText(const std::string& value, std::size_t most, std::string& out, std::string& why);
 
 // Reads the Rds keys into c.Rds, and what it cannot take into c.Problems.
 void ParseRdsSettings(std::optional<SettingValue> (*lookup)(const std::string& key, void* context), void* context,

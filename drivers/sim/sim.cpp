@@ -1,6 +1,7 @@
 // A simulated FI1216-class tuner on an I2C bus, behind the bus driver entry
 // point. It answers at one address, decodes the programming message as the
-// PLL chip does and reports lock and AFC from a model of nearby transmitters.
+// PLL chip does and reports lock and AFC from a model of nearby transmitters;
+// as a kernel type with FM, the level and stereo of FM stations too.
 
 #include <rastel/i2c_request.h>
 #include <rastel/sim_rds.h>
@@ -17,6 +18,7 @@
 #include "bus_timing.h"
 #include "faults.h"
 #include "pll/pll_decoder.h"
+#include "radio_stations.h"
 #include "saa6588_model.h"
 #include "shared/request_check.h"
 #include "sim_config.h"
@@ -46,10 +48,13 @@ public:
         for (double c : config_.Stations) {
             if (!noPicture.count(c)) pictureCarriers_.push_back(c);
         }
+        radio_.Stations = config_.RadioStations;
         pll_.SpeakAs(config_.Type, config_.Standard);
         memory_.Open(config_.SettingsPath);
         memory_.Recall(pll_);
         if (config_.Type) tdaWritten_ = memory_.RecallDemodulator(tda_);
+        // A tuner left on FM by the last process is still on its station.
+        if (pll_.Radio()) FollowTheTuning();
         // A file of thousands of entries written the wrong way says the first
         // of them, not thousands of lines.
         const std::size_t shown = std::min(config_.Problems.size(), kProblemsShown);
@@ -75,13 +80,15 @@ public:
     std::size_t Tuning(double* tunedMHz, double* carriers, std::size_t capacity) const {
         // A kernel type shows a picture only with its band right and, where it
         // has one, its IF demodulator set for the standard.
-        const bool picture = pll_.HasDivider() && pll_.BandFits() && DemodulatorSet();
+        const bool picture = pll_.HasDivider() && !pll_.Radio() && pll_.BandFits() && DemodulatorSet();
         if (tunedMHz) *tunedMHz = picture ? pll_.TunedMHz() : 0;
         if (carriers) std::copy_n(pictureCarriers_.begin(), std::min(capacity, pictureCarriers_.size()), carriers);
         return pictureCarriers_.size();
     }
 
     void TuneRds(const RastelSimRdsStation* s) {
+        // Heard until the next programming message says otherwise.
+        following_ = false;
         std::optional<RdsProgramme> p;
         if (s) p = RdsProgramme{s->PI, static_cast<std::uint8_t>(s->PTY & 0x1F), s->TP != 0, s->TA != 0,
                                 std::string(s->PS, strnlen(s->PS, sizeof s->PS - 1)),
@@ -123,15 +130,33 @@ private:
         if (writes) {
             pll_.Take(r.WriteData, r.WriteCount);
             if (r.WriteCount == 4) memory_.Keep(pll_);
+            if (pll_.HasDivider()) FollowTheTuning();
         }
         if (reads) {
             // A band byte meant for another band (another type's) leaves the
             // oscillator short of the frequency: no lock there.
             const bool tuned = pll_.HasDivider() && pll_.BandFits();
-            const std::uint8_t status = model_.StatusByte(pll_.TunedMHz(), tuned, pll_.PllDisabled());
+            const std::uint8_t status =
+                pll_.Radio() ? radio_.StatusByte(*config_.Type, pll_.RadioMHz(), tuned, pll_.PllDisabled())
+                             : model_.StatusByte(pll_.TunedMHz(), tuned, pll_.PllDisabled());
             for (std::uint16_t i = 0; i < r.ReadCount; ++i) r.ReadData[i] = status;
         }
         return 0;
+    }
+
+    // With radio stations of its own, the RDS decoder hears the station the
+    // FM frequency tuned is on, none between stations or on television; a
+    // change of station only when the station heard changes, as a receiver
+    // keeps its sync across a retune to the same one. Without them, the RDS
+    // keys' station stays on the air whatever is tuned.
+    void FollowTheTuning() {
+        if (radio_.Stations.empty()) return;
+        const RadioStation* s = pll_.Radio() ? radio_.Heard(pll_.RadioMHz()) : nullptr;
+        const RadioStation* heard = s && s->Rds ? s : nullptr;
+        if (following_ && heard == heard_) return;
+        following_ = true;
+        heard_ = heard;
+        rds_.Tune(heard ? heard->Rds : std::nullopt, std::chrono::steady_clock::now());
     }
 
     // The chips a kernel type has beside its PLL: the TDA9887 where the type
@@ -188,6 +213,9 @@ private:
     FaultPlan faults_;
     BusTiming timing_;
     StationModel model_;
+    RadioModel radio_;
+    const RadioStation* heard_ = nullptr;  // the station whose RDS is on the air, as the tuning chose it
+    bool following_ = false;               // the RDS on the air is the tuning's choice
     pll::PllDecoder pll_;
     std::uint8_t tda_[3] = {0, 0, 0};  // the TDA9887's B, C, E
     bool tdaWritten_ = false;

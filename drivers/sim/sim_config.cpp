@@ -7,19 +7,13 @@
 #include <cstdlib>
 
 #include "config/config_file.h"
+#include "setting_text.h"
 #include "shared/number_text.h"
 #include "shared/tuner_range.h"
 
 namespace rastel::sim {
 
 namespace {
-
-std::string Trim(std::string s) {
-    const auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    s.erase(s.begin(), std::find_if(s.begin(), s.end(), notSpace));
-    s.erase(std::find_if(s.rbegin(), s.rend(), notSpace).base(), s.end());
-    return s;
-}
 
 bool ParseDouble(const std::string& text, double& out) {
     const std::string t = Trim(text);
@@ -44,8 +38,7 @@ bool ParseCount(const std::string& text, std::uint64_t& out) {
 }
 
 bool ParseAddress(const std::string& text, std::optional<std::uint8_t>& out) {
-    std::string t = Trim(text);
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string t = Lower(Trim(text));
     if (t == "none") {
         out.reset();
         return true;
@@ -197,8 +190,7 @@ void ReadStations(const std::string& value, SimConfig& c, std::vector<Refusal>& 
 void ReadLog(const std::string& value, SimConfig& c, std::vector<Refusal>&) { c.Log = Trim(value); }
 
 void ReadBusWait(const std::string& value, SimConfig& c, std::vector<Refusal>& bad) {
-    std::string t = Trim(value);
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    const std::string t = Lower(Trim(value));
     if (t == "spin" || t == "sleep") c.BusWaitSpins = t == "spin";
     else bad.push_back({value, {}});
 }
@@ -240,6 +232,7 @@ SimConfig ParseSimConfig(ValueSource lookup, void* context) {
         }
     }
     ParseRdsSettings(lookup, context, c);
+    ParseRadioSettings(lookup, context, c);
     return c;
 }
 

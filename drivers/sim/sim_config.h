@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "radio_stations.h"
 #include "rds_settings.h"
 #include "tuner_table/tuner_table.h"
 
@@ -36,6 +37,10 @@ struct SimConfig {
     std::vector<std::string> Problems;           // what was refused, each where it was read
     std::string SettingsPath;                    // the ativideo.ini read; empty: none
     RdsSettings Rds;                             // the SAA6588 RDS decoder beside the tuner
+    // FM transmitters, for a type with FM (RadioStations=, RadioRds=; a
+    // default set where RadioStations= is not given): while they are, the
+    // RDS decoder hears the station the FM frequency tuned is on.
+    std::vector<RadioStation> RadioStations;
 };
 
 // A raw value and where it was read: "FILE:LINE", or the environment

@@ -1,6 +1,7 @@
 /* The station whose RDS the simulated SAA6588 hears: an optional entry point
- * of the simulator beside I2CAccess, until the simulated radio chooses it
- * from the FM frequency tuned. */
+ * of the simulator beside I2CAccess. With FM stations of its own (a kernel
+ * type with FM) the simulator chooses it from the FM frequency tuned at each
+ * programming message; this puts one on the air until the next. */
 #ifndef RASTEL_SIM_RDS_H
 #define RASTEL_SIM_RDS_H
 #include <stdint.h>
