@@ -58,7 +58,9 @@ public:
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w) return nullptr;
-    if (className == "rastel::TForm1" || className == "rastel::SurveyWindow") return new FrameAccessible(w);
+    if (className == "rastel::TForm1" || className == "rastel::SurveyWindow" || className == "rastel::RadioWindow") {
+        return new FrameAccessible(w);
+    }
     if (className == "rastel::NeedleGauge") return new ValueAccessible(w, QAccessible::Dial);
     if (className == "rastel::BarGauge") return new ValueAccessible(w, QAccessible::ProgressBar);
     if (className == "rastel::BandMap") return new ChartAccessible(w);

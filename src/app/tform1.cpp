@@ -29,6 +29,7 @@
 #include "app/needle_gauge.h"
 #include "app/paced_display.h"
 #include "app/picture_window.h"
+#include "app/radio_window.h"
 #include "app/survey_window.h"
 #include "common/sys.h"
 #include "export/frequency_export.h"
@@ -90,6 +91,12 @@ TForm1::TForm1(Station& station, IdlePoller& poller, const EngVer& language, std
     pictureAction_->setShortcutVisibleInContextMenu(true);
     addAction(pictureAction_);
     connect(pictureAction_, &QAction::triggered, this, &TForm1::OpenPicture);
+    radioAction_ = new QAction(this);
+    radioAction_->setObjectName("radioAction");
+    radioAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    radioAction_->setShortcutVisibleInContextMenu(true);
+    addAction(radioAction_);
+    connect(radioAction_, &QAction::triggered, this, &TForm1::OpenRadio);
     CreateControls();
     SetTabOrder();
     ConnectSignals();
@@ -103,6 +110,7 @@ TForm1::TForm1(Station& station, IdlePoller& poller, const EngVer& language, std
 }
 
 TForm1::~TForm1() {
+    radio_.reset();  // television tuned again while the view is still attached
     CommandsWaiting(false);
     station_.SetSurveyListener(nullptr);
     station_.Attach(nullptr, nullptr);
@@ -127,6 +135,65 @@ PictureWindow& TForm1::Picture() {
 void TForm1::OpenPicture() { Present(Picture(), picturePlaced_); }
 
 void TForm1::OpenSurvey() { Present(Survey(), surveyPlaced_); }
+
+RadioWindow& TForm1::Radio() {
+    if (!radio_) {
+        radio_ = std::make_unique<RadioWindow>(*this);
+        connect(radio_.get(), &RadioWindow::radioClosed, this, [this] { TelevisionWaits(false); });
+    }
+    return *radio_;
+}
+
+void TForm1::OpenRadio() {
+    if (radio_ && radio_->On()) {
+        Present(*radio_, radioPlaced_);
+        return;
+    }
+    if (closing_) return;
+    if (station_.Busy()) {
+        dialogs_.ShowMessage(tr("The radio opens when the search or the survey has ended.").toStdString(), tr("Radio").toStdString());
+        return;
+    }
+    std::vector<std::pair<Severity, std::string>> said;
+    saidOpeningRadio_ = &said;
+    const bool open = station_.OpenRadio();
+    saidOpeningRadio_ = nullptr;
+    std::string errors;
+    std::vector<std::string> warnings;
+    for (const auto& [severity, text] : said) {
+        if (severity == Severity::Error) {
+            errors += (errors.empty() ? "" : "\n") + text;
+        } else {
+            warnings.push_back(text);
+        }
+    }
+    if (!open) {
+        dialogs_.ShowError(errors.empty() ? tr("The radio cannot be opened.").toStdString() : errors);
+        return;
+    }
+    TelevisionWaits(true);
+    Radio().Begin(warnings);
+    Present(*radio_, radioPlaced_);
+}
+
+// While the radio has the tuner the station refuses television's actions:
+// their controls are disabled, and the title says why, until it closes.
+void TForm1::TelevisionWaits(bool waits) {
+    if (waits && heldForRadio_.empty()) {
+        for (QWidget* w : std::initializer_list<QWidget*>{GroupBox1, GroupBox2, cbScanDown, cbSTOP, cbScanUp, cbRev, cbRev0,
+                                                          cbFwd0, cbFwd, sbFreq, lbChannel, gFreq}) {
+            heldForRadio_.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
+            w->setEnabled(false);
+        }
+        setWindowTitle("FI1216 tuner for ATI-TV  v" RASTEL_VERSION "  " + tr("(the radio is on)"));
+        setAccessibleDescription(tr("Television waits while the radio window is open"));
+    } else if (!waits && !heldForRadio_.empty()) {
+        for (const auto& [w, enabled] : heldForRadio_) w->setEnabled(enabled);
+        heldForRadio_.clear();
+        setWindowTitle("FI1216 tuner for ATI-TV  v" RASTEL_VERSION);
+        setAccessibleDescription(QString());
+    }
+}
 
 // A window of the main window's, shown and brought up: beside it the first
 // time, where the user left it afterwards.
@@ -180,6 +247,7 @@ void TForm1::PlaceBeside(QWidget& window) {
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     menu.addAction(surveyAction_);
+    menu.addAction(radioAction_);
     menu.addAction(pictureAction_);
     menu.exec(event->globalPos());
 }
@@ -284,6 +352,7 @@ void TForm1::RetranslateUi() {
     cbSTOP->setAccessibleName(tr("Stop the search"));
     surveyAction_->setText(tr("Band survey..."));
     pictureAction_->setText(tr("Picture..."));
+    radioAction_->setText(tr("Radio..."));
 
     // Same entries, same indexes, whatever the language.
     const QSignalBlocker quiet(lbRatio);
@@ -494,6 +563,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     station_.RequestClose();
     if (survey_) survey_->close();
     if (picture_) picture_->close();
+    if (radio_) radio_->close();
     poller_.Shutdown();
     event->accept();
 }
@@ -592,7 +662,11 @@ void TForm1::WaitForEvents(std::chrono::milliseconds atMost) {
 
 // --- the station's face ----------------------------------------------------
 
-void TForm1::Say(Severity, const std::string& text) { std::fprintf(stderr, "rastel: %s\n", text.c_str()); }
+void TForm1::Say(Severity severity, const std::string& text) {
+    std::fprintf(stderr, "rastel: %s\n", text.c_str());
+    if (saidOpeningRadio_) saidOpeningRadio_->emplace_back(severity, text);
+    if (radio_ && radio_->On()) radio_->Said(severity, text);
+}
 
 bool TForm1::InputHeld() const { return QApplication::activeModalWidget() != nullptr; }
 

@@ -34,6 +34,7 @@ class NeedleGauge;
 class FrequencyExport;
 class SurveyWindow;
 class PictureWindow;
+class RadioWindow;
 
 // The main window. It places the controls, turns their events into calls on
 // the station and shows what the station's core tells it; it holds no tuning
@@ -63,6 +64,11 @@ public:
     // only while it is shown.
     PictureWindow& Picture();
     void OpenPicture();
+    // The FM radio's window, made when first asked for. Opening it takes the
+    // radio from the station; a tuner without FM gets a box saying why, and
+    // no window. While it is open television's controls are disabled.
+    RadioWindow& Radio();
+    void OpenRadio();
 
     // Runs a handler; an error escaping from it is shown, never thrown into Qt.
     template <typename F>
@@ -187,6 +193,14 @@ private:
     bool picturePlaced_ = false;
     QAction* pictureAction_ = nullptr;
     std::unique_ptr<PictureWindow> picture_;
+    bool radioPlaced_ = false;
+    QAction* radioAction_ = nullptr;
+    std::unique_ptr<RadioWindow> radio_;
+    // What the station says while the radio opens, for its box.
+    std::vector<std::pair<Severity, std::string>>* saidOpeningRadio_ = nullptr;
+    // Television's controls as they were before the radio took the tuner.
+    std::vector<std::pair<QWidget*, bool>> heldForRadio_;
+    void TelevisionWaits(bool waits);
 };
 
 }  // namespace rastel

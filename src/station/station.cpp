@@ -412,6 +412,7 @@ std::optional<std::uint8_t> Station::ReadStatus() {
 }
 
 void Station::Stop() {
+    if (radioBusy_) return StopRadio();
     if (Busy()) Attempt([&] { core_.Stop(); });
 }
 

@@ -285,6 +285,8 @@ private:
     std::optional<double> radioLeftAt_;  // rastelctl's --from, for the radio opened next
     RadioCore::SearchResult RadioSeek(const std::function<RadioCore::SearchResult(const std::function<bool()>&)>& run);
     bool RadioSaidFailure(const std::string& why);
+    // STOP during a radio search or survey: it ends at its next step.
+    void StopRadio();
     void RetuneRds();
 };
 

@@ -188,6 +188,10 @@ RadioCore::SearchResult Station::RadioSeek(
     return run(keepGoing);
 }
 
+// Asked between two steps (the face's STOP, its window closing): the search
+// or survey sees it before its next step.
+void Station::StopRadio() { radioStop_ = true; }
+
 RemoteTarget::Outcome Station::RadioSearch(bool up, std::optional<RadioStation>& found) {
     found.reset();
     if (!radio_) return Outcome::Invalid;

@@ -147,6 +147,30 @@
         <source>Band up to %1</source>
         <translation>Pásmo do %1</translation>
     </message>
+    <message>
+        <source>Radio...</source>
+        <translation>Rádio...</translation>
+    </message>
+    <message>
+        <source>The radio opens when the search or the survey has ended.</source>
+        <translation>Rádio se otevře, až skončí hledání nebo průzkum.</translation>
+    </message>
+    <message>
+        <source>Radio</source>
+        <translation>Rádio</translation>
+    </message>
+    <message>
+        <source>The radio cannot be opened.</source>
+        <translation>Rádio nelze otevřít.</translation>
+    </message>
+    <message>
+        <source>(the radio is on)</source>
+        <translation>(zapnuto rádio)</translation>
+    </message>
+    <message>
+        <source>Television waits while the radio window is open</source>
+        <translation>Televize čeká, dokud je otevřeno okno rádia</translation>
+    </message>
 </context>
 <context>
     <name>rastel::SurveyWindow</name>
@@ -491,6 +515,173 @@
     <message>
         <source>Cannot write %1: %2</source>
         <translation>Nelze zapsat %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>rastel::RadioWindow</name>
+    <message>
+        <source>Radio</source>
+        <translation>Rádio</translation>
+    </message>
+    <message>
+        <source>Signal:</source>
+        <translation>Signál:</translation>
+    </message>
+    <message>
+        <source>&lt;&lt; Search</source>
+        <translation>&lt;&lt; Hledat</translation>
+    </message>
+    <message>
+        <source>Search &gt;&gt;</source>
+        <translation>Hledat &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>Survey</source>
+        <translation>Průzkum</translation>
+    </message>
+    <message>
+        <source>Stations:</source>
+        <translation>Stanice:</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frekvence</translation>
+    </message>
+    <message>
+        <source>Signal</source>
+        <translation>Signál</translation>
+    </message>
+    <message>
+        <source>Down 1 MHz</source>
+        <translation>Dolů o 1 MHz</translation>
+    </message>
+    <message>
+        <source>Down 50 kHz</source>
+        <translation>Dolů o 50 kHz</translation>
+    </message>
+    <message>
+        <source>Up 50 kHz</source>
+        <translation>Nahoru o 50 kHz</translation>
+    </message>
+    <message>
+        <source>Up 1 MHz</source>
+        <translation>Nahoru o 1 MHz</translation>
+    </message>
+    <message>
+        <source>Search down</source>
+        <translation>Hledat dolů</translation>
+    </message>
+    <message>
+        <source>Search up</source>
+        <translation>Hledat nahoru</translation>
+    </message>
+    <message>
+        <source>Stop the search</source>
+        <translation>Zastavit hledání</translation>
+    </message>
+    <message>
+        <source>Survey the band</source>
+        <translation>Prozkoumat pásmo</translation>
+    </message>
+    <message>
+        <source>Stations</source>
+        <translation>Stanice</translation>
+    </message>
+    <message>
+        <source>Band from %1</source>
+        <translation>Pásmo od %1</translation>
+    </message>
+    <message>
+        <source>Band up to %1</source>
+        <translation>Pásmo do %1</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Stav</translation>
+    </message>
+    <message>
+        <source>No RDS: %1</source>
+        <translation>Bez RDS: %1</translation>
+    </message>
+    <message>
+        <source>Searching up...</source>
+        <translation>Hledám nahoru...</translation>
+    </message>
+    <message>
+        <source>Searching down...</source>
+        <translation>Hledám dolů...</translation>
+    </message>
+    <message>
+        <source>A station at %1</source>
+        <translation>Stanice na %1</translation>
+    </message>
+    <message>
+        <source>No station up to the band&apos;s end: back at %1</source>
+        <translation>Až do konce pásma žádná stanice: zpět na %1</translation>
+    </message>
+    <message>
+        <source>No station down to the band&apos;s start: back at %1</source>
+        <translation>Až k začátku pásma žádná stanice: zpět na %1</translation>
+    </message>
+    <message>
+        <source>Stopped at %1</source>
+        <translation>Zastaveno na %1</translation>
+    </message>
+    <message>
+        <source>Surveying the band...</source>
+        <translation>Průzkum pásma...</translation>
+    </message>
+    <message>
+        <source>Survey done, stations found: %1</source>
+        <translation>Průzkum hotov, nalezené stanice: %1</translation>
+    </message>
+    <message>
+        <source>Survey stopped, stations found: %1</source>
+        <translation>Průzkum zastaven, nalezené stanice: %1</translation>
+    </message>
+    <message>
+        <source>no reading</source>
+        <translation>bez údaje</translation>
+    </message>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>Stereo</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>Reception: no reading</source>
+        <translation>Příjem: bez údaje</translation>
+    </message>
+    <message>
+        <source>Reception: %1</source>
+        <translation>Příjem: %1</translation>
+    </message>
+    <message>
+        <source>Station name: none received</source>
+        <translation>Název stanice: zatím nepřijat</translation>
+    </message>
+    <message>
+        <source>Station name: %1</source>
+        <translation>Název stanice: %1</translation>
+    </message>
+    <message>
+        <source>Radio text: none received</source>
+        <translation>Radiotext: zatím nepřijat</translation>
+    </message>
+    <message>
+        <source>Radio text: %1</source>
+        <translation>Radiotext: %1</translation>
+    </message>
+    <message>
+        <source>Frequency: %1</source>
+        <translation>Frekvence: %1</translation>
     </message>
 </context>
 </TS>
