@@ -32,6 +32,9 @@
 #include "sim/saa6588_model.h"
 #include "tuner/radio.h"
 
+// Failures show the texts, not their code units.
+static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace rastel {
 namespace {
 

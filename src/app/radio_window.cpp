@@ -67,16 +67,18 @@ RadioWindow::RadioWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(for
     text_->setTextFormat(Qt::PlainText);
     text_->setMinimumHeight(2 * text_->fontMetrics().height());
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Made in the order they are read in, which is the order a screen reader
+    // lists them in.
+    auto* signalLabel = new QLabel(tr("Signal:"), this);
     signal_ = new QProgressBar(this);
     signal_->setObjectName("radioSignal");
     signal_->setRange(0, 100);
     signal_->setValue(0);
     signal_->setTextVisible(true);
-    auto* signalLabel = new QLabel(tr("Signal:"), this);
+    signalLabel->setBuddy(signal_);
 
     const RadioBand& band = form_.Tuner().RadioBandInUse();
     low_ = new QLabel(RadioFrequencyText(band.Low), this);
-    high_ = new QLabel(RadioFrequencyText(band.High), this);
     band_ = new QScrollBar(Qt::Horizontal, this);
     band_->setObjectName("radioBand");
     // One unit per arrow or track click, as the main window's.
@@ -96,20 +98,21 @@ RadioWindow::RadioWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(for
     band_->setProperty("rastelMaximum", band.High);
     band_->setProperty("rastelStep", kRadioStep);
     band_->installEventFilter(this);
+    high_ = new QLabel(RadioFrequencyText(band.High), this);
 
-    down1M_ = new QPushButton(QString::fromUtf8("\u22121 MHz"), this);
-    down_ = new QPushButton(QString::fromUtf8("\u221250 kHz"), this);
     searchDown_ = new QPushButton(tr("<< Search"), this);
     stop_ = new QPushButton("STOP", this);
     stop_->setEnabled(false);
     searchUp_ = new QPushButton(tr("Search >>"), this);
+    down1M_ = new QPushButton(QString::fromUtf8("\u22121 MHz"), this);
+    down_ = new QPushButton(QString::fromUtf8("\u221250 kHz"), this);
     up_ = new QPushButton("+50 kHz", this);
     up1M_ = new QPushButton("+1 MHz", this);
+    auto* listLabel = new QLabel(tr("Stations:"), this);
     survey_ = new QPushButton(tr("Survey"), this);
     list_ = new QListWidget(this);
     list_->setObjectName("radioStations");
     list_->setMinimumHeight(6 * list_->fontMetrics().height());
-    auto* listLabel = new QLabel(tr("Stations:"), this);
     listLabel->setBuddy(list_);
     status_ = new QLabel(this);
     status_->setObjectName("radioStatus");
@@ -130,7 +133,6 @@ RadioWindow::RadioWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(for
     list_->setAccessibleName(tr("Stations"));
     low_->setAccessibleName(tr("Band from %1").arg(low_->text()));
     high_->setAccessibleName(tr("Band up to %1").arg(high_->text()));
-    status_->setAccessibleName(tr("Status"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(frequency_, 1);
@@ -142,8 +144,17 @@ RadioWindow::RadioWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(for
     bandRow->addWidget(low_);
     bandRow->addWidget(band_, 1);
     bandRow->addWidget(high_);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {down1M_, down_, searchDown_, stop_, searchUp_, up_, up1M_}) buttons->addWidget(b);
+    // As on the main window: the search above, the steps below it on either side.
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addStretch(1);
+    for (QPushButton* b : {searchDown_, stop_, searchUp_}) searchRow->addWidget(b);
+    searchRow->addStretch(1);
+    auto* stepRow = new QHBoxLayout;
+    stepRow->addWidget(down1M_);
+    stepRow->addWidget(down_);
+    stepRow->addStretch(1);
+    stepRow->addWidget(up_);
+    stepRow->addWidget(up1M_);
     auto* listRow = new QHBoxLayout;
     listRow->addWidget(listLabel);
     listRow->addStretch(1);
@@ -154,7 +165,8 @@ RadioWindow::RadioWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(for
     layout->addWidget(text_);
     layout->addLayout(signalRow);
     layout->addLayout(bandRow);
-    layout->addLayout(buttons);
+    layout->addLayout(searchRow);
+    layout->addLayout(stepRow);
     layout->addLayout(listRow);
     layout->addWidget(list_, 1);
     layout->addWidget(status_);
@@ -179,7 +191,7 @@ RadioWindow::RadioWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(for
 
     ShowSignal(std::nullopt);
     ShowRds({});
-    resize(460, 440);
+    resize(420, 460);
 }
 
 RadioWindow::~RadioWindow() {

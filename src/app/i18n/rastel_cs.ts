@@ -596,10 +596,6 @@
         <translation>Pásmo do %1</translation>
     </message>
     <message>
-        <source>Status</source>
-        <translation>Stav</translation>
-    </message>
-    <message>
         <source>No RDS: %1</source>
         <translation>Bez RDS: %1</translation>
     </message>
