@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window as a screen reader reads it: AT-SPI on a session bus of its own,
 # the real rastel on the simulated tuner under the test's X server, and
-# tests/a11y_test.py reading the tree with pyatspi.
+# tests/a11y_test.py reading the tree with pyatspi; then the radio window on
+# a tuner with FM, read by tests/a11y_radio_test.py.
 # Usage: e2e_a11y.sh RASTEL
 set -u
 rastel=$1
@@ -22,7 +23,20 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session-bus"
 spawn /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.out" 2>&1
 XDG_CONFIG_HOME="$work/config" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=xcb \
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 spawn "$rastel" /eng >"$work/rastel.out" 2>&1
+rastel_pid=$pid
 timeout 120 /usr/bin/python3 "$here/a11y_test.py"
 rc=$?
 label="the tree as a screen reader reads it (a11y_test.py: exit $rc)" check [ "$rc" -eq 0 ]
+stop "$rastel_pid"
+
+# The radio window, on the simulator playing an FM1216ME MK3 whose RDS
+# decoder hears a station named RASTEL 1.
+mkdir -p "$work/radio"
+printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Tuner]\nType=38\n[Simulator]\nStations=175.25\nRdsPI=2201\nRdsPS="RASTEL 1"\n' \
+    >"$work/radio/ativideo.ini"
+XDG_CONFIG_HOME="$work/radio" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=xcb \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 spawn "$rastel" /eng >"$work/rastel-radio.out" 2>&1
+timeout 120 /usr/bin/python3 "$here/a11y_radio_test.py"
+rc=$?
+label="the radio window as a screen reader reads it (a11y_radio_test.py: exit $rc)" check [ "$rc" -eq 0 ]
 finish
