@@ -30,10 +30,11 @@ label="the tree as a screen reader reads it (a11y_test.py: exit $rc)" check [ "$
 stop "$rastel_pid"
 
 # The radio window, on the simulator playing an FM1216ME MK3 whose RDS
-# decoder hears a station named RASTEL 1.
+# decoder hears a station named RASTEL 1 at the band's bottom (the RdsPI
+# keys' station, and the FM station of a simulator that has them).
 mkdir -p "$work/radio"
-printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Tuner]\nType=38\n[Simulator]\nStations=175.25\nRdsPI=2201\nRdsPS="RASTEL 1"\n' \
-    >"$work/radio/ativideo.ini"
+printf '%s\n' '[I2CBusDriver]' 'I2C=librastel-sim.so' '[Tuner]' 'Type=38' '[Simulator]' 'Stations=175.25' \
+    'RdsPI=2201' 'RdsPS="RASTEL 1"' 'RadioStations=87.5:7' 'RadioRds=87.5:2201:10:"RASTEL 1"' >"$work/radio/ativideo.ini"
 XDG_CONFIG_HOME="$work/radio" XDG_CONFIG_DIRS="$work/none" QT_QPA_PLATFORM=xcb \
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 spawn "$rastel" /eng >"$work/rastel-radio.out" 2>&1
 timeout 120 /usr/bin/python3 "$here/a11y_radio_test.py"

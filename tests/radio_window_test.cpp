@@ -429,9 +429,14 @@ TEST_F(RadioWindowTest, ASurveyListsTheStationsWithTheirNamesAndAClickTunes) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Radio()));
     QTest::mouseClick(Button("Survey the band"), Qt::LeftButton);
     auto* list = Child<QListWidget>("radioStations");
-    QStringList lines;
-    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
-    EXPECT_EQ(lines, (QStringList{"95.00 MHz   RASTEL 1", "101.30 MHz   STEREO 2", "104.50 MHz"}));
+    QStringList lines, read;
+    for (int i = 0; i < list->count(); ++i) {
+        lines << list->item(i)->text();
+        read << list->item(i)->data(Qt::AccessibleTextRole).toString();
+    }
+    EXPECT_EQ(lines, (QStringList{"\u200795.00 MHz   RASTEL 1", "101.30 MHz   STEREO 2", "104.50 MHz"}))
+        << "the names in a column";
+    EXPECT_EQ(read, (QStringList{"95.00 MHz   RASTEL 1", "101.30 MHz   STEREO 2", "104.50 MHz"}));
     EXPECT_EQ(Text("radioStatus"), "Survey done, stations found: 3");
     ASSERT_EQ(Radio().Stations().size(), 3u);
     EXPECT_EQ(list->accessibleName(), "Stations");

@@ -283,7 +283,12 @@ void RadioWindow::RunSurvey() {
     std::vector<Station::RadioFind> found;
     const RemoteTarget::Outcome outcome = Tuner().RadioSurvey(found, kSurveyNameWait, [this](const Station::RadioFind& find) {
         stations_.push_back(find);
-        auto* item = new QListWidgetItem(LineOf(find), list_);
+        // The names in a column: a figure space stands for the hundreds' digit
+        // below 100 MHz (the font's digits are all as wide); a screen reader
+        // reads the line without it.
+        const QString line = LineOf(find);
+        auto* item = new QListWidgetItem(find.Station.Mhz < 100 ? QChar(0x2007) + line : line, list_);
+        item->setData(Qt::AccessibleTextRole, line);
         item->setData(Qt::UserRole, find.Station.Mhz);
         ShowFrequency();
     });
