@@ -7,10 +7,10 @@ class QWidget;
 namespace rastel {
 
 // What a screen reader gets of the program's own widgets, which Qt knows
-// nothing of: both windows as frames; the AFC needle as a dial whose value
-// says lock and centring in words; the frequency bar and scroll bar with
-// their value in MHz; the band map as a chart whose description lists its
-// stations. Call once, after QApplication.
+// nothing of: the main, survey and radio windows as frames; the AFC needle
+// as a dial whose value says lock and centring in words; the frequency bar
+// and the scroll bars with their value in MHz; the band map as a chart whose
+// description lists its stations. Call once, after QApplication.
 void InstallAccessibility();
 
 // What the needle shows, in words: "locked, centred, AFC 2 of 4".
