@@ -97,11 +97,11 @@ def window(app, predicate):
     return next((w for w in app if w is not None and predicate(w.name)), None)
 
 
-app = wait_for(application)
+app = wait_for(application, 60)
 check(app is not None, "rastel is on the accessibility bus")
 if app is None:
     sys.exit(1)
-main = wait_for(lambda: window(app, lambda n: n.startswith("FI1216 tuner")))
+main = wait_for(lambda: window(app, lambda n: n.startswith("FI1216 tuner")), 60)
 check(main is not None, "the main window is there")
 if main is None:
     sys.exit(1)

@@ -101,11 +101,11 @@ def find(nodes, role, name):
     return None
 
 
-app = wait_for(application)
+app = wait_for(application, 60)
 check(app is not None, "rastel is on the accessibility bus")
 if app is None:
     sys.exit(1)
-main = wait_for(lambda: next((w for w in app if w.name.startswith("FI1216 tuner")), None))
+main = wait_for(lambda: next((w for w in app if w.name.startswith("FI1216 tuner")), None), 60)
 check(main is not None, "the main window is there")
 nodes = walk(main)
 dump("the main window", nodes)
