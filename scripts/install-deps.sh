@@ -6,6 +6,8 @@
 #                                    Qt's Czech translations)
 #   scripts/install-deps.sh --test   that, and what the tests, the kernel tests in a
 #                                    virtual machine, the fuzzing and the package's checks need
+#   scripts/install-deps.sh --bench  that, and the peers bench/peers.sh measures beside
+#                                    Rastel that no test runs
 set -euo pipefail
 run=(
     build-essential cmake pkg-config
@@ -42,8 +44,17 @@ test=(
     git              # the package is built from the source as git sees it (scripts/package.sh)
     alsa-utils sox   # speaker-test and sox play test tones into snd-aloop (the benchmark, the kernel tests)
 )
+# the FM scanners beside Rastel's radio survey (bench/peers.sh --radio), in
+# the kernel tests' virtual machine, which runs this machine's programs
+bench=(
+    radio    # xawtv's console radio: radio -i scans the band
+    fmtools  # fmscan
+)
 packages=("${run[@]}")
-[ "${1:-}" = "--test" ] && packages+=("${test[@]}")
+case "${1:-}" in
+    --test) packages+=("${test[@]}") ;;
+    --bench) packages+=("${test[@]}" "${bench[@]}") ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
