@@ -29,12 +29,12 @@ label="vivid's picture ($video) and radio receiver ($rx)" check [ -c "$video" ] 
 # is heard at all: its signal falls to 0 at 800 units of 62.5 Hz, 50 kHz.
 stations="$(seq 88 108) 95.5"
 heard_khz=50
-# score NAME SECONDS FILE: what a program found (MHz, the first word of each
-# line of FILE), against vivid's stations: how many of them, the
+# score NAME SECONDS FILE MHZ: what a program found (MHz, the first word of
+# each line of FILE) in its sweep of MHZ MHz, against vivid's stations: how many of them, the
 # farthest off (kHz), each find more than 50 kHz from any (false), a station
 # found twice, and finds outside 87.5-108 MHz. One line, and the finds.
 score() {
-    awk -v name="$1" -v secs="$2" -v st="$stations" -v heard="$heard_khz" '
+    awk -v name="$1" -v secs="$2" -v mhz="$4" -v st="$stations" -v heard="$heard_khz" '
         BEGIN { n = split(st, s, " ") }
         { f = $1 + 0
           if (f < 87.5 - 0.0005 || f > 108.0005) { outside++; next }
@@ -46,8 +46,8 @@ score() {
           finds = finds sprintf(" %.3f", f) }
         END {
           for (i = 1; i <= n; i++) if (hit[i]) found++; else missed = missed " " s[i]
-          printf "  %s: %d of %d stations in %s s, farthest %.1f kHz off; %d false, %d found twice, %d outside 87.5-108 MHz\n",
-              name, found, n, secs, worst, false_, twice, outside
+          printf "  %s: %d of %d stations in %s s (%.3f s a MHz over %s MHz), farthest %.1f kHz off; %d false, %d found twice, %d outside 87.5-108 MHz\n",
+              name, found, n, secs, secs / mhz, mhz, worst, false_, twice, outside
           if (finds != "") printf "    found:%s\n", finds
           if (missed != "") printf "    missed:%s\n", missed
           if (falses != "") printf "    false:%s\n", falses
@@ -56,18 +56,19 @@ score() {
 }
 
 scenario "xawtv's radio: its scan of the band, ~/.radio written to standard output (radio -i)"
-# -b 1: vivid's first band, FM 64-108 MHz, where its scan's 50 kHz raster
-# starts; the band it would pick from the frequency vivid starts on (95 MHz).
+# -b 1: vivid's first band, FM 64-108 MHz (44 MHz), on whose bottom its
+# scan's 50 kHz raster starts; the band it would pick from the frequency
+# vivid starts on (95 MHz). Its scan takes the whole band, no less.
 radio -c "$rx" -b '?' -q 2>&1 | sed 's/^/    /'
 t0=$(now)
 HOME=$TMPDIR timeout 600 radio -c "$rx" -b 1 -l 0 -i >"$TMPDIR/radio.conf" 2>"$TMPDIR/radio.err"
 rc=$?
-secs=$(since "$t0")
+secs=$(since "$t0") radio_secs=$(since "$t0")
 sed -n '1,3p' "$TMPDIR/radio.conf" | sed 's/^/    /'
 tr '\r' '\n' <"$TMPDIR/radio.err" | grep -E '^(baseline|Station)' | head -n 3 | sed 's/^/    /'
 # [Stations] lines BAND:HZ=scan-N.
 sed -n 's/^[0-9]*:\([0-9]*\)=scan-.*/\1/p' "$TMPDIR/radio.conf" | awk '{ printf "%.6f\n", $1 / 1e6 }' >"$TMPDIR/radio.found"
-score "radio" "$secs" "$TMPDIR/radio.found"
+score "radio" "$secs" "$TMPDIR/radio.found" 44
 echo "    RDS names: none (radio reads no RDS)"
 label="radio ran and found stations (exit $rc)" check [ "$rc" -eq 0 -a "$found" -gt 0 ]
 
@@ -79,7 +80,7 @@ secs=$(since "$t0")
 # Lines "MHZ: PERCENT%", each step whose mean signal passed the threshold (50 %).
 grep -E '^[0-9.]+: [0-9.]+%' "$TMPDIR/fmscan.out" | head -n 3 | sed 's/^/    /'
 grep -E '^[0-9.]+: [0-9.]+%' "$TMPDIR/fmscan.out" | sed 's/:.*//' >"$TMPDIR/fmscan.found"
-score "fmscan" "$secs" "$TMPDIR/fmscan.found"
+score "fmscan" "$secs" "$TMPDIR/fmscan.found" 20.5
 echo "    RDS names: none (fmscan reads no RDS)"
 label="fmscan ran and found stations (exit $rc)" check [ "$rc" -eq 0 -a "$found" -gt 0 ]
 
@@ -90,32 +91,41 @@ rc=$?
 secs=$(since "$t0")
 grep -E '^Scanning' "$TMPDIR/fmscan-default.out" | sed 's/^/    /'
 grep -E '^[0-9.]+: [0-9.]+%' "$TMPDIR/fmscan-default.out" | sed 's/:.*//' >"$TMPDIR/fmscan-default.found"
-score "fmscan (its defaults)" "$secs" "$TMPDIR/fmscan-default.found"
+score "fmscan (its defaults)" "$secs" "$TMPDIR/fmscan-default.found" 20
 label="fmscan with its defaults ran (exit $rc)" check [ "$rc" -eq 0 ]
 
-scenario "Rastel's radio survey on the same card (the V4L2 bridge, its radio node found beside $video)"
-mkdir -p "$TMPDIR/ctl"
-printf '[I2CBusDriver]\nI2C=librastel-v4l2.so\nDevice=%s\n' "$video" >"$TMPDIR/ctl/ativideo.ini"
-if "$rastelctl" --help 2>&1 | grep -q -- '--radio'; then
+# rastel NAME COMMAND...: Rastel's survey, its stations one a line (MHz
+# first) among what it prints, scored as the peers' are.
+rastel() {
+    local name=$1; shift
     t0=$(now)
-    "$rastelctl" --config "$TMPDIR/ctl/ativideo.ini" --radio survey >"$TMPDIR/rastel.out" 2>"$TMPDIR/rastel.err"
+    "$@" >"$TMPDIR/rastel.out" 2>"$TMPDIR/rastel.err"
     rc=$?
     secs=$(since "$t0")
     sed 's/^/    /' "$TMPDIR/rastel.out" | head -n 30
     sed 's/^/    ! /' "$TMPDIR/rastel.err" | head -n 5
     grep -E '^ *[0-9]+\.[0-9]+' "$TMPDIR/rastel.out" | sed 's/^ *//' >"$TMPDIR/rastel.found"
-    score "rastelctl --radio survey" "$secs" "$TMPDIR/rastel.found"
-    label="rastelctl --radio survey found vivid's 22 stations ($found, exit $rc)" check [ "$rc" -eq 0 -a "$found" -eq 22 ]
+    score "$name" "$secs" "$TMPDIR/rastel.found" 20.5
+    # The names RDS gave, where the survey waited for them.
+    names=$(grep -c 'ps="[^"]' "$TMPDIR/rastel.out")
+    echo "    RDS names: $names of $found stations"
+    label="$name found vivid's 22 stations ($found, exit $rc)" check [ "$rc" -eq 0 -a "$found" -eq 22 ]
+}
+
+scenario "Rastel's radio survey on the same card (the V4L2 bridge, its radio node found beside $video)"
+mkdir -p "$TMPDIR/ctl"
+printf '[I2CBusDriver]\nI2C=librastel-v4l2.so\nDevice=%s\n' "$video" >"$TMPDIR/ctl/ativideo.ini"
+if "$rastelctl" --help 2>&1 | grep -q -- '--radio'; then
+    rastel "rastelctl --radio survey" "$rastelctl" --config "$TMPDIR/ctl/ativideo.ini" --radio survey
 elif [ -n "$tool" ]; then
-    t0=$(now)
-    "$tool" "$TMPDIR/ctl/ativideo.ini" >"$TMPDIR/rastel.out" 2>"$TMPDIR/rastel.err"
-    rc=$?
-    secs=$(since "$t0")
-    sed 's/^/    /' "$TMPDIR/rastel.out" | head -n 30
-    sed 's/^/    ! /' "$TMPDIR/rastel.err" | head -n 5
-    grep -E '^[0-9]+\.[0-9]+' "$TMPDIR/rastel.out" >"$TMPDIR/rastel.found"
-    score "Rastel's radio survey ($(basename "$tool"))" "$secs" "$TMPDIR/rastel.found"
-    label="Rastel's radio survey found vivid's 22 stations ($found, exit $rc)" check [ "$rc" -eq 0 -a "$found" -eq 22 ]
+    # rastelctl has no radio survey yet: the station's own, by the
+    # benchmark's tool. Without waiting for RDS, as the peers read none; then
+    # waiting up to 10 s a station for its name (vivid sends a name three
+    # times in 5 s; a decoder takes it once it has it whole).
+    rastel "Rastel's radio survey, no RDS wait" "$tool" "$TMPDIR/ctl/ativideo.ini" 0
+    label="less time a MHz than radio's scan" check awk -v r="$secs" -v p="$radio_secs" 'BEGIN { exit !(r / 20.5 < p / 44) }'
+    rastel "Rastel's radio survey, up to 10 s a station for its RDS name" "$tool" "$TMPDIR/ctl/ativideo.ini" 10000
+    label="every station's RDS name ($names of 22)" check [ "$names" -eq 22 ]
 else
     echo "  rastelctl has no --radio survey yet, and no survey tool was given: Rastel's row is not measured"
 fi
