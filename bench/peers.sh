@@ -23,8 +23,8 @@ if [ $part = radio ]; then
     for p in radio fmscan; do
         command -v $p >/dev/null || { echo "no $p: scripts/install-deps.sh --bench installs it"; exit 1; }
     done
-    # The station's survey by a tool of the benchmark's where rastelctl has
-    # no radio survey of its own.
+    # The station's survey by a tool of the benchmark's too, its RDS wait
+    # chosen: Rastel's only row while rastelctl has no radio survey.
     tool=""
     [ -x "$build/bin/rastel_radio_survey" ] && tool=$build/bin/rastel_radio_survey
     exec bash tests/kernel/vm.sh --timeout 1800 bench/radio_peers_vm.sh "$build/bin/rastelctl" "$lib" $tool

@@ -115,18 +115,21 @@ rastel() {
 scenario "Rastel's radio survey on the same card (the V4L2 bridge, its radio node found beside $video)"
 mkdir -p "$TMPDIR/ctl"
 printf '[I2CBusDriver]\nI2C=librastel-v4l2.so\nDevice=%s\n' "$video" >"$TMPDIR/ctl/ativideo.ini"
+measured=""
 if "$rastelctl" --help 2>&1 | grep -q -- '--radio'; then
     rastel "rastelctl --radio survey" "$rastelctl" --config "$TMPDIR/ctl/ativideo.ini" --radio survey
-elif [ -n "$tool" ]; then
-    # rastelctl has no radio survey yet: the station's own, by the
-    # benchmark's tool. Without waiting for RDS, as the peers read none; then
-    # waiting up to 10 s a station for its name (vivid sends a name three
-    # times in 5 s; a decoder takes it once it has it whole).
+    measured=1
+fi
+if [ -n "$tool" ]; then
+    # The station's own survey by the benchmark's tool, its RDS wait chosen:
+    # without waiting for RDS, as the peers read none; then waiting up to
+    # 10 s a station for its name (vivid sends a name three times in 5 s; a
+    # decoder takes it once it has it whole).
     rastel "Rastel's radio survey, no RDS wait" "$tool" "$TMPDIR/ctl/ativideo.ini" 0
     label="less time a MHz than radio's scan" check awk -v r="$secs" -v p="$radio_secs" 'BEGIN { exit !(r / 20.5 < p / 44) }'
     rastel "Rastel's radio survey, up to 10 s a station for its RDS name" "$tool" "$TMPDIR/ctl/ativideo.ini" 10000
     label="every station's RDS name ($names of 22)" check [ "$names" -eq 22 ]
-else
-    echo "  rastelctl has no --radio survey yet, and no survey tool was given: Rastel's row is not measured"
+    measured=1
 fi
+[ -n "$measured" ] || echo "  rastelctl has no --radio survey yet, and no survey tool was given: Rastel's row is not measured"
 summary

@@ -1,5 +1,6 @@
 // The station's radio survey from the command line, for the radio peers'
-// measurement (bench/radio_peers_vm.sh) while rastelctl has no radio
+// measurement (bench/radio_peers_vm.sh), with the wait for each station's
+// RDS name chosen, and Rastel's only row there while rastelctl has no radio
 // survey of its own: the station opens the radio the settings give (the V4L2
 // bridge: the card's radio node) and surveys its band as a face would.
 //
