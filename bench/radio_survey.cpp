@@ -10,6 +10,7 @@
 //   95.500 100 stereo afc=0.0 pi=8088 ps="95500.0" at=12.3
 // (at: seconds from the start, when the station was handed over), then "survey: N stations in S s". Failures said on standard error; exit 2
 // when the radio cannot be opened, 3 when the survey failed.
+#include <cerrno>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -40,7 +41,14 @@ int main(int argc, char** argv) {
         std::fputs("usage: rastel_radio_survey ATIVIDEO.INI [RDS-WAIT-MS]\n", stderr);
         return 1;
     }
-    const long wait = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 1500;
+    long wait = 1500;
+    if (argc == 3) {
+        char* end = nullptr;
+        errno = 0;
+        wait = std::strtol(argv[2], &end, 10);
+        if (end == argv[2] || *end || errno || wait < 0 || wait > 600000)
+            return std::fprintf(stderr, "rastel_radio_survey: RDS-WAIT-MS is 0 to 600000 ms, not %s\n", argv[2]), 1;
+    }
     rastel::SettingsRequest request;
     request.configPath = argv[1];
     const rastel::SettingsLoad load = rastel::LoadStationSettings(request);
