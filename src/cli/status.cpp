@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/status.h"
+#include "cli/radio.h"
 #include "common/sys.h"
 #include "tuner/tuner.h"
 
@@ -92,17 +93,71 @@ int StatusTask::Run(const Invocation& in) const {
     }
 }
 
+// The radio's lines once the name is whole or the wait is over; watching,
+// again at each change of signal, stereo or what RDS gave.
+int RadioStatusTask::Run(const Invocation& in) const {
+    int exitCode = kDone;
+    auto opened = OpenRadio(in, fromMHz, exitCode);
+    if (!opened) return exitCode;
+    Station& station = opened->station();
+    std::optional<RdsState> rds = station.RadioRds(rdsWait);
+    struct Shown {
+        std::optional<RadioSignal> signal;
+        std::optional<RdsState> rds;
+        bool operator==(const Shown& o) const {
+            const bool sameSignal = signal.has_value() == o.signal.has_value() &&
+                                    (!signal || (signal->Percent == o.signal->Percent && signal->Stereo == o.signal->Stereo));
+            const bool sameRds = rds.has_value() == o.rds.has_value() && (!rds || SameTrust(*rds, *o.rds));
+            return sameSignal && sameRds;
+        }
+    };
+    std::optional<Shown> shown;
+    bool failed = false;
+    for (;;) {
+        Shown now{station.RadioSignalNow(), rds};
+        failed = failed || !now.signal;
+        if (!shown || !(*shown == now)) {
+            PrintRadio(in, station, now.signal, &now.rds);
+            shown = now;
+        }
+        if (!watch || interrupted) break;
+        for (int waited = 0; waited < intervalMs && !interrupted; waited += 10) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, intervalMs - waited)));
+        }
+        if (interrupted) break;
+        rds = station.RadioRds(std::chrono::milliseconds(0));
+    }
+    return RadioFinish(*opened, failed ? RemoteTarget::Outcome::Failed : RemoteTarget::Outcome::Done);
+}
+
 namespace {
 
-std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
-    auto task = std::make_unique<StatusTask>();
-    task->watch = given.Has("watch");
+bool ReadWatch(const GivenOptions& given, bool& watch, int& intervalMs, std::string& why) {
+    watch = given.Has("watch");
     if (const auto ms = given.Value("interval")) {
         const auto n = Number(*ms);
-        if (!n || *n < 1 || *n > 60000 || *n != std::floor(*n)) return why = "--interval takes 1 to 60000 ms", nullptr;
-        if (!task->watch) return why = "--interval goes with --watch: without it status reads once", nullptr;
-        task->intervalMs = static_cast<int>(*n);
+        if (!n || *n < 1 || *n > 60000 || *n != std::floor(*n)) return why = "--interval takes 1 to 60000 ms", false;
+        if (!watch) return why = "--interval goes with --watch: without it status reads once", false;
+        intervalMs = static_cast<int>(*n);
     }
+    return true;
+}
+
+std::unique_ptr<Task> CheckRadio(const Invocation& in, const GivenOptions& given, std::string& why) {
+    auto task = std::make_unique<RadioStatusTask>();
+    if (!ReadWatch(given, task->watch, task->intervalMs, why)) return nullptr;
+    if (!ReadRadioFrom(in, given, task->fromMHz, why)) return nullptr;
+    if (!ReadRdsWait(given, task->rdsWait, why)) return nullptr;
+    if (!TakesNoWords(in, why)) return nullptr;
+    return task;
+}
+
+std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
+    if (given.Has("radio")) return CheckRadio(in, given, why);
+    auto task = std::make_unique<StatusTask>();
+    if (!ReadWatch(given, task->watch, task->intervalMs, why)) return nullptr;
+    if (given.Has("from")) return why = "--from goes with status --radio: television's status needs no frequency", nullptr;
+    if (!RdsWaitNeedsRadio(given, why)) return nullptr;
     if (!TakesNoWords(in, why)) return nullptr;
     return task;
 }
@@ -110,10 +165,14 @@ std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std
 }  // namespace
 
 extern const Command kStatus{"status",
-                             "[--watch [--interval MS]]",
-                             "lock, AFC level and status byte; the picture's class and flags where there is one",
+                             "[--watch [--interval MS]] [--radio [--from MHZ] [--rds-wait SECONDS]]",
+                             "lock, AFC level and status byte; the picture's class and flags where there is one; "
+                             "--radio: the FM radio's signal, stereo and RDS",
                              {{"watch", "", "go on reading, and print each change"},
-                              {"interval", "MS", "between two reads when watching (default 100)"}},
+                              {"interval", "MS", "between two reads when watching (default 100)"},
+                              kRadioOption,
+                              {"from", "MHZ", "with --radio, where an earlier command left the radio: its frequency"},
+                              kRdsWaitOption},
                              Check};
 
 }  // namespace rastel::cli

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/survey.h"
+#include "cli/radio.h"
 #include "common/format_freq.h"
 #include "common/output_file.h"
 #include "picture/png_file.h"
@@ -59,7 +60,55 @@ const char* FormatWord(SurveyFormat format) {
     return "";
 }
 
+const char* RadioFormatWord(RadioFormat format) {
+    switch (format) {
+        case RadioFormat::Csv: return "csv";
+        case RadioFormat::Json: return "json";
+        case RadioFormat::Radio: return "radio";
+        case RadioFormat::Html: return "html";
+    }
+    return "";
+}
+
+std::unique_ptr<Task> CheckRadio(const Invocation& in, const GivenOptions& given, std::string& why) {
+    auto task = std::make_unique<RadioSurveyTask>();
+    if (!NoTelevisionOptions(in, given, {"need-picture", "thumbnails"}, why)) return nullptr;
+    if (!in.words.empty()) return why = "survey --radio takes no band: the radio's is [Radio] Band=, " + RadioBandText(in), nullptr;
+    if (!ReadRadioFrom(in, given, task->fromMHz, why)) return nullptr;
+    if (!ReadRdsWait(given, task->rdsWait, why)) return nullptr;
+    const std::optional<std::string> format = given.Value("format");
+    if (format) {
+        task->format = RadioFormatByName(*format);
+        if (!task->format) {
+            return why = "--format with --radio takes csv, json, radio or html" +
+                         std::string(FormatByName(*format) ? " (" + *format + " is television's)" : ""),
+                   nullptr;
+        }
+    } else if (in.json) {
+        task->format = RadioFormat::Json;
+    }
+    task->output = given.Value("o");
+    if (task->output) {
+        const std::optional<RadioFormat> named = RadioFormatForFile(*task->output);
+        if (task->format && named && *task->format != *named) {
+            return why = std::string(format ? "--format " + *format : std::string("--json")) + " asks for " +
+                         RadioFormatWord(*task->format) + ", but " + *task->output + " is a " + RadioFormatWord(*named) +
+                         " file by its name: drop one, or name the file for what it holds",
+                   nullptr;
+        }
+        if (!named && FormatForFile(*task->output)) {
+            return why = *task->output + " is a television station list by its name (" +
+                         FormatWord(*FormatForFile(*task->output)) + "): survey --radio writes csv, json, radio or html",
+                   nullptr;
+        }
+        if (!task->format) task->format = named;
+    }
+    return task;
+}
+
 std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
+    if (given.Has("radio")) return CheckRadio(in, given, why);
+    if (!RdsWaitNeedsRadio(given, why)) return nullptr;
     auto task = std::make_unique<SurveyTask>();
     if (!ReadFrom(in, given, task->fromMHz, why)) return nullptr;
     if (in.words.size() > 1 || (in.words.size() == 1 && in.words[0] != "1" && in.words[0] != "2" && in.words[0] != "3")) {
@@ -110,6 +159,51 @@ bool WriteThumbnails(OutputFolder& folder, const std::string& where, const std::
 }
 
 }  // namespace
+
+int RadioSurveyTask::Run(const Invocation& in) const {
+    OutputFile file;
+    std::string why;
+    if (output && !file.Open(*output, why)) {
+        Say(Severity::Error, "cannot write " + *output + ": " + why);
+        return kTransferFailed;
+    }
+    int exitCode = kDone;
+    auto opened = OpenRadio(in, fromMHz, exitCode);
+    if (!opened) return exitCode;
+    Station& station = opened->station();
+    std::vector<RadioFind> stations;
+    const RemoteTarget::Outcome outcome = station.RadioSurvey(stations, rdsWait);
+    // The station has said why; a survey that failed is no list to write.
+    if (outcome == RemoteTarget::Outcome::Failed) {
+        file.Abandon();
+        return kTransferFailed;
+    }
+    const bool whole = outcome == RemoteTarget::Outcome::Done;
+    const std::string text = format ? WriteRadioSurvey(*format, stations, station.RadioBandInUse()) : RadioSurveyLines(stations);
+    if (output && !whole) {
+        // Part of a survey must not replace a whole one.
+        file.Abandon();
+        Print(text);
+        Say(Severity::Warning, "the survey was stopped: " + *output + " is left as it was; the " + Stations(stations.size()) +
+                                   " found so far are on standard output");
+    } else if (output) {
+        if (!file.Commit(text, why)) {
+            Say(Severity::Error, "cannot write " + *output + ": " + why);
+            return kTransferFailed;
+        }
+        if (!in.quiet) Say(Severity::Notice, Stations(stations.size()) + " written to " + *output);
+    } else if (!in.quiet) {
+        Print(text);
+    }
+    RemoteTarget::Outcome back = RemoteTarget::Outcome::Done;
+    if (whole && fromMHz) {
+        back = station.RadioTune(*fromMHz);
+    } else if (whole && !in.quiet && station.RadioFrequency()) {
+        Say(Severity::Notice, "the radio was left at " + FormatFreq(*station.RadioFrequency()) +
+                                  " MHz (--from MHZ puts it back there)");
+    }
+    return RadioFinish(*opened, back);
+}
 
 int SurveyTask::Run(const Invocation& in) const {
     // Both checked before thousands of transfers, not after them.
@@ -182,13 +276,18 @@ int SurveyTask::Run(const Invocation& in) const {
 }
 
 extern const Command kSurvey{"survey",
-                             "[1|2|3] [--format tvtime|xawtv|csv|json|html] [-o FILE] [--from F] [--need-picture] [--thumbnails DIR]",
-                             "every station of the range or a band, with its picture where there is one",
-                             {{"format", "F", "tvtime, xawtv, csv, json or html (default: by the file's name, else lines); never against the name"},
+                             "[1|2|3] [--format tvtime|xawtv|csv|json|html] [-o FILE] [--from F] [--need-picture] [--thumbnails DIR]\n"
+                             "       | --radio [--format csv|json|radio|html] [-o FILE] [--from MHZ] [--rds-wait SECONDS]",
+                             "every station of the range or a band, with its picture where there is one; --radio: every FM "
+                             "station of the radio's band, with its RDS name",
+                             {{"format", "F", "tvtime, xawtv, csv, json or html; with --radio csv, json, radio (xawtv's radio, ~/.radio) or html "
+                                              "(default: by the file's name, else lines); never against the name"},
                               {"need-picture", "", "a carrier with no picture is no station ([Survey] NeedPicture=yes)"},
                               {"thumbnails", "DIR", "each station's picture as a PNG in DIR (0175.2500MHz-E5.png), named in the JSON"},
                               {"o", "FILE", "write the stations to FILE instead of the terminal"},
-                              {"from", "FREQ", "where the tuner stands now, MHz: it is put back there at the end"}},
+                              {"from", "FREQ", "where the tuner stands now, MHz: it is put back there at the end"},
+                              kRadioOption,
+                              kRdsWaitOption},
                              Check};
 
 }  // namespace rastel::cli

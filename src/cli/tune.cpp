@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/tune.h"
+#include "cli/radio.h"
 #include "common/format_freq.h"
 #include "tuning/channel_table.h"
 
@@ -84,9 +85,30 @@ int TuneTask::Run(const Invocation& in) const {
     return opened->Finish();
 }
 
+int RadioTuneTask::Run(const Invocation& in) const {
+    int exitCode = kDone;
+    auto opened = OpenRadio(in, std::nullopt, exitCode);
+    if (!opened) return exitCode;
+    Station& station = opened->station();
+    RemoteTarget::Outcome outcome = station.RadioTune(mhz);
+    std::optional<RadioSignal> signal;
+    if (outcome == RemoteTarget::Outcome::Done && !(signal = station.RadioSignalNow())) outcome = RemoteTarget::Outcome::Failed;
+    PrintRadio(in, station, signal);
+    return RadioFinish(*opened, outcome);
+}
+
 namespace {
 
+std::unique_ptr<Task> CheckRadio(const Invocation& in, const GivenOptions& given, std::string& why) {
+    if (!NoTelevisionOptions(in, given, {"channel", "from"}, why)) return nullptr;
+    if (in.words.size() != 1) return why = "tune --radio takes one frequency in MHz", nullptr;
+    auto task = std::make_unique<RadioTuneTask>();
+    if (!ReadRadioMhz(in, in.words[0], "tune --radio", task->mhz, why)) return nullptr;
+    return task;
+}
+
 std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std::string& why) {
+    if (given.Has("radio")) return CheckRadio(in, given, why);
     auto task = std::make_unique<TuneTask>();
     if (!ReadFrom(in, given, task->fromMHz, why)) return nullptr;
     task->channel = given.Has("channel");
@@ -98,9 +120,9 @@ std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std
 }  // namespace
 
 extern const Command kTune{"tune",
-                           "FREQ|CHANNEL [--channel] [--from F]",
-                           "tune to MHz (175.25) or a channel (E5, R6, SE7)",
-                           {kChannelOption, kFromOption},
+                           "FREQ|CHANNEL [--channel] [--from F] | --radio MHZ",
+                           "tune to MHz (175.25) or a channel (E5, R6, SE7); --radio: the FM radio to MHz (95.8)",
+                           {kChannelOption, kFromOption, kRadioOption},
                            Check};
 
 }  // namespace rastel::cli

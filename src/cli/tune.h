@@ -18,6 +18,12 @@ bool CheckTuneWord(const Invocation& in, const std::string& word, bool channel, 
 // Tunes as the word asks, from fromMHz (--from) when the tuner's frequency is known.
 void TuneAsAsked(const Invocation& in, const TuneWord& word, std::optional<double> fromMHz, Station& station);
 
+// tune --radio: the radio to mhz.
+struct RadioTuneTask final : Task {
+    double mhz = 0;
+    int Run(const Invocation& in) const override;
+};
+
 struct TuneTask final : Task {
     bool channel = false;           // --channel
     std::optional<double> fromMHz;  // --from

@@ -1,8 +1,10 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "survey/survey.h"
+#include "tuning/radio_core.h"
 #include "tuning/tuning_core.h"
 #include "tuning/tuning_state.h"
 
@@ -38,6 +40,17 @@ public:
     // A band survey, of all bands (0) or one: returns when it ends, however
     // it ended, with the stations found.
     virtual Outcome Survey(int /*band*/, std::vector<SurveyStation>& /*stations*/) { return Outcome::Rejected; }
+
+    // FM radio, where the tuner has one: its band (nullptr: none), whether
+    // it is on (the remote control's WFM mode), on or off (Invalid: no
+    // radio), its frequency (nothing before its first tune), a tune within
+    // its band, and its signal now (nothing when the read failed).
+    virtual const RadioBand* RadioOffered() const { return nullptr; }
+    virtual bool RadioOn() const { return false; }
+    virtual Outcome SwitchRadio(bool on) { return on ? Outcome::Invalid : Outcome::Done; }
+    virtual std::optional<double> TunedRadio() const { return std::nullopt; }
+    virtual Outcome TuneRadio(double /*mhz*/) { return Outcome::Invalid; }
+    virtual std::optional<RadioSignal> ReadRadioSignal() { return std::nullopt; }
 
     // A message box waits for the user: gets are answered, sets refused, so
     // that nothing tunes beneath it.

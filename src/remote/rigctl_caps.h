@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "tuning/radio_core.h"
 #include "tuning/tuning_state.h"
 
 namespace rastel {
@@ -8,12 +9,13 @@ namespace rastel {
 // The answer to "\dump_state": what a Hamlib client learns of the receiver when
 // it opens the connection (Hamlib's NET rigctl backend reads it line by line),
 // for the tuner in use: its range, and its steps (a kernel type's 62.5 kHz
-// only).
-std::string DumpState(const TuningState& s);
+// only); where the tuner has an FM radio (radio), its band as a second
+// range in WFM, with the radio's 50 kHz step and its passband.
+std::string DumpState(const TuningState& s, const RadioBand* radio = nullptr);
 
 // The answer to "\dump_caps": the same facts as text for people and loggers,
 // in the lines rigctld writes, the tuner named.
-std::string DumpCaps(const TuningState& s);
+std::string DumpCaps(const TuningState& s, const RadioBand* radio = nullptr);
 
 // Hamlib's error codes, as "RPRT -<code>" gives them.
 namespace rig {

@@ -71,12 +71,19 @@ int StrengthOfStatus(std::uint8_t status) {
     }
 }
 
-// The Hz of a "F" command, if it is a finite number within the tuner's range.
-std::optional<double> ParseTuneHz(std::string_view text, const TuningState& s) {
+// What "l STRENGTH" reports for the radio's signal: its percent on the
+// same scale of S units, 6 dB each, S0 (-54) at 0 % to S9 (0) at 100 %.
+int StrengthOfRadio(int percent) {
+    const int units = static_cast<int>(std::lround(std::clamp(percent, 0, 100) * 9 / 100.0));
+    return -54 + 6 * units;
+}
+
+// The Hz of a "F" command, if it is a finite number from low to high MHz.
+std::optional<double> ParseTuneHz(std::string_view text, double low, double high) {
     double hz = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), hz);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (!(hz >= s.Lowest() * 1e6 && hz <= s.Highest() * 1e6)) return std::nullopt;  // NaN fails here too
+    if (!(hz >= low * 1e6 && hz <= high * 1e6)) return std::nullopt;  // NaN fails here too
     return hz;
 }
 
@@ -88,6 +95,8 @@ Reply Code(int code) { return Reply{{}, code}; }
 // Vision is AM and only AM; the passband is the channel's width, 8 MHz in
 // band 3 and 7 MHz below.
 std::string Passband(const TuningState& s) { return s.Band == 3 ? "8000000" : "7000000"; }
+// FM broadcast is WFM, its passband Hamlib's normal one for it.
+constexpr const char* kRadioPassband = "230000";
 
 constexpr std::string_view kPrefixes = "+;|,";
 // An argument count: one band number (1, 2 or 3) if the next word is one.
@@ -102,8 +111,7 @@ static const Command kCommands[] = {
     {"F", "set_freq", 1, true, false, nullptr, [](RigctlSession& s, const Args& a) { return s.SetFrequency(a[0]); }},
     {"f", "get_freq", 0, false, false, nullptr, [](RigctlSession& s, const Args&) { return s.Frequency(); }},
     {"M", "set_mode", 2, true, false, "AM ", [](RigctlSession& s, const Args& a) { return s.SetMode(a[0]); }},
-    {"m", "get_mode", 0, false, false, nullptr,
-     [](RigctlSession& s, const Args&) { return Reply{{{"Mode", "AM"}, {"Passband", Passband(s.target_.State())}}}; }},
+    {"m", "get_mode", 0, false, false, nullptr, [](RigctlSession& s, const Args&) { return s.Mode(); }},
     {"V", "set_vfo", 1, true, false, "VFOA ", [](RigctlSession& s, const Args& a) { return s.SetVfo(a[0]); }},
     {"v", "get_vfo", 0, false, false, nullptr, [](RigctlSession&, const Args&) { return Value("VFO", "VFOA"); }},
     {"L", "set_level", 2, true, false, "", [](RigctlSession&, const Args&) { return Code(-rig::kNotAvailable); }},
@@ -114,11 +122,14 @@ static const Command kCommands[] = {
     {"_", "get_info", 0, false, false, nullptr,
      [](RigctlSession& s, const Args&) { return Value("Info", "Rastel " + s.version_); }},
     {"1", "dump_caps", 0, false, false, nullptr,
-     [](RigctlSession& s, const Args&) { return Reply{{{"", DumpCaps(s.target_.State())}}, rig::kOk, true}; }},
+     [](RigctlSession& s, const Args&) {
+         return Reply{{{"", DumpCaps(s.target_.State(), s.target_.RadioOffered())}}, rig::kOk, true};
+     }},
     {"q", "quit", 0, false, true, nullptr, [](RigctlSession& s, const Args&) { return s.closing_ = true, Code(0); }},
     {"Q", "quit", 0, false, true, nullptr, [](RigctlSession& s, const Args&) { return s.closing_ = true, Code(0); }},
     {"", "chk_vfo", 0, false, true, nullptr, [](RigctlSession&, const Args&) { return Value("ChkVFO", "0"); }},
-    {"", "dump_state", 0, false, false, nullptr, [](RigctlSession& s, const Args&) { return Value("", DumpState(s.target_.State())); }},
+    {"", "dump_state", 0, false, false, nullptr,
+     [](RigctlSession& s, const Args&) { return Value("", DumpState(s.target_.State(), s.target_.RadioOffered())); }},
     {"", "get_powerstat", 0, false, false, nullptr,
      [](RigctlSession&, const Args&) { return Value("Power Status", "1"); }},
     {"", "get_lock_mode", 0, false, false, nullptr,
@@ -280,7 +291,8 @@ void RigctlSession::RunCommand(const Command& command, char separator, const std
         reply = Code(-rig::kInvalid);
     } else if (listing) {
         // rigctld ends every list with RPRT 0 in the plain form, but that of get_level.
-        reply = Reply{{{"", command.list}}, rig::kOk, command.name != "get_level"};
+        const bool modes = command.name == "set_mode" && target_.RadioOffered();
+        reply = Reply{{{"", modes ? "AM WFM " : command.list}}, rig::kOk, command.name != "get_level"};
     } else if (command.changes && target_.InputHeld()) {
         reply = Code(-rig::kRejected);  // a message box waits for the user: nothing acts beneath it
     } else {
@@ -318,23 +330,53 @@ RigctlSession::Reply RigctlSession::ReplyFor(RemoteTarget::Outcome outcome) cons
     return Code(-rig::kInvalid);
 }
 
-RigctlSession::Reply RigctlSession::Frequency() const { return Value("Frequency", Hz(target_.State().LastFreq)); }
+// The frequency of the mode: the radio's in WFM (0 before its first tune),
+// television's in AM.
+double RigctlSession::ModeMHz() const {
+    if (target_.RadioOn()) return target_.TunedRadio().value_or(0);
+    return target_.State().LastFreq;
+}
+
+RigctlSession::Reply RigctlSession::Frequency() const { return Value("Frequency", Hz(ModeMHz())); }
 
 RigctlSession::Reply RigctlSession::SetFrequency(std::string_view text) {
-    const std::optional<double> hz = ParseTuneHz(text, target_.State());
+    if (target_.RadioOn()) {
+        const RadioBand* band = target_.RadioOffered();
+        const std::optional<double> hz = band ? ParseTuneHz(text, band->Low, band->High) : std::nullopt;
+        if (!hz) return Code(-rig::kInvalid);
+        return ReplyFor(target_.TuneRadio(*hz / 1e6));
+    }
+    const TuningState& s = target_.State();
+    const std::optional<double> hz = ParseTuneHz(text, s.Lowest(), s.Highest());
     if (!hz) return Code(-rig::kInvalid);
     return ReplyFor(target_.TuneTo(*hz / 1e6));
 }
 
 RigctlSession::Reply RigctlSession::GetLevel(std::string_view name) {
+    if (name != "STRENGTH" && name != "RAWSTR") return Code(-rig::kInvalid);
+    if (target_.RadioOn()) {
+        // Read now: the radio has no idle poll of its own to keep a status.
+        const std::optional<RadioSignal> signal = target_.ReadRadioSignal();
+        if (!signal) return Code(-rig::kIoError);
+        return Value("", std::to_string(name == "STRENGTH" ? StrengthOfRadio(signal->Percent) : signal->Percent));
+    }
     const std::uint8_t status = target_.State().Status;
     if (name == "STRENGTH") return Value("", std::to_string(StrengthOfStatus(status)));
-    if (name == "RAWSTR") return Value("", std::to_string(status));
-    return Code(-rig::kInvalid);
+    return Value("", std::to_string(status));
 }
 
+// AM is television's vision carrier, WFM the FM radio: switching between
+// them opens or closes the radio. A mode the tuner does not have, WFM on a
+// tuner without FM among them, is not available.
 RigctlSession::Reply RigctlSession::SetMode(std::string_view mode) {
-    return Code(mode == "AM" ? rig::kOk : -rig::kNotAvailable);
+    if (mode != "AM" && mode != "WFM") return Code(-rig::kNotAvailable);
+    const RemoteTarget::Outcome outcome = target_.SwitchRadio(mode == "WFM");
+    return outcome == RemoteTarget::Outcome::Invalid ? Code(-rig::kNotAvailable) : ReplyFor(outcome);
+}
+
+RigctlSession::Reply RigctlSession::Mode() const {
+    if (target_.RadioOn()) return Reply{{{"Mode", "WFM"}, {"Passband", kRadioPassband}}};
+    return Reply{{{"Mode", "AM"}, {"Passband", Passband(target_.State())}}};
 }
 
 RigctlSession::Reply RigctlSession::SetVfo(std::string_view vfo) {
@@ -344,10 +386,25 @@ RigctlSession::Reply RigctlSession::SetVfo(std::string_view vfo) {
 RigctlSession::Reply RigctlSession::VfoInfo(std::string_view vfo) {
     if (vfo != "VFOA" && vfo != "currVFO") return Code(-rig::kNotAvailable);
     const TuningState& s = target_.State();
-    return Reply{{{"Freq", Hz(s.LastFreq)}, {"Mode", "AM"}, {"Width", Passband(s)}, {"Split", "0"}, {"SatMode", "0"}}};
+    const bool radio = target_.RadioOn();
+    return Reply{{{"Freq", Hz(ModeMHz())},
+                  {"Mode", radio ? "WFM" : "AM"},
+                  {"Width", radio ? kRadioPassband : Passband(s)},
+                  {"Split", "0"},
+                  {"SatMode", "0"}}};
 }
 
 RigctlSession::Reply RigctlSession::Status() {
+    if (target_.RadioOn()) {
+        const std::optional<RadioSignal> signal = target_.ReadRadioSignal();
+        if (!signal) return Code(-rig::kIoError);
+        return Reply{{
+            {"", "frequency=" + Hz(ModeMHz())},
+            {"", "mode=WFM"},
+            {"", "signal=" + std::to_string(signal->Percent)},
+            {"", "stereo=" + std::to_string(signal->Stereo ? 1 : 0)},
+        }};
+    }
     const TuningState& s = target_.State();
     const int line = s.ShownChannel;
     const bool known = line > 0 && line <= s.ChannelCount;

@@ -64,6 +64,8 @@ private:
     Reply Step(std::string_view name);
     Reply Search(std::string_view direction);
     Reply Frequency() const;
+    Reply Mode() const;
+    double ModeMHz() const;
     Reply ReplyFor(RemoteTarget::Outcome outcome) const;  // the protocol's code for what the target made of a command
 
     RemoteTarget& target_;

@@ -94,6 +94,12 @@ public:
     }
     bool InputHeld() const override { return s_.InputHeld(); }
     void CommandsWaiting(bool waiting) override { s_.CommandsWaiting(waiting); }
+    const RadioBand* RadioOffered() const override { return s_.RadioOffered(); }
+    bool RadioOn() const override { return s_.RadioOn(); }
+    Outcome SwitchRadio(bool on) override { return Within([&] { return s_.SwitchRadio(on); }); }
+    std::optional<double> TunedRadio() const override { return s_.TunedRadio(); }
+    Outcome TuneRadio(double mhz) override { return Within([&] { return s_.TuneRadio(mhz); }); }
+    std::optional<RadioSignal> ReadRadioSignal() override { return s_.ReadRadioSignal(); }
 
 private:
     // No client closes a box: a search or survey it asked for ends at

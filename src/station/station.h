@@ -13,6 +13,7 @@
 #include "rastel/sim_tuning.h"
 #include "remote/remote_target.h"
 #include "station/station_settings.h"
+#include "survey/radio_lists.h"
 #include "survey/survey.h"
 #include "tuning/radio_core.h"
 #include "tuning/tuning_core.h"
@@ -203,6 +204,9 @@ public:
     // (an SAA6588 beside the tuner, the radio node's blocks).
     bool OpenRadio();
     void CloseRadio();
+    // The tuner has an FM radio to open, as far as is known before opening
+    // it: a kernel type with FM.
+    bool RadioAvailable() const;
     bool RadioOpen() const { return radio_ != nullptr; }
     const RadioBand& RadioBandInUse() const { return settings_.radio.band; }
     // Where the radio was last tuned; nothing before the first tune.
@@ -224,13 +228,14 @@ public:
     // thread). Nothing, with why, where the radio has no RDS to give.
     std::unique_ptr<RdsLease> LeaseRds(std::function<void()> arrived, std::string& why);
     bool RdsAvailable() const { return rds_ != nullptr; }
+    // What the RDS of the station tuned gives within wait (its name, once
+    // whole, ends the wait; 0: what the decoder has now). Nothing where the
+    // radio has no RDS decoder or is not open.
+    std::optional<RdsState> RadioRds(std::chrono::milliseconds wait);
     // Every station of the band, lowest first, each with what its RDS gave
     // within rdsWait of settling on it (its name, once whole, ends the wait);
     // each is handed to found as it is found.
-    struct RadioFind {
-        RadioStation Station;
-        std::optional<RdsState> Rds;  // nothing: no RDS decoder
-    };
+    using RadioFind = rastel::RadioFind;  // the survey room's: its files write it
     Outcome RadioSurvey(std::vector<RadioFind>& stations, std::chrono::milliseconds rdsWait,
                         const std::function<void(const RadioFind&)>& found = {});
 
@@ -246,6 +251,15 @@ public:
     Outcome Survey(int band, std::vector<SurveyStation>& stations) override;
     bool InputHeld() const override;
     void CommandsWaiting(bool waiting) override;
+    // The remote control's radio: its mode switched by OpenRadio and
+    // CloseRadio; switched on, the radio is tuned to the band's bottom
+    // unless it was tuned before.
+    const RadioBand* RadioOffered() const override;
+    bool RadioOn() const override { return RadioOpen(); }
+    Outcome SwitchRadio(bool on) override;
+    std::optional<double> TunedRadio() const override { return RadioFrequency(); }
+    Outcome TuneRadio(double mhz) override { return RadioTune(mhz); }
+    std::optional<RadioSignal> ReadRadioSignal() override { return RadioSignalNow(); }
 
 private:
     class RelayView;
@@ -287,6 +301,7 @@ private:
     bool RadioSaidFailure(const std::string& why);
     // STOP during a radio search or survey: it ends at its next step.
     void StopRadio();
+    RdsState WaitForName(RdsLease& lease, std::chrono::milliseconds wait);
     void RetuneRds();
 };
 

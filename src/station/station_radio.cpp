@@ -229,6 +229,50 @@ std::unique_ptr<RdsLease> Station::LeaseRds(std::function<void()> arrived, std::
     return std::make_unique<RdsLease>(rds_, std::move(arrived));
 }
 
+// The wait ends as soon as the name is whole; meanwhile the face's events
+// run (its STOP, Ctrl-C).
+RdsState Station::WaitForName(RdsLease& lease, std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    // What the decoder trusts already (a lease sees only what comes after it
+    // began), then each shot that follows.
+    SharedRds shot;
+    RdsState state;
+    if (SharedRds now; rds_ && rds_->Latest(now)) state = now->state;
+    while (!state.psComplete && !radioStop_ && !core_.State().CloseRequested && std::chrono::steady_clock::now() < until) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (lease.WaitFor(0, std::min(left, std::chrono::milliseconds(50)), shot)) state = shot->state;
+        view_->LetEventsRun();
+    }
+    return state;
+}
+
+std::optional<RdsState> Station::RadioRds(std::chrono::milliseconds wait) {
+    if (!radio_ || !rds_) return std::nullopt;
+    RdsLease lease(rds_, {});
+    return WaitForName(lease, wait);
+}
+
+bool Station::RadioAvailable() const {
+    const TunerType* type = core_.TunerTypeInUse();
+    return type && HasRadio(*type);
+}
+
+const RadioBand* Station::RadioOffered() const { return RadioAvailable() ? &settings_.radio.band : nullptr; }
+
+RemoteTarget::Outcome Station::SwitchRadio(bool on) {
+    if (on == RadioOpen()) return Outcome::Done;
+    if (Busy()) return Outcome::Rejected;
+    if (!on) {
+        CloseRadio();
+        return Outcome::Done;
+    }
+    if (!RadioAvailable()) return Outcome::Invalid;
+    if (!OpenRadio()) return Outcome::Failed;
+    // The radio's own frequency from then on: the mode's get answers it.
+    if (!RadioFrequency()) return RadioTune(settings_.radio.band.Low);
+    return Outcome::Done;
+}
+
 RemoteTarget::Outcome Station::RadioSurvey(std::vector<RadioFind>& stations, std::chrono::milliseconds rdsWait,
                                            const std::function<void(const RadioFind&)>& found) {
     if (!radio_) return Outcome::Invalid;
@@ -242,20 +286,9 @@ RemoteTarget::Outcome Station::RadioSurvey(std::vector<RadioFind>& stations, std
             RadioFind find{station, std::nullopt};
             if (lease) {
                 // The name of this station only: what came before the retune
-                // is another's. Its wait ends as soon as the name is whole.
+                // is another's.
                 RetuneRds();
-                const auto until = std::chrono::steady_clock::now() + rdsWait;
-                SharedRds shot;
-                RdsState state;
-                while (!radioStop_ && std::chrono::steady_clock::now() < until) {
-                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-                    if (lease->WaitFor(0, std::min(left, std::chrono::milliseconds(50)), shot)) {
-                        state = shot->state;
-                        if (state.psComplete) break;
-                    }
-                    view_->LetEventsRun();
-                }
-                find.Rds = state;
+                find.Rds = WaitForName(*lease, rdsWait);
             }
             stations.push_back(find);
             if (found) found(find);
