@@ -135,7 +135,7 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"status", "--interval", "50"}, Action::Usage, "--interval goes with --watch", nullptr},
         {{"tune", "E5", "--from", "900"}, Action::Usage, "--from takes a frequency of 48.25 to 855.25 MHz, not 900", nullptr},
         {{"--watch", "tune", "E5"}, Action::Usage, "--watch goes with status", nullptr},
-        {{"--from", "170", "probe"}, Action::Usage, "--from goes with tune, step, search, survey and snapshot", nullptr},
+        {{"--from", "170", "probe"}, Action::Usage, "--from goes with tune, status, step, search, survey and snapshot", nullptr},
         {{"-o", "x", "tune", "E5"}, Action::Usage, "-o goes with survey and snapshot", nullptr},
         {{"--listen", "127.0.0.1:1", "tune", "E5"}, Action::Usage, "--listen goes with serve", nullptr},
         {{"step", "down2", "--from", "175.25"}, Action::Run, "", Made<StepTask>([](auto& t) { EXPECT_EQ(t.button, StepButton::Down2); })},
@@ -216,6 +216,110 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
             c.check(p);
         }
     }
+}
+
+// --radio, before the command's name or after it: the radio's band for the
+// frequencies, its own steps and formats, and television's own options
+// refused with it.
+TEST(CommandLine, TheRadioOfEachCommand) {
+    OwnSettings settings;
+    using std::chrono::milliseconds;
+    const struct {
+        std::vector<std::string> args;
+        Action action;
+        const char* said;
+        Check check;
+    } cases[] = {
+        {{"--radio", "tune", "95.0"}, Action::Run, "", Made<RadioTuneTask>([](auto& t) { EXPECT_EQ(t.mhz, 95.0); })},
+        {{"tune", "95.8MHz", "--radio"}, Action::Run, "", Made<RadioTuneTask>([](auto& t) { EXPECT_EQ(t.mhz, 95.8); })},
+        {{"tune", "--radio", "87.5"}, Action::Run, "", Made<RadioTuneTask>([](auto& t) { EXPECT_EQ(t.mhz, 87.5); })},
+        {{"tune", "--radio", "108"}, Action::Run, "", Made<RadioTuneTask>([](auto& t) { EXPECT_EQ(t.mhz, 108); })},
+        {{"tune", "--radio", "108.05"}, Action::Usage,
+         "108.05 MHz is outside the radio's band, CCIR, 87.5 to 108 MHz ([Radio] Band= chooses it)", nullptr},
+        {{"tune", "--radio", "95000000"}, Action::Usage, "95000000 looks like Hz: tune --radio takes MHz (95)", nullptr},
+        {{"tune", "--radio", "95,8"}, Action::Usage, "95,8: write the decimal point as a point (95.8)", nullptr},
+        {{"tune", "--radio", "E5"}, Action::Usage, "tune --radio takes a frequency in MHz on the radio's band", nullptr},
+        {{"tune", "--radio"}, Action::Usage, "tune --radio takes one frequency in MHz", nullptr},
+        {{"tune", "--radio", "--channel", "95"}, Action::Usage, "--channel is television's: tune --radio does without it", nullptr},
+        {{"--radio", "probe"}, Action::Usage, "--radio goes with tune, status, step, search and survey", nullptr},
+        {{"step", "up", "--radio", "--from", "95"}, Action::Run, "", Made<RadioStepTask>([](auto& t) {
+             EXPECT_EQ(t.steps, 1);
+             EXPECT_EQ(t.fromMHz, 95);
+         })},
+        {{"--radio", "step", "down2", "--from", "95"}, Action::Run, "", Made<RadioStepTask>([](auto& t) { EXPECT_EQ(t.steps, -20); })},
+        {{"--radio", "step", "up2", "--from", "95"}, Action::Run, "", Made<RadioStepTask>([](auto& t) { EXPECT_EQ(t.steps, 20); })},
+        {{"--radio", "step", "down", "--from", "95"}, Action::Run, "", Made<RadioStepTask>([](auto& t) { EXPECT_EQ(t.steps, -1); })},
+        {{"--radio", "step", "up"}, Action::Usage, "step --radio needs --from MHZ", nullptr},
+        {{"--radio", "step", "up", "--from", "175.25"}, Action::Usage, "175.25 MHz is outside the radio's band", nullptr},
+        {{"step", "up", "--from", "95"}, Action::Run, "", Made<StepTask>([](auto& t) { EXPECT_EQ(t.fromMHz, 95); })},
+        {{"search", "down", "--from", "100", "--radio"}, Action::Run, "", Made<RadioSearchTask>([](auto& t) {
+             EXPECT_FALSE(t.up);
+             EXPECT_EQ(t.fromMHz, 100);
+         })},
+        {{"--radio", "search", "up"}, Action::Usage, "search --radio needs --from MHZ", nullptr},
+        {{"--radio", "search", "left", "--from", "95"}, Action::Usage, "search --radio takes up or down", nullptr},
+        {{"status", "--radio"}, Action::Run, "", Made<RadioStatusTask>([](auto& t) {
+             EXPECT_EQ(t.rdsWait, milliseconds(3000));
+             EXPECT_FALSE(t.fromMHz);
+             EXPECT_FALSE(t.watch);
+         })},
+        {{"--radio", "status", "--rds-wait", "0", "--from", "95.8"}, Action::Run, "", Made<RadioStatusTask>([](auto& t) {
+             EXPECT_EQ(t.rdsWait, milliseconds(0));
+             EXPECT_EQ(t.fromMHz, 95.8);
+         })},
+        {{"--radio", "status", "--rds-wait", "1.5", "--watch", "--interval", "200"}, Action::Run, "",
+         Made<RadioStatusTask>([](auto& t) {
+             EXPECT_EQ(t.rdsWait, milliseconds(1500));
+             EXPECT_TRUE(t.watch);
+             EXPECT_EQ(t.intervalMs, 200);
+         })},
+        {{"--radio", "status", "--rds-wait", "-1"}, Action::Usage, "--rds-wait takes 0 to 600 seconds, not -1", nullptr},
+        {{"--radio", "status", "--rds-wait", "soon"}, Action::Usage, "--rds-wait takes 0 to 600 seconds, not soon", nullptr},
+        {{"status", "--rds-wait", "3"}, Action::Usage, "--rds-wait goes with --radio", nullptr},
+        {{"status", "--from", "95"}, Action::Usage, "--from goes with status --radio", nullptr},
+        {{"--rds-wait", "3", "tune", "95"}, Action::Usage, "--rds-wait goes with status and survey", nullptr},
+        {{"survey", "--radio"}, Action::Run, "", Made<RadioSurveyTask>([](auto& t) {
+             EXPECT_FALSE(t.format);
+             EXPECT_EQ(t.rdsWait, milliseconds(3000));
+         })},
+        {{"--json", "survey", "--radio"}, Action::Run, "", Made<RadioSurveyTask>([](auto& t) { EXPECT_EQ(t.format, RadioFormat::Json); })},
+        {{"survey", "--radio", "-o", "/home/u/.radio"}, Action::Run, "",
+         Made<RadioSurveyTask>([](auto& t) { EXPECT_EQ(t.format, RadioFormat::Radio); })},
+        {{"survey", "--radio", "--format", "radio", "-o", "fm.txt", "--rds-wait", "0"}, Action::Run, "",
+         Made<RadioSurveyTask>([](auto& t) {
+             EXPECT_EQ(t.format, RadioFormat::Radio);
+             EXPECT_EQ(t.rdsWait, milliseconds(0));
+         })},
+        {{"survey", "--radio", "-o", "fm.html"}, Action::Run, "", Made<RadioSurveyTask>([](auto& t) { EXPECT_EQ(t.format, RadioFormat::Html); })},
+        {{"survey", "--radio", "--format", "csv", "-o", ".radio"}, Action::Usage,
+         "--format csv asks for csv, but .radio is a radio file by its name", nullptr},
+        {{"survey", "--radio", "--format", "xawtv"}, Action::Usage,
+         "--format with --radio takes csv, json, radio or html (xawtv is television's)", nullptr},
+        {{"survey", "--radio", "-o", "stationlist.xml"}, Action::Usage,
+         "stationlist.xml is a television station list by its name (tvtime)", nullptr},
+        {{"survey", "--radio", "2"}, Action::Usage, "survey --radio takes no band: the radio's is [Radio] Band=, CCIR", nullptr},
+        {{"survey", "--radio", "--need-picture"}, Action::Usage, "--need-picture is television's", nullptr},
+        {{"survey", "--radio", "--thumbnails", "t"}, Action::Usage, "--thumbnails is television's", nullptr},
+        {{"survey", "--rds-wait", "1"}, Action::Usage, "--rds-wait goes with --radio", nullptr},
+        {{"survey", "--format", "radio"}, Action::Usage, "--format takes tvtime, xawtv, csv, json or html", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += " " + a;
+        const Parsed p = ParseCommandLine(c.args);
+        EXPECT_EQ(p.action, c.action) << shown << ": " << p.text;
+        EXPECT_NE(p.text.find(c.said), std::string::npos) << shown << ": " << p.text;
+        if (c.check && p.action == Action::Run) {
+            SCOPED_TRACE(shown);
+            c.check(p);
+        }
+    }
+    // [Radio] Band= is the band the words are read by.
+    settings.Write("[Radio]\nBand=OIRT\n");
+    const Parsed oirt = ParseCommandLine({"tune", "--radio", "70"});
+    EXPECT_EQ(oirt.action, Action::Run) << oirt.text;
+    const Parsed ccir = ParseCommandLine({"tune", "--radio", "95"});
+    EXPECT_NE(ccir.text.find("95 MHz is outside the radio's band, OIRT, 65.8 to 74 MHz"), std::string::npos) << ccir.text;
 }
 
 // Each command is in the table once, with its help, and every option it

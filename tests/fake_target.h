@@ -57,12 +57,35 @@ public:
         return Record("survey " + std::to_string(band));
     }
     bool InputHeld() const override { return held; }
+    // The radio, where radioBand is set: on and off, its tune, its signal.
+    const RadioBand* RadioOffered() const override { return radioBand; }
+    bool RadioOn() const override { return radioOn; }
+    Outcome SwitchRadio(bool on) override {
+        if (on && !radioBand) return Outcome::Invalid;
+        if (on == radioOn) return Outcome::Done;
+        const Outcome o = Record(on ? "radio on" : "radio off");
+        if (o == Outcome::Done) radioOn = on;
+        return o;
+    }
+    std::optional<double> TunedRadio() const override { return radioMhz; }
+    Outcome TuneRadio(double mhz) override {
+        std::ostringstream s;
+        s << "radio tune " << mhz;
+        const Outcome o = Record(s.str());
+        if (o == Outcome::Done) radioMhz = mhz;
+        return o;
+    }
+    std::optional<RadioSignal> ReadRadioSignal() override { return radioSignal; }
 
     TuningState state;
     std::vector<std::string> calls;
     Outcome outcome = Outcome::Done;
     std::function<void()> duringSearch;
     bool held = false;
+    const RadioBand* radioBand = nullptr;
+    bool radioOn = false;
+    std::optional<double> radioMhz;
+    std::optional<RadioSignal> radioSignal = RadioSignal{70, true, std::nullopt};  // nothing: the read fails
 
 private:
     static SurveyStation Found(double mhz, const char* channel, int offsetKhz) {

@@ -171,6 +171,87 @@ TEST(RigctlSession, AKernelTypesRangeAndStep) {
     EXPECT_EQ(target.calls, (std::vector<std::string>{"tune 44", "tune 958"}));
 }
 
+// WFM is the radio: M switches to it and back, and F, f, m, l and the
+// VFO's information follow the mode; a tuner without FM has no WFM.
+TEST(RigctlSession, TheRadioIsWfmAndTheCommandsFollowTheMode) {
+    const RadioBand& ccir = kRadioBands[0];
+    const struct {
+        const char* name;
+        bool radio;        // the tuner has it (CCIR)
+        bool on;           // it is on before the line
+        const char* sent;
+        const char* answer;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"WFM switches to the radio", true, false, "M WFM 0\nm\n", "RPRT 0\nWFM\n230000\n", {"radio on"}},
+        {"WFM as rigctl sends it", true, false, "M WFM 230000\n", "RPRT 0\n", {"radio on"}},
+        {"WFM without a radio", false, false, "M WFM 0\nm\n", "RPRT -11\nAM\n7000000\n", {}},
+        {"AM switches back", true, true, "M AM 0\nm\nf\n", "RPRT 0\nAM\n7000000\n175250000\n", {"radio off"}},
+        {"AM in AM", true, false, "M AM 0\n", "RPRT 0\n", {}},
+        {"FM is not WFM", true, false, "M FM 0\n", "RPRT -11\n", {}},
+        {"the modes listed", true, false, "M ?\n", "AM WFM \nRPRT 0\n", {}},
+        {"the modes listed without a radio", false, false, "M ?\n", "AM \nRPRT 0\n", {}},
+        {"F on the radio's band", true, true, "F 95800000\nf\n", "RPRT 0\n95800000\n", {"radio tune 95.8"}},
+        {"the band's ends", true, true, "F 87500000\nF 108000000\n", "RPRT 0\nRPRT 0\n", {"radio tune 87.5", "radio tune 108"}},
+        {"below the band", true, true, "F 87499999\n", "RPRT -1\n", {}},
+        {"television's frequency in WFM", true, true, "F 175250000\n", "RPRT -1\n", {}},
+        {"the same Hz in AM tunes television", true, false, "F 95800000\n", "RPRT 0\n", {"tune 95.8"}},
+        {"strength of the radio's 70 %", true, true, "l STRENGTH\nl RAWSTR\n", "-18\n70\n", {}},
+        {"the VFO in WFM", true, true, "\\get_vfo_info VFOA\n", "95000000\nWFM\n230000\n0\n0\n", {}},
+        {"status in WFM", true, true, "rastel_status\n", "frequency=95000000\nmode=WFM\nsignal=70\nstereo=1\n", {}},
+    };
+    for (const auto& c : cases) {
+        FakeTarget target;
+        if (c.radio) target.radioBand = &ccir;
+        target.radioOn = c.on;
+        if (c.on) target.radioMhz = 95.0;
+        RigctlSession session(target, "9.99");
+        session.Receive(c.sent);
+        EXPECT_EQ(session.TakeOutput(), c.answer) << c.name;
+        EXPECT_EQ(target.calls, c.calls) << c.name;
+    }
+    // rigctld's scale of S units, 6 dB each: S0 at 0 %, S9 at 100 %; a read
+    // that fails is an I/O error.
+    const std::pair<std::optional<int>, const char*> strengths[] = {
+        {0, "-54\n"}, {5, "-54\n"}, {6, "-48\n"}, {50, "-24\n"}, {94, "-6\n"}, {100, "0\n"}, {std::nullopt, "RPRT -6\n"},
+    };
+    for (const auto& [percent, answer] : strengths) {
+        FakeTarget target;
+        target.radioBand = &ccir;
+        target.radioOn = true;
+        target.radioSignal = percent ? std::optional<RadioSignal>(RadioSignal{*percent, false, std::nullopt}) : std::nullopt;
+        RigctlSession session(target, "9.99");
+        session.Receive("l STRENGTH\n");
+        EXPECT_EQ(session.TakeOutput(), answer) << percent.value_or(-1);
+    }
+}
+
+// The radio's band in what a Hamlib client learns at the start: a second
+// range in WFM (bit 6), its step and its passband; and the same in the caps.
+TEST(RigctlSession, DumpStateAndCapsGiveTheRadiosBand) {
+    FakeTarget target;
+    target.state.KernelType = TunerTypeNumbered(38);
+    target.state.Bands = BandsForType(*target.state.KernelType, TvStandard::BG);
+    target.radioBand = &kRadioBands[1];  // OIRT
+    RigctlSession session(target, "9.99");
+    session.Receive("\\dump_state\n");
+    const std::string out = session.TakeOutput();
+    EXPECT_EQ(out.rfind("1\n2\n0\n44000000.000000 958000000.000000 0x1 -1 -1 0x1 0x0\n"
+                        "65800000.000000 74000000.000000 0x40 -1 -1 0x1 0x0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n"
+                        "0x1 62500\n0x40 50000\n0 0\n0x1 7000000\n0x1 8000000\n0x40 230000\n0 0\n",
+                        0),
+              0u)
+        << out;
+    session.Receive("\\dump_caps\n");
+    const std::string caps = session.TakeOutput();
+    EXPECT_NE(caps.find("\nMode list: AM WFM \n"), std::string::npos) << caps;
+    EXPECT_NE(caps.find("RX ranges #1 for Rastel:\n\t44000000 Hz - 958000000 Hz\n\t\tVFO list: VFOA \n\t\tMode list: AM \n"
+                        "\t65800000 Hz - 74000000 Hz\n\t\tVFO list: VFOA \n\t\tMode list: WFM \nTuning steps:\n"
+                        "\t62.5 kHz:   \tAM \n\t50 kHz:   \tWFM \nFilters:\n\t7 MHz:   \tAM \n\t8 MHz:   \tAM \n\t230 kHz:   \tWFM \n"),
+              std::string::npos)
+        << caps;
+}
+
 TEST(RigctlSession, DumpStateIsWhatHamlibsNetBackendReads) {
     FakeTarget target;
     RigctlSession session(target, "9.99");

@@ -773,5 +773,53 @@ TEST(StationRadio, TakesTheTunerFromTelevisionAndGivesItBack) {
     EXPECT_TRUE(face.said.empty()) << face.said.front();
 }
 
+// The remote control's WFM is the station's radio: M opens it (tuned to the
+// band's bottom) and closes it, F and l reach its tuner; without FM there
+// is no WFM, and nothing is sent for it.
+TEST(StationRadio, TheRemoteControlsWfmIsTheRadio) {
+    testing::FakeBus bus;
+    bus.answering = {0xC0, 0x86};
+    testing::RecordingDialogs dialogs;
+    RecordingFace face;
+    StationSettings settings;
+    settings.tuner.type = TunerTypeNumbered(38);
+    Station station(bus, dialogs, settings);
+    station.Attach(nullptr, &face);
+    ASSERT_TRUE(station.FindTuner());
+    ASSERT_EQ(station.TuneTo(175.25), Outcome::Done);
+    bus.status = [&](double) { return static_cast<std::uint8_t>(std::abs(RadioTunedMHz(bus) - 90.0) < 1e-6 ? 7 : 1); };
+    RigctlSession session(station.RemoteControl(), "9.99");
+    session.Receive("M WFM 0\nm\nf\n");
+    EXPECT_EQ(session.TakeOutput(), "RPRT 0\nWFM\n230000\n87500000\n");
+    EXPECT_TRUE(station.RadioOpen());
+    EXPECT_NEAR(RadioTunedMHz(bus), 87.5, 1e-9);
+    session.Receive("F 90000000\nf\nl STRENGTH\nF 175250000\nrastel_band 1\n");
+    EXPECT_EQ(session.TakeOutput(), "RPRT 0\n90000000\n0\nRPRT -1\nRPRT -9\n");
+    EXPECT_NEAR(RadioTunedMHz(bus), 90.0, 1e-9);
+    EXPECT_FALSE(station.RadioRds(std::chrono::milliseconds(0))) << "no SAA6588 answered";
+    bus.Clear();
+    session.Receive("M AM 0\nm\nf\n");
+    EXPECT_EQ(session.TakeOutput(), "RPRT 0\nAM\n7000000\n175250000\n");
+    EXPECT_FALSE(station.RadioOpen());
+    const auto writes = bus.Writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.back(), (std::pair<std::uint8_t, std::vector<std::uint8_t>>{0xC0, {0x0D, 0x63, 0x8E, 0x02}}));
+    session.Receive("\\dump_state\n");
+    EXPECT_NE(session.TakeOutput().find("\n87500000.000000 108000000.000000 0x40 "), std::string::npos);
+    EXPECT_TRUE(face.said.empty()) << face.said.front();
+
+    testing::FakeBus plain;
+    Station fi1216(plain, dialogs, StationSettings{});
+    fi1216.Attach(nullptr, &face);
+    ASSERT_TRUE(fi1216.FindTuner());
+    plain.Clear();
+    RigctlSession without(fi1216.RemoteControl(), "9.99");
+    without.Receive("M WFM 0\nM ?\n");
+    EXPECT_EQ(without.TakeOutput(), "RPRT -11\nAM \nRPRT 0\n");
+    EXPECT_TRUE(plain.transfers.empty());
+    without.Receive("\\dump_state\n");
+    EXPECT_EQ(without.TakeOutput().find("0x40"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace rastel

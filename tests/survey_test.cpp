@@ -8,6 +8,7 @@
 #include "sim/station_model.h"
 #include "survey/survey.h"
 #include "remote/survey_lines.h"
+#include "survey/radio_lists.h"
 #include "survey/station_lists.h"
 
 namespace rastel {
@@ -227,6 +228,69 @@ TEST(SurveyFiles, EachFormatAsItsReaderWantsIt) {
         {"stations.txt", std::nullopt}, {"csv", std::nullopt},
     };
     for (const auto& [path, format] : names) EXPECT_EQ(FormatForFile(path), format) << path;
+}
+
+// The radio's stations: a name only once RDS gave it whole, bytes a file
+// or a terminal cannot show as '?', a station without a name by its
+// frequency, and xawtv radio's own "Hz=name" lines.
+TEST(SurveyFiles, EachRadioFormatAsItsReaderWantsIt) {
+    RdsState named;
+    named.piValid = true;
+    named.pi = 0x2F01;
+    named.psComplete = true;
+    named.ps = "P,ONE";
+    named.rtComplete = true;
+    named.rt = "Caf\xe9 \"news\"";
+    RdsState half;  // a PI, and eight characters not yet whole
+    half.piValid = true;
+    half.pi = 0xD3;
+    half.ps = "RADIO 2";
+    const std::vector<RadioFind> stations{
+        {{95.8, {80, true, std::nullopt}}, named},
+        {{101.05, {45, false, std::nullopt}}, half},
+        {{104.5, {60, true, std::nullopt}}, std::nullopt},
+    };
+    const RadioBand& ccir = kRadioBands[0];
+    EXPECT_EQ(WriteRadioSurvey(RadioFormat::Radio, stations, ccir),
+              "# FM stations found by Rastel's radio survey, for xawtv's radio (~/.radio)\n[Stations]\n"
+              "95800000=P,ONE\n101050000=101.05 MHz\n104500000=104.50 MHz\n");
+    EXPECT_EQ(WriteRadioSurvey(RadioFormat::Csv, stations, ccir),
+              "frequency_mhz,name,signal,stereo,pi,ps,radiotext\n"
+              "95.8,\"P,ONE\",80,1,2F01,\"P,ONE\",\"Caf? \"\"news\"\"\"\n"
+              "101.05,101.05 MHz,45,0,00D3,,\n"
+              "104.5,104.50 MHz,60,1,,,\n");
+    EXPECT_EQ(WriteRadioSurvey(RadioFormat::Json, {stations[0], stations[2]}, ccir),
+              "{\"band\": {\"name\": \"CCIR\", \"low_mhz\": 87.5, \"high_mhz\": 108}, \"stations\": [\n"
+              "  {\"frequency_mhz\": 95.8, \"frequency_hz\": 95800000, \"name\": \"P,ONE\", \"signal\": 80, \"stereo\": true, "
+              "\"ps\": \"P,ONE\", \"radiotext\": \"Caf? \\\"news\\\"\", \"pi\": \"2F01\"},\n"
+              "  {\"frequency_mhz\": 104.5, \"frequency_hz\": 104500000, \"name\": \"104.50 MHz\", \"signal\": 60, "
+              "\"stereo\": true, \"ps\": null, \"radiotext\": null, \"pi\": null}\n]}\n");
+    EXPECT_EQ(WriteRadioSurvey(RadioFormat::Json, {}, kRadioBands[1]),
+              "{\"band\": {\"name\": \"OIRT\", \"low_mhz\": 65.8, \"high_mhz\": 74}, \"stations\": []}\n");
+    const std::string html = WriteRadioSurvey(RadioFormat::Html, stations, ccir);
+    EXPECT_NE(html.find("<title>Radio survey: 3 stations, CCIR 87.5 to 108 MHz</title>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<tr><td class=\"number\">95.8 MHz</td><td>P,ONE</td><td class=\"number\">80 %</td><td>stereo</td>"
+                        "<td>2F01</td><td>Caf? &quot;news&quot;</td></tr>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<td>&mdash;</td><td class=\"number\">45 %</td><td>mono</td><td>00D3</td><td>&mdash;</td>"),
+              std::string::npos)
+        << html;
+    EXPECT_EQ(html.find("<img"), std::string::npos);
+    EXPECT_EQ(RadioSurveyLines(stations),
+              "95.8 MHz, signal 80 %, stereo, P,ONE\n101.05 MHz, signal 45 %, mono\n104.5 MHz, signal 60 %, stereo\n");
+    // radio takes at most 30 characters of a name; RDS's are 8, the
+    // fallback 10: none is cut, and a name never holds a line's end.
+    RdsState control;
+    control.psComplete = true;
+    control.ps = "A\nB\rC";
+    EXPECT_EQ(RdsName(control), "A?B?C");
+
+    const std::pair<const char*, std::optional<RadioFormat>> names[] = {
+        {"/home/u/.radio", RadioFormat::Radio}, {"fm.RADIO", RadioFormat::Radio}, {"x/fm.csv", RadioFormat::Csv},
+        {"fm.json", RadioFormat::Json}, {"fm.htm", RadioFormat::Html}, {"stationlist.xml", std::nullopt}, {"radio", std::nullopt},
+    };
+    for (const auto& [path, format] : names) EXPECT_EQ(RadioFormatForFile(path), format) << path;
 }
 
 }  // namespace

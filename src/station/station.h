@@ -205,7 +205,7 @@ public:
     bool OpenRadio();
     void CloseRadio();
     // The tuner has an FM radio to open, as far as is known before opening
-    // it: a kernel type with FM.
+    // it: a kernel type with FM, or a radio node to look for.
     bool RadioAvailable() const;
     bool RadioOpen() const { return radio_ != nullptr; }
     const RadioBand& RadioBandInUse() const { return settings_.radio.band; }

@@ -253,6 +253,9 @@ std::optional<RdsState> Station::RadioRds(std::chrono::milliseconds wait) {
 }
 
 bool Station::RadioAvailable() const {
+    // A radio node is known only once it is looked for: one that is
+    // configured counts, and its opening says what is wrong with it.
+    if (settings_.radio.device || settings_.driver == "librastel-v4l2.so") return true;
     const TunerType* type = core_.TunerTypeInUse();
     return type && HasRadio(*type);
 }
