@@ -24,6 +24,7 @@ test=(
     clang libclang-rt-14-dev
     xvfb xdotool x11-utils
     libhamlib-utils  # rigctl and rigctld: the remote control's tests talk to them
+    radio            # xawtv's radio program: it loads the radio survey's ~/.radio in its test
     netcat-openbsd   # nc -N: a client that ends its input at once
     jq               # reads rastelctl's --json output in its tests
     locales          # cs_CZ.UTF-8 and de_DE.UTF-8, whose decimal comma the tests write numbers under
