@@ -26,7 +26,7 @@ rastelctl "tune" "e1"|E10 E11 E12
 rastelctl "tune" "E1"|E10 E11 E12 
 rastelctl "tune" "se2"|SE2 SE20 
 rastelctl "step" "u"|up up2 
-rastelctl "step" "up" ""|--config --driver --fast --from --help --json --pll-off --precision --tuner --version -q 
+rastelctl "step" "up" ""|--config --driver --fast --from --help --json --pll-off --precision --radio --tuner --version -q 
 rastelctl "search" "up" "u"|
 rastelctl "--json" "su"|survey 
 rastelctl "survey" "--format" "c"|csv 
@@ -36,5 +36,12 @@ rastelctl "--tuner" "4"|40 41 42 43 44 45 46 47 48 49
 rastelctl "--tuner" "43" "tune" "c12"|C12 C120 C121 C122 C123 C124 C125 
 rastelctl "snapshot" "se2"|SE2 SE20 
 rastelctl "snapshot" "E5" "--f"|--fast --frames --from 
+rastelctl "tune" "--r"|--radio 
+rastelctl "--radio" "tune" "e1"|
+rastelctl "survey" "--radio" "--format" ""|csv html json radio 
+rastelctl "survey" "--format" "r"|
+rastelctl "survey" "--radio" "--r"|--rds-wait 
+rastelctl "status" "--radio" "--r"|--radio --rds-wait 
+rastelctl "status" "--r"|--radio 
 CASES
 finish

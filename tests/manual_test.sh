@@ -10,7 +10,9 @@ for heading in 'probe' 'tune FREQ|CHANNEL [--channel] [--from FREQ]' 'status [--
         'step up|down|up2|down2 --from FREQ' 'search up|down --from FREQ' \
         'survey [1|2|3] [--format F] [-o FILE] [--from FREQ] [--need-picture] [--thumbnails DIR]' \
         'snapshot [FREQ|CHANNEL] -o FILE.png [--frames N] [--channel] [--from FREQ]' 'channels' \
-        'serve [--listen HOST:PORT]'; do
+        'serve [--listen HOST:PORT]' 'tune --radio MHZ' 'step --radio up|down|up2|down2 --from MHZ' \
+        'search --radio up|down --from MHZ' 'status --radio [--from MHZ] [--rds-wait SECONDS] [--watch [--interval MS]]' \
+        'survey --radio [--format F] [-o FILE] [--from MHZ] [--rds-wait SECONDS]'; do
     # A heading stands alone on its line, or (a short one) with its text after it.
     label="a heading '$heading'" check grep -qE "^       $(sed 's/[][|.]/\\&/g' <<<"$heading")( {2,}[A-Z].*)?$" <<<"$text"
 done
