@@ -143,6 +143,8 @@ running() { [ "$(proc_field "$1" 4)" = "$$" ] && [ "$(proc_field "$1" 3)" != Z ]
 wait_exit() {
     if wait_for "${2:-20}" not running "$1"; then wait "$1"; return; fi
     echo "$test_name: process $1 still running after ${2:-20} s: ended" >&2
+    # A test may say where it was stuck before it goes.
+    [ "$(type -t on_stuck)" != function ] || on_stuck "$1" >&2
     kill -KILL "$1" 2>/dev/null
     wait "$1" 2>/dev/null
     return 124

@@ -6,8 +6,32 @@ if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
     echo "needs an X display and xdotool"; exit 77
 fi
 export QT_QPA_PLATFORM=xcb
-# At each failure, the end of what the programs said.
-on_failure() { cat "$work"/*.out 2>/dev/null | tail -n 5; }
+# At each failure, the end of what each program said, under its file's name.
+on_failure() {
+    local f
+    for f in "$work"/*.out; do
+        [ -s "$f" ] || continue
+        echo "--- ${f##*/}:"
+        tail -n 5 "$f"
+    done
+    [ -n "${pid:-}" ] || return 0
+    if running "$pid"; then on_stuck "$pid"; else echo "--- $pid: ended ($(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null || echo gone))"; fi
+}
+# A program that did not end, or whose window did not come: where each of its
+# threads waits, and the windows it has, shown or not.
+on_stuck() {
+    local t
+    [ -d "/proc/$1/task" ] || return 0
+    echo "--- $1: $(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null)"
+    for t in /proc/"$1"/task/*; do
+        echo "  thread ${t##*/} $(cat "$t/comm" 2>/dev/null): $(cut -d' ' -f3 "$t/stat" 2>/dev/null) $(cat "$t/wchan" 2>/dev/null)"
+    done
+    for t in $(xdotool search --pid "$1" 2>/dev/null); do
+        echo "  window $t '$(xdotool getwindowname "$t" 2>/dev/null)' $(xwininfo -id "$t" 2>/dev/null | grep -o 'Map State: .*')"
+    done
+    echo "  focus: $(xdotool getwindowfocus 2>/dev/null)"
+    ! command -v gdb >/dev/null || timeout 30 gdb -p "$1" -batch -ex 'thread apply all bt 40' 2>/dev/null | grep -E '^(#|Thread)'
+}
 # Scenarios, each passed when none of its checks failed: "scenario TEXT"
 # starts one, "scenarios_summary" ends the last and prints the counts.
 scenarios_passed=0 scenarios_failed=0 scenario_failures=-1

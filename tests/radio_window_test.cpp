@@ -54,7 +54,7 @@ class FmBus final : public Bus {
 public:
     FmBus(std::vector<FmStation> stations, bool rdsChip)
         : stations_(std::move(stations)) {
-        if (rdsChip) chip_.emplace(sim::RdsSettings{}, 1, sim::Saa6588Model::Clock::now());
+        if (rdsChip) chip_.emplace(sim::RdsSettings{}, 1, kAirStart);
     }
 
     bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override {
@@ -71,7 +71,11 @@ public:
             r.WriteData = copy.empty() ? nullptr : copy.data();
             r.ReadCount = count;
             r.ReadData = buffer;
-            chip_->Transfer(r, sim::Saa6588Model::Clock::now());
+            // Each read finds the next block whole, however slowly a loaded
+            // machine lets the window poll: the names come after as many
+            // reads on every run, never after a wall-clock wait ran out.
+            if (count > 0) ++blocksRead_;
+            chip_->Transfer(r, AirNow());
             return false;
         }
         const std::uint8_t write = address & 0xFE;
@@ -103,7 +107,7 @@ private:
         if (band != 0x19) {
             fm_.reset();
             ++television_;
-            if (chip_) chip_->Tune(std::nullopt, sim::Saa6588Model::Clock::now());
+            if (chip_) chip_->Tune(std::nullopt, AirNow());
             return;
         }
         fm_ = std::round((divider / 20.0 - 10.7) * 20) / 20;
@@ -111,7 +115,7 @@ private:
         for (const FmStation& s : stations_) {
             if (std::abs(s.mhz - *fm_) < 0.01 && Level(*fm_) >= 3) heard = s.rds;
         }
-        if (chip_) chip_->Tune(heard, sim::Saa6588Model::Clock::now());
+        if (chip_) chip_->Tune(heard, AirNow());
     }
     int Level(double mhz) const {
         int level = 0;
@@ -121,7 +125,13 @@ private:
         return level;
     }
 
+    static constexpr sim::Saa6588Model::Clock::time_point kAirStart{};
+    sim::Saa6588Model::Clock::time_point AirNow() const {
+        return kAirStart + sim::Saa6588Model::BlockBegins(blocksRead_);
+    }
+
     std::mutex mutex_;
+    std::uint64_t blocksRead_ = 0;
     std::vector<FmStation> stations_;
     std::optional<sim::Saa6588Model> chip_;
     std::optional<double> fm_;
