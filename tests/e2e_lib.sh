@@ -78,6 +78,18 @@ close_box() {
     press "$box" Return
     wait_gone "Error" || { miss "$1: the box stayed"; return 1; }
 }
+# Closes the error box with Return and, in the same xdotool command, presses
+# a key in WINDOW or clicks there: the program reads the two one after the
+# other, within the second after a box in which it makes no transfer of its
+# own, however long a loaded machine takes to start the next command.
+close_box_then() {  # close_box_then WHAT WINDOW key KEY | close_box_then WHAT WINDOW click X Y
+    local box
+    box=$(wait_window "Error") || { miss "$1: no error box"; return 1; }
+    local -a then
+    if [ "$3" = key ]; then then=(key --clearmodifiers "$4"); else then=(mousemove --window "$2" "$4" "$5" click 1); fi
+    xdotool windowfocus --sync "$box" key --clearmodifiers Return windowfocus --sync "$2" "${then[@]}" 2>/dev/null
+    wait_gone "Error" || { miss "$1: the box stayed"; return 1; }
+}
 messages() { grep -c '^W C0 \[.. .. .. ..\]' "$1"; }  # programming messages in a log
 start() {  # [preload=LIB] start NAME CONFIG-TEXT ARGS... : runs rastel with its own config folder; sets pid
     local name=$1 config=$2; shift 2

@@ -164,8 +164,7 @@ start dead "$sim_config
 [Simulator]
 FailReadsFrom=2"
 if id=$(wait_window "$main_title"); then
-    close_box "idle poll"
-    press "$id" Escape
+    close_box_then "idle poll" "$id" key Escape
     wait_exit $pid; rc=$?
     label="exit code $rc after Esc" check [ $rc -eq 0 ]
     label="expected one failed read: $(grep -c ' fail ' "$work/dead.log")" check [ "$(grep -c ' fail ' "$work/dead.log")" -eq 1 ]
@@ -173,36 +172,34 @@ else
     miss "main window did not appear"; stop $pid
 fi
 
-# Starts a search on a tuner that dies at its second step, and closes that
-# step's box. Sets id to the main window.
-search_on_dying_tuner() {
+# Starts a search on a tuner that dies at its second step, closes that
+# step's box and at once (close_box_then) presses the key or clicks as
+# asked. Sets id to the main window.
+search_on_dying_tuner() {  # search_on_dying_tuner NAME key KEY | search_on_dying_tuner NAME click X Y
     start "$1" "$sim_config
 [Simulator]
 FailReadsAfterWrite=4"
     id=$(wait_window "$main_title") || { miss "main window did not appear"; stop $pid; return 1; }
     label="idle status reads" check wait_log "$work/$1.log" '^R C1 ' 2
     click "$id" 276 164   # "Scan >>"
-    close_box "second search step"
+    local name=$1; shift
+    close_box_then "second search step" "$id" "$@"
+    sent=$(messages "$work/$name.log")
 }
 
 scenario "the tuner dies during a search: STOP in the pause after its box ends the search"
-if search_on_dying_tuner deadscan; then
-    click "$id" 204 164   # STOP, within the second
-    sent=$(messages "$work/deadscan.log")
+if search_on_dying_tuner deadscan click 204 164; then   # STOP, within the second
     close_box "idle poll after the search"   # comes a second later
     label="the search went on after STOP" check [ "$(messages "$work/deadscan.log")" -eq "$sent" ]
     click "$id" 256 196   # ">": the step buttons work again
     label="> sent nothing" check wait_log "$work/deadscan.log" '^W C0 \[.. .. .. ..\]' $((sent + 1))
-    close_box "the read after >"
-    press "$id" Escape
+    close_box_then "the read after >" "$id" key Escape
     wait_exit $pid; rc=$?
     label="exit code $rc after Esc" check [ $rc -eq 0 ]
 fi
 
 scenario "the tuner dies during a search: Esc in the pause after its box ends the program"
-if search_on_dying_tuner deadscanesc; then
-    sent=$(messages "$work/deadscanesc.log")
-    press "$id" Escape
+if search_on_dying_tuner deadscanesc key Escape; then
     wait_exit $pid; rc=$?
     label="exit code $rc after Esc" check [ $rc -eq 0 ]
     label="the search went on after Esc" check [ "$(messages "$work/deadscanesc.log")" -eq "$sent" ]
