@@ -303,6 +303,39 @@ private:
     void StopRadio();
     RdsState WaitForName(RdsLease& lease, std::chrono::milliseconds wait);
     void RetuneRds();
+
+    // ---- What the station carries and the listener's mode (station_audio.cpp) ----
+public:
+    // What the station tuned carries, read now: through the V4L2 bridge from
+    // the picture's video node's tuner; the FM radio's from its pilot tone;
+    // television over I2C reaches no sound decoder, so Unknown. The first
+    // look after a tune sets the listener's mode on the new station, and a
+    // mode the station lacks is said, once for that station.
+    StationSound SoundNow();
+    // The listener's mode: [Sound] Mode= or the last one set; nothing where
+    // neither chose one.
+    std::optional<SoundMode> ListenerSoundMode() const { return soundMode_; }
+    // The mode the card plays, as its driver says; nothing where it is not known.
+    std::optional<SoundMode> SoundModePlayed();
+    // The listener's mode from now on, kept across stations, and set on the
+    // card at once: Failed, said, where the driver refused it or it cannot
+    // be set (television over I2C); Invalid, said, for a language on the radio.
+    Outcome SetSoundMode(SoundMode mode);
+    // Another system than the kernel's for the video node (tests).
+    void SetTunerAudioSystem(const driver::SysCalls& sys) { tunerAudioSys_ = sys; }
+
+private:
+    VideoTunerAudio* TunerAudio();
+    bool ApplySoundMode(VideoTunerAudio& audio, VideoTunerAudio::Heard& heard);
+    void SayLacking(const VideoTunerAudio::Heard& heard);
+    std::string StationWords() const;
+    std::optional<SoundMode> soundMode_ = settings_.soundMode;  // settings_ is made first
+    bool soundRetuned_ = false;  // a message went to the tuner since the mode was last set
+    std::optional<driver::SysCalls> tunerAudioSys_;
+    std::unique_ptr<VideoTunerAudio> tunerAudio_;
+    bool tunerAudioSaid_ = false;  // why it could not be opened, said once
+    bool soundModeUnsetSaid_ = false;
+    std::string lackSaid_;  // the station and mode whose lack was said last
 };
 
 }  // namespace rastel

@@ -44,6 +44,7 @@ public:
     NotingBus(Bus& to, Station& station) : to_(to), s_(station) {}
     bool I2CWrite(std::uint8_t address, std::span<const std::uint8_t> data) override {
         const bool failed = to_.I2CWrite(address, data);
+        s_.soundRetuned_ = true;  // the listener's mode goes to the next station at the next look at its sound
         if (s_.PictureOpen()) s_.NoteTuning();
         return failed;
     }

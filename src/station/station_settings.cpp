@@ -99,6 +99,15 @@ StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request)
     }
     if (auto device = value("Radio", "Device"); device && !device->empty()) s.radio.device = *device;
 
+    if (auto mode = value("Sound", "Mode"); mode && !mode->empty()) {
+        if (auto named = SoundModeNamed(*mode)) {
+            s.soundMode = *named;
+        } else {
+            s.warnings.push_back("Mode=" + *mode + " in [Sound] is none of " + SoundModeNames() +
+                                 "; the card plays the mode it was left at");
+        }
+    }
+
     if (auto need = value("Survey", "NeedPicture"); need && !need->empty()) {
         if (*need == "yes" || *need == "1" || *need == "true") {
             s.needPicture = true;

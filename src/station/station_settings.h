@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "remote/remote_settings.h"
+#include "sound/tuner_audio.h"
 #include "tuner/tuner_types.h"
 #include "tuning/radio_core.h"
 
@@ -59,6 +60,9 @@ struct StationSettings {
     bool needPicture = false;               // [Survey] NeedPicture: a carrier with no picture is no station
     TunerSettings tuner;                    // [Tuner]
     RadioSettings radio;                    // [Radio]
+    // [Sound] Mode=: the listener's mode; nothing where none is set (the
+    // card plays the mode it was left at).
+    std::optional<SoundMode> soundMode;
     std::vector<std::string> warnings;      // values that were set aside, each said once
     // A value the program cannot run with (a tuner type it cannot tune:
     // another tuner's bytes would be sent to the card), naming key and
