@@ -84,6 +84,12 @@ run ok --json search up --from 176
 label="search up from 176 settles on 182.25" check [ "$(jq -r .frequency_hz <<<"$out")" = "182250000" -a "$rc" -eq 0 ]
 run ok --json status
 label="status --json parses" check jq -e 'has("lock") and has("afc") and has("status")' <<<"$out" >/dev/null
+label="status --json: television's sound over I2C is unknown" check [ "$(jq -r .sound <<<"$out")" = unknown ]
+run ok tune E5 --sound lang2
+label="tune --sound over I2C: exit 7, said once ($err)" check [ "$rc" -eq 7 -a "$(grep -c 'lang2 cannot be set over I2C' <<<"$err")" -eq 1 ]
+run ok tune E5 --sound loud
+label="tune --sound loud: exit 1 ($rc)" check [ "$rc" -eq 1 ]
+label="tune --sound loud: the modes it takes" check grep -q -- "--sound takes auto, mono, stereo, lang1, lang2 or both, not loud" <<<"$err"
 run ok --json channels
 label="channels --json: 132" check [ "$(jq '.channels | length' <<<"$out")" -eq 132 ]
 run ok channels
@@ -234,8 +240,8 @@ CASES
     label="snapshot E5, plain: the file, the frequency, the class" check \
         [ "$(head -n 3 <<<"$out")" = "$(printf 'file: %s\nfrequency: 175.25 MHz\npicture: colour picture' "$work/e5.png")" ]
     run pic status
-    label="status: the class and flags beneath the tuner's" check \
-        [ "$(sed -n '4p;7,9p' <<<"$out" | tr '\n' ' ')" = "picture: colour picture signal: yes horizontal lock: yes colour: yes " ]
+    label="status: the sound, then the class and flags beneath the tuner's" check \
+        [ "$(sed -n '4,5p;8,10p' <<<"$out" | tr '\n' ' ')" = "sound: unknown picture: colour picture signal: yes horizontal lock: yes colour: yes " ]
     # A picture device that is not there: exit 6, said once, the file left as it was.
     printf '[Picture]\nDevice=%s/no-video\n' "$work" >>"$work/pic/ativideo.ini"
     echo kept >"$work/kept.png"
@@ -245,7 +251,8 @@ CASES
     label="no picture device: the file left as it was" check [ "$(cat "$work/kept.png")" = kept ]
     label="no picture device: no temporary file" check [ "$(ls "$work" | grep -c kept)" -eq 1 ]
     run pic status
-    label="status without the picture device: exit 0, the tuner's lines" check [ "$rc" -eq 0 -a "$(wc -l <<<"$out")" -eq 3 ]
+    label="status without the picture device: exit 0, the tuner's lines and its sound" check \
+        [ "$rc" -eq 0 -a "$(wc -l <<<"$out")" -eq 4 -a "$(tail -n 1 <<<"$out")" = "sound: unknown" ]
     label="status without the picture device: said once" check [ "$(grep -c 'no picture:' <<<"$err")" -eq 1 ]
 else
     miss "needs ImageMagick's convert"

@@ -24,6 +24,7 @@ inline constexpr int kTransferFailed = 3;
 inline constexpr int kCannotListen = 4;
 inline constexpr int kNothingFound = 5;  // a search that ran to the band's end without a station
 inline constexpr int kNoPicture = 6;     // the picture could not be had, or stopped
+inline constexpr int kSoundRefused = 7;  // the sound's mode could not be set
 
 struct Command;
 

@@ -17,7 +17,7 @@ namespace {
 // A read that failed has no status to show: its message is on stderr already,
 // and JSON says "error" in place of the fields.
 // The picture's lines follow the tuner's when a picture is had.
-void PrintStatus(const Invocation& in, std::optional<std::uint8_t> read, const PictureShot* picture) {
+void PrintStatus(const Invocation& in, std::optional<std::uint8_t> read, StationSound sound, const PictureShot* picture) {
     if (in.quiet) return;
     if (!read) {
         if (in.json) PrintJson(QJsonObject{{"error", "the status could not be read"}});
@@ -26,12 +26,12 @@ void PrintStatus(const Invocation& in, std::optional<std::uint8_t> read, const P
     const std::uint8_t status = *read;
     const bool locked = IsLocked(status);
     if (in.json) {
-        QJsonObject object{{"lock", locked}, {"afc", AfcLevel(status)}, {"status", status}};
+        QJsonObject object{{"lock", locked}, {"afc", AfcLevel(status)}, {"status", status}, {"sound", SoundName(sound)}};
         if (picture) AddPicture(object, *picture);
         PrintJson(object);
     } else {
         Print(std::string("lock: ") + (locked ? "yes" : "no") + "\nafc: " + std::to_string(AfcLevel(status)) +
-             "\nstatus: 0x" + ByteToHex(status) + "\n" + (picture ? PictureLines(*picture) : std::string()));
+             "\nstatus: 0x" + ByteToHex(status) + "\nsound: " + SoundName(sound) + "\n" + (picture ? PictureLines(*picture) : std::string()));
     }
 }
 
@@ -39,10 +39,11 @@ void PrintStatus(const Invocation& in, std::optional<std::uint8_t> read, const P
 // frame of the same is not.
 struct Shown {
     std::optional<std::uint8_t> read;
+    StationSound sound = StationSound::Unknown;
     std::optional<PictureClass> kind;
     DecoderStatus decoder;
     bool operator==(const Shown& o) const {
-        return read == o.read && kind == o.kind && decoder.known == o.decoder.known && decoder.signal == o.decoder.signal &&
+        return read == o.read && sound == o.sound && kind == o.kind && decoder.known == o.decoder.known && decoder.signal == o.decoder.signal &&
                decoder.horizontalLock == o.decoder.horizontalLock && decoder.colour == o.decoder.colour;
     }
 };
@@ -69,6 +70,7 @@ int StatusTask::Run(const Invocation& in) const {
     for (;;) {
         Shown now;
         now.read = station.ReadStatus();
+        now.sound = station.SoundNow();
         if (withPicture) {
             lease->Latest(picture);
             if (const std::string lost = lease->Lost(); !lost.empty()) {
@@ -82,7 +84,7 @@ int StatusTask::Run(const Invocation& in) const {
             now.decoder = picture->decoder;
         }
         if (!shown || !(*shown == now)) {
-            PrintStatus(in, now.read, withPicture ? picture.get() : nullptr);
+            PrintStatus(in, now.read, now.sound, withPicture ? picture.get() : nullptr);
             shown = now;
         }
         if (!watch) return opened->Finish();
@@ -166,7 +168,7 @@ std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std
 
 extern const Command kStatus{"status",
                              "[--watch [--interval MS]] [--radio [--from MHZ] [--rds-wait SECONDS]]",
-                             "lock, AFC level and status byte; the picture's class and flags where there is one; "
+                             "lock, AFC level, status byte and the station's sound; the picture's class and flags where there is one; "
                              "--radio: the FM radio's signal, stereo and RDS",
                              {{"watch", "", "go on reading, and print each change"},
                               {"interval", "MS", "between two reads when watching (default 100)"},

@@ -80,9 +80,14 @@ int TuneTask::Run(const Invocation& in) const {
     int exitCode = kDone;
     auto opened = Opened::Open(in, exitCode);
     if (!opened) return exitCode;
-    TuneAsAsked(in, word, fromMHz, opened->station());
-    PrintTuned(in, opened->station().State());
-    return opened->Finish();
+    Station& station = opened->station();
+    TuneAsAsked(in, word, fromMHz, station);
+    // The mode goes to the station tuned, which may lack it (said).
+    const bool soundSet = !sound || station.SetSoundMode(*sound) == RemoteTarget::Outcome::Done;
+    if (!sound) (void)station.SoundNow();  // [Sound] Mode= set on it, and said where it lacks it
+    PrintTuned(in, station.State());
+    const int exit = opened->Finish();
+    return exit == kDone && !soundSet ? kSoundRefused : exit;
 }
 
 int RadioTuneTask::Run(const Invocation& in) const {
@@ -100,7 +105,7 @@ int RadioTuneTask::Run(const Invocation& in) const {
 namespace {
 
 std::unique_ptr<Task> CheckRadio(const Invocation& in, const GivenOptions& given, std::string& why) {
-    if (!NoTelevisionOptions(in, given, {"channel", "from"}, why)) return nullptr;
+    if (!NoTelevisionOptions(in, given, {"channel", "from", "sound"}, why)) return nullptr;
     if (in.words.size() != 1) return why = "tune --radio takes one frequency in MHz", nullptr;
     auto task = std::make_unique<RadioTuneTask>();
     if (!ReadRadioMhz(in, in.words[0], "tune --radio", task->mhz, why)) return nullptr;
@@ -112,6 +117,10 @@ std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std
     auto task = std::make_unique<TuneTask>();
     if (!ReadFrom(in, given, task->fromMHz, why)) return nullptr;
     task->channel = given.Has("channel");
+    if (const std::optional<std::string> sound = given.Value("sound")) {
+        task->sound = SoundModeNamed(*sound);
+        if (!task->sound) return why = "--sound takes " + std::string(SoundModeNames()) + ", not " + *sound, nullptr;
+    }
     if (in.words.size() != 1) return why = "tune takes one frequency or channel", nullptr;
     if (!CheckTuneWord(in, in.words[0], task->channel, task->word, why)) return nullptr;
     return task;
@@ -120,9 +129,10 @@ std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std
 }  // namespace
 
 extern const Command kTune{"tune",
-                           "FREQ|CHANNEL [--channel] [--from F] | --radio MHZ",
-                           "tune to MHz (175.25) or a channel (E5, R6, SE7); --radio: the FM radio to MHz (95.8)",
-                           {kChannelOption, kFromOption, kRadioOption},
+                           "FREQ|CHANNEL [--channel] [--from F] [--sound MODE] | --radio MHZ",
+                           "tune to MHz (175.25) or a channel (E5, R6, SE7); --sound: the mode to hear it in; "
+                           "--radio: the FM radio to MHz (95.8)",
+                           {kChannelOption, kFromOption, kSoundOption, kRadioOption},
                            Check};
 
 }  // namespace rastel::cli

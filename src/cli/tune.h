@@ -2,6 +2,7 @@
 // tune: its options, what its check makes of them, and the word it shares
 // with snapshot.
 #include "cli/cli.h"
+#include "sound/tuner_audio.h"
 
 namespace rastel::cli {
 
@@ -12,6 +13,8 @@ struct TuneWord {
     std::string note;  // how a number that is also a channel's name was taken
 };
 
+inline constexpr CommandOption kSoundOption{"sound", "MODE",
+                                            "the sound's mode from now on: auto, mono, stereo, lang1, lang2 or both"};
 inline constexpr CommandOption kChannelOption{"channel", "", "the word is a channel's name, even a number (--channel 21)"};
 // channel: --channel, which takes the word as a name whatever it is.
 bool CheckTuneWord(const Invocation& in, const std::string& word, bool channel, TuneWord& into, std::string& why);
@@ -27,6 +30,7 @@ struct RadioTuneTask final : Task {
 struct TuneTask final : Task {
     bool channel = false;           // --channel
     std::optional<double> fromMHz;  // --from
+    std::optional<SoundMode> sound;  // --sound
     TuneWord word;
     int Run(const Invocation& in) const override;
 };
