@@ -37,6 +37,9 @@ rastelctl "--tuner" "43" "tune" "c12"|C12 C120 C121 C122 C123 C124 C125
 rastelctl "snapshot" "se2"|SE2 SE20 
 rastelctl "snapshot" "E5" "--f"|--fast --frames --from 
 rastelctl "tune" "--r"|--radio 
+rastelctl "tune" "--s"|--sound 
+rastelctl "tune" "E5" "--sound" "l"|lang1 lang2 
+rastelctl "tune" "--sound" "lang2" "E1"|E10 E11 E12 
 rastelctl "--radio" "tune" "e1"|
 rastelctl "survey" "--radio" "--format" ""|csv html json radio 
 rastelctl "survey" "--format" "r"|

@@ -6,7 +6,7 @@ set -u
 . "$(dirname "$0")/e2e_common.sh"
 command -v man >/dev/null || fail "needs man (man-db)"
 text=$(MANWIDTH=100 man -l "$1" 2>/dev/null)
-for heading in 'probe' 'tune FREQ|CHANNEL [--channel] [--from FREQ]' 'status [--watch [--interval MS]]' \
+for heading in 'probe' 'tune FREQ|CHANNEL [--channel] [--from FREQ] [--sound MODE]' 'status [--watch [--interval MS]]' \
         'step up|down|up2|down2 --from FREQ' 'search up|down --from FREQ' \
         'survey [1|2|3] [--format F] [-o FILE] [--from FREQ] [--need-picture] [--thumbnails DIR]' \
         'snapshot [FREQ|CHANNEL] -o FILE.png [--frames N] [--channel] [--from FREQ]' 'channels' \
