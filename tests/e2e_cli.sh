@@ -100,7 +100,8 @@ run ok survey 2 -o "$work/band2.xawtv"
 label="survey 2 -o .xawtv: exit 0 ($rc)" check [ "$rc" -eq 0 ]
 label="survey 2 -o .xawtv: E5 in it" check grep -q '^\[E5\]$' "$work/band2.xawtv"
 run ok survey --format csv
-label="survey --format csv" check [ "$(head -n 1 <<<"$out")" = "frequency_mhz,name,channel,offset_khz,lock,afc,status" ]
+label="survey --format csv" check [ "$(head -n 1 <<<"$out")" = "frequency_mhz,name,channel,offset_khz,lock,afc,status,sound" ]
+label="survey --format csv: over I2C each station's sound is unknown" check [ "$(sed -n 2p <<<"$out" | cut -d, -f8)" = unknown ]
 run ok -q tune E5
 label="-q: no output" check [ "$rc" -eq 0 -a -z "$out" ]
 config none "Address=C8"

@@ -13,6 +13,7 @@
 
 #include "config/config_file.h"
 #include "fakes.h"
+#include "sim/station_model.h"
 #include "station/station.h"
 
 namespace rastel {
@@ -95,7 +96,7 @@ struct Rig {
         StationSettings s;
         if (bridge) s.driver = "librastel-v4l2.so";
         s.picture.device = "/dev/video0";
-        s.picture.named = bridge;
+        s.picture.named = false;  // no picture: the real /dev/video0 stays out of it
         s.soundMode = mode;
         return s;
     }
@@ -173,6 +174,19 @@ TEST(StationSound, OverI2cTelevisionsSoundIsUnknownAndNoModeCanBeSet) {
               std::vector<std::string>{"sound: stereo cannot be set over I2C: the card's sound decoder is reached only "
                                        "through the V4L2 bridge (I2C=librastel-v4l2.so)"});
     EXPECT_EQ(node.sets, 0);
+}
+
+TEST(StationSound, EachStationOfTheSurveyWithWhatItCarriesAndNothingSaidOrSet) {
+    Rig rig(SoundMode::Lang2);
+    sim::StationModel model{{175.25, 217.25, 511.25}};
+    rig.bus.status = [&](double mhz) { return model.StatusByte(mhz, true, false); };
+    const std::optional<SurveyResult> result = rig.station.RunSurvey(0);
+    ASSERT_TRUE(result);
+    std::vector<std::string> found;
+    for (const SurveyStation& s : result->stations) found.push_back(s.Name() + " " + s.sound);
+    EXPECT_EQ(found, (std::vector<std::string>{"E5 bilingual", "E11 mono", "26 stereo"}));
+    EXPECT_EQ(node.sets, 0);
+    EXPECT_EQ(rig.face.said, std::vector<std::string>{});
 }
 
 TEST(StationSound, TheModeInTheSettings) {

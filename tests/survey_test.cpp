@@ -205,6 +205,7 @@ TEST(SurveyFiles, ThumbnailNamesSortByFrequencyAndSayTheChannel) {
 TEST(SurveyFiles, EachFormatAsItsReaderWantsIt) {
     SurveyStation e5{175.25, 0x42, true, 2, "E5", 0, false, {}, {}, 0, 0};
     SurveyStation odd{475.5, 0x41, true, 3, "22", -1750, false, {}, {}, 0, 0};
+    odd.sound = "bilingual";
     const std::vector<SurveyStation> stations{e5, odd};
     const std::string tvtime = WriteSurvey(SurveyFormat::Tvtime, stations);
     EXPECT_NE(tvtime.find("<list norm=\"PAL\" frequencies=\"Custom\">"), std::string::npos) << tvtime;
@@ -215,11 +216,16 @@ TEST(SurveyFiles, EachFormatAsItsReaderWantsIt) {
     const std::string xawtv = WriteSurvey(SurveyFormat::Xawtv, stations);
     EXPECT_NE(xawtv.find("\n[E5]\nfreq = 175.25\n"), std::string::npos) << xawtv;
     EXPECT_NE(xawtv.find("\n[475.50 MHz]\nfreq = 475.5\n"), std::string::npos) << xawtv;
+    // Their readers know no sound: their files keep their form.
+    EXPECT_EQ(tvtime.find("bilingual"), std::string::npos) << tvtime;
+    EXPECT_EQ(xawtv.find("bilingual"), std::string::npos) << xawtv;
     EXPECT_EQ(WriteSurvey(SurveyFormat::Csv, stations),
-              "frequency_mhz,name,channel,offset_khz,lock,afc,status\n175.25,E5,E5,0,1,2,66\n475.5,475.50 MHz,22,-1750,1,3,65\n");
+              "frequency_mhz,name,channel,offset_khz,lock,afc,status,sound\n175.25,E5,E5,0,1,2,66,unknown\n"
+              "475.5,475.50 MHz,22,-1750,1,3,65,bilingual\n");
     EXPECT_EQ(WriteSurvey(SurveyFormat::Json, {e5}),
               "{\"stations\": [\n  {\"frequency_mhz\": 175.25, \"frequency_hz\": 175250000, \"name\": \"E5\", \"channel\": \"E5\", "
-              "\"offset_khz\": 0, \"lock\": true, \"afc\": 2, \"status\": 66}\n]}\n");
+              "\"offset_khz\": 0, \"lock\": true, \"afc\": 2, \"status\": 66, \"sound\": \"unknown\"}\n]}\n");
+    EXPECT_NE(WriteSurvey(SurveyFormat::Html, stations).find("<td>bilingual</td></tr>"), std::string::npos);
     EXPECT_EQ(WriteSurvey(SurveyFormat::Json, {}), "{\"stations\": []}\n");
 
     const std::pair<const char*, std::optional<SurveyFormat>> names[] = {

@@ -459,6 +459,7 @@ std::optional<SurveyResult> Station::RunSurvey(int band, std::optional<bool> nee
         }
         return result;
     }
+    options.sound = [this] { return std::string(SoundName(SoundHeard())); };  // station_audio.cpp
     result = survey_.Sweep(band, surveyListener_, options);
     if (!result.error.empty()) dialogs_.ShowError(result.error);
     if (!result.pictureLost.empty()) {

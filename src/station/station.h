@@ -326,6 +326,8 @@ public:
 
 private:
     VideoTunerAudio* TunerAudio();
+    // What the station tuned carries, read and nothing more: the survey's, at each station.
+    StationSound SoundHeard();
     bool ApplySoundMode(VideoTunerAudio& audio, VideoTunerAudio::Heard& heard);
     void SayLacking(const VideoTunerAudio::Heard& heard);
     std::string StationWords() const;

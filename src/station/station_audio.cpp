@@ -83,6 +83,18 @@ StationSound Station::SoundNow() {
     return heard.Sound;
 }
 
+StationSound Station::SoundHeard() {
+    VideoTunerAudio* audio = TunerAudio();
+    VideoTunerAudio::Heard heard;
+    std::string why;
+    if (!audio) return StationSound::Unknown;
+    if (!audio->Hear(heard, why)) {
+        if (!why.empty()) Say(Severity::Warning, "sound: " + why);  // once
+        return StationSound::Unknown;
+    }
+    return heard.Sound;
+}
+
 std::optional<SoundMode> Station::SoundModePlayed() {
     if (radio_) return std::nullopt;
     VideoTunerAudio* audio = TunerAudio();

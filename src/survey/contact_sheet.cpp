@@ -96,7 +96,7 @@ std::string ContactSheet(const std::vector<SurveyStation>& stations, const Surve
                ": green a colour picture, grey a picture without colour, red no picture, blue not pictured.</figcaption>\n</figure>\n";
     }
     out += "<table>\n<thead>\n<tr><th>Picture</th><th>Frequency</th><th>Channel</th><th>Offset</th><th>Class</th>"
-           "<th>AFC</th></tr>\n</thead>\n<tbody>\n";
+           "<th>AFC</th><th>Sound</th></tr>\n</thead>\n<tbody>\n";
     for (const SurveyStation& s : stations) {
         const std::string words = PictureWords(s);
         const std::string thumbnail = s.pictured && !s.thumbnail.Empty() ? DataUrl(s.thumbnail) : std::string();
@@ -113,7 +113,7 @@ std::string ContactSheet(const std::vector<SurveyStation>& stations, const Surve
         out += "</td><td class=\"number\">" + FormatFreq(s.mhz) + " MHz</td><td>" + XmlText(s.channel) +
                "</td><td class=\"number\">" + (s.offsetKhz > 0 ? "+" : "") + std::to_string(s.offsetKhz) + " kHz</td><td" + css +
                ">" + (words.empty() ? std::string("&mdash;") : XmlText(words)) + "</td><td class=\"number\">" +
-               std::to_string(s.afcLevel) + "</td></tr>\n";
+               std::to_string(s.afcLevel) + "</td><td>" + XmlText(s.sound) + "</td></tr>\n";
     }
     return out + "</tbody>\n</table>\n</body>\n</html>\n";
 }

@@ -52,10 +52,10 @@ std::string Xawtv(const std::vector<SurveyStation>& stations) {
 }
 
 std::string Csv(const std::vector<SurveyStation>& stations) {
-    std::string out = "frequency_mhz,name,channel,offset_khz,lock,afc,status\n";
+    std::string out = "frequency_mhz,name,channel,offset_khz,lock,afc,status,sound\n";
     for (const SurveyStation& s : stations) {
         out += FormatFreq(s.mhz) + "," + s.Name() + "," + s.channel + "," + std::to_string(s.offsetKhz) + "," +
-               (s.locked ? "1" : "0") + "," + std::to_string(s.afcLevel) + "," + std::to_string(s.status) + "\n";
+               (s.locked ? "1" : "0") + "," + std::to_string(s.afcLevel) + "," + std::to_string(s.status) + "," + s.sound + "\n";
     }
     return out;
 }
@@ -73,7 +73,7 @@ std::string JsonList(const std::vector<SurveyStation>& stations, const SurveyExt
             out += ", " + PictureJsonMembers(s.picture) + ", \"frames_waited\": " + std::to_string(s.framesWaited);
             if (extras.thumbnailFiles && !s.thumbnail.Empty()) out += ", \"thumbnail\": " + JsonString(ThumbnailName(s));
         }
-        out += "}";
+        out += ", \"sound\": " + JsonString(s.sound) + "}";
     }
     return out + (stations.empty() ? "]}\n" : "\n]}\n");
 }

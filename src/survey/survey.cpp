@@ -209,6 +209,7 @@ void BandSurvey::Record(Result& result) {
         }
         if (options_.needPicture && (!pictured || station.picture.kind == PictureClass::NoPicture)) return;
     }
+    if (options_.sound) station.sound = options_.sound();
     if (same) {
         result.stations.back() = station;
         if (listener_) listener_->SurveyStationFound(station, true);

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ struct SurveyStation {
     RgbFrame thumbnail;
     int framesWaited = 0;   // from the tune to the frame filed
     int framesToShow = 0;   // from the tune to the first frame that showed the new tuning
+
+    // What it carries, as the files write it: "mono", "stereo", "bilingual",
+    // "sap", or "unknown" where the tuner does not say (television over I2C).
+    std::string sound = "unknown";
 
     // The channel's name within 0.5 MHz of its carrier, else the frequency:
     // "471.50 MHz".
@@ -88,6 +93,9 @@ public:
 struct SurveyOptions {
     SurveyPicture* picture = nullptr;  // nothing: no pictures, and every carrier is a station
     bool needPicture = false;          // with pictures: a carrier with none is no station
+    // What the station settled on carries, as SurveyStation::sound writes
+    // it; nothing: unknown.
+    std::function<std::string()> sound;
 };
 
 // Every transmitter of the tuner's range, or of one band: the station search,
