@@ -339,7 +339,7 @@ for loc in cs_CZ.UTF-8 de_DE.UTF-8; do
     out=$(LC_ALL=$loc env -u DISPLAY "$ctl" --config "$work/ok/ativideo.ini" --json step up --from 175.25 2>/dev/null)
     label="$loc: step --json" check [ "$(jq -r .frequency_mhz <<<"$out")" = 175.3125 ]
     out=$(LC_ALL=$loc env -u DISPLAY "$ctl" --config "$work/ok/ativideo.ini" --format csv survey 2 2>/dev/null)
-    label="$loc: survey csv" check grep -q '^182.25,E6,E6,0,1,2,66$' <<<"$out"
+    label="$loc: survey csv" check grep -q '^182.25,E6,E6,0,1,2,66,unknown$' <<<"$out"
     if LC_ALL=$loc serve_on ok; then
         state=$(printf '\\dump_state\nq\n' | timeout 10 nc -N 127.0.0.1 "$port" | sed -n 4p)
         label="$loc: serve's dump_state ($state)" check [ "$state" = "48250000.000000 855250000.000000 0x1 -1 -1 0x1 0x0" ]
