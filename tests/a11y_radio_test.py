@@ -159,18 +159,29 @@ check(wait_for(lambda: find(walk(radio), "label", "Frequency: 88.50 MHz") and va
 # Esc closes it, and television's controls come back.
 gone = False
 for attempt in range(6):
+    # Once it has closed there is no window to send to: no more attempts.
+    if subprocess.run(["xdotool", "search", "--name", "^Radio$"], capture_output=True, timeout=10).returncode != 0:
+        gone = wait_for(lambda: not main.name.endswith("(the radio is on)"), 3)
+        break
     subprocess.run(["xdotool", "search", "--name", "^Radio$", "windowfocus", "--sync", "key", "Escape"],
-                   check=False, timeout=10)
+                   check=False, timeout=10, stderr=subprocess.DEVNULL)
     gone = wait_for(lambda: main.name.startswith("FI1216 tuner") and not main.name.endswith("(the radio is on)"), 3)
     if gone:
         break
 check(gone, "Esc closed the radio: the main window's title is its own again: '%s'" % main.name)
-mnodes = walk(main)
+
+
+# The main window's tree is read again as it settles: the accessible objects
+# of controls that change state may be made anew under a reader that walks
+# them, and one gone mid-walk is no answer.
+def settled(name, on):
+    button = find(walk(main), "push button", name)
+    return button is not None and enabled(button) == on
+
+
 for name in ["Search up", "Search down", "Up one step", "Down one step"]:
-    button = find(mnodes, "push button", name)
-    check(button is not None and enabled(button), "the main window's '%s' is enabled again" % name)
-stop = find(mnodes, "push button", "Stop the search")
-check(stop is not None and not enabled(stop), "and its STOP is off, as before")
+    check(wait_for(lambda: settled(name, True), 10), "the main window's '%s' is enabled again" % name)
+check(wait_for(lambda: settled("Stop the search", False), 10), "and its STOP is off, as before")
 
 print("%d passed, %d failed" % (passed, failures))
 sys.exit(1 if failures else 0)
