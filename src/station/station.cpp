@@ -305,18 +305,21 @@ RemoteTarget::Outcome Station::TuneTo(double mhz) {
     if (radio_) return Outcome::Rejected;  // television's actions wait for the radio to close
     const TuningState& s = core_.State();
     if (!(mhz >= s.Lowest() && mhz <= s.Highest())) return Outcome::Invalid;  // NaN fails here too
+    const Hush hush(*this);  // the frequency changes
     return Attempt([&] { core_.TuneAcrossBands(mhz); });
 }
 
 RemoteTarget::Outcome Station::PressBandButton(int band) {
     if (radio_) return Outcome::Rejected;
     if (band < 1 || band > static_cast<int>(kBands.size())) return Outcome::Invalid;
+    const Hush hush(*this);  // the frequency changes
     return Attempt([&] { core_.PressBandButton(band); });
 }
 
 RemoteTarget::Outcome Station::Step(StepButton button) {
     if (radio_) return Outcome::Rejected;
     if (Busy()) return Outcome::Rejected;  // the step buttons are disabled during a search
+    const Hush hush(*this);  // the frequency changes
     return Attempt([&] { core_.PressStepButton(button); });
 }
 
@@ -332,6 +335,7 @@ RemoteTarget::Outcome Station::ChoosePrecision(int index) {
 RemoteTarget::Outcome Station::PickChannel(int line) {
     if (radio_) return Outcome::Rejected;
     if (line < 1 || line > core_.State().ChannelCount) return Outcome::Invalid;
+    const Hush hush(*this);  // the frequency changes
     return Attempt([&] {
         core_.PickChannel(line);
         view_->ShowChannel(line);  // the list keeps the line picked, not the first on that carrier
@@ -341,6 +345,7 @@ RemoteTarget::Outcome Station::PickChannel(int line) {
 RemoteTarget::Outcome Station::Search(int direction) {
     if (Busy() || radio_) return Outcome::Rejected;
     const Work work(*this, StationFace::Work::Search);
+    const Hush hush(*this);  // the frequency changes
     Outcome outcome = Attempt([&] {
         if (direction > 0) {
             core_.SearchUp();
@@ -352,7 +357,10 @@ RemoteTarget::Outcome Station::Search(int direction) {
     return outcome;
 }
 
-void Station::StartUp() { (void)Attempt([&] { core_.StartUp(); }); }
+void Station::StartUp() {
+    const Hush hush(*this);  // the frequency changes
+    (void)Attempt([&] { core_.StartUp(); });
+}
 
 // The lists' picks go to the core as they come: the core itself knows what
 // a line or an entry that is none means, as the window's list sends it.
@@ -388,14 +396,17 @@ TuningState Station::TunerTables(const StationSettings& settings) {
 RemoteTarget::Outcome Station::SetTvStandard(TvStandard standard) {
     if (!core_.TunerTypeInUse()) return standard == TvStandard::BG ? Outcome::Done : Outcome::Invalid;
     if (Busy()) return Outcome::Rejected;
+    const Hush hush(*this);  // the frequency changes
     return Attempt([&] { core_.SetStandard(standard); });
 }
 
 RemoteTarget::Outcome Station::TuneToScrollPosition(int position) {
+    const Hush hush(*this);  // the frequency changes
     return Attempt([&] { core_.TuneToScrollPosition(position); });
 }
 
 RemoteTarget::Outcome Station::SelectChannelLine(int line) {
+    const Hush hush(*this);  // the frequency changes
     return Attempt([&] { core_.PickChannel(line); });
 }
 
@@ -460,7 +471,10 @@ std::optional<SurveyResult> Station::RunSurvey(int band, std::optional<bool> nee
         return result;
     }
     options.sound = [this] { return std::string(SoundName(SoundHeard())); };  // station_audio.cpp
-    result = survey_.Sweep(band, surveyListener_, options);
+    {
+        const Hush hush(*this);  // the frequency changes
+        result = survey_.Sweep(band, surveyListener_, options);
+    }
     if (!result.error.empty()) dialogs_.ShowError(result.error);
     if (!result.pictureLost.empty()) {
         Say(need ? Severity::Error : Severity::Warning,

@@ -10,6 +10,7 @@
 #include "common/report.h"
 #include "picture/feed.h"
 #include "rds/rds_feed.h"
+#include "sound/sound_loop.h"
 #include "rastel/sim_tuning.h"
 #include "remote/remote_target.h"
 #include "station/station_settings.h"
@@ -25,6 +26,9 @@ class Bus;
 class I2cdll32;
 class SerialBus;
 class RemoteServer;
+namespace driver {
+struct SysCalls;
+}
 
 // What the station asks of the face it serves, beyond the view and the boxes.
 class StationFace {
@@ -338,6 +342,69 @@ private:
     bool tunerAudioSaid_ = false;  // why it could not be opened, said once
     bool soundModeUnsetSaid_ = false;
     std::string lackSaid_;  // the station and mode whose lack was said last
+
+    // ---- The card's sound on the speakers (station_sound.cpp) ----
+public:
+    // A taker's hold on the card's sound (a window, rastelctl listen): the
+    // first lease starts the loop from [Sound] Capture= (the ALSA card beside
+    // the picture's video node when none is set) to Playback=, the last one
+    // let go stops it, and a lease taken while it plays joins it. The mute
+    // and the volume are the station's, not a lease's: there is one output,
+    // and a window's mute button silences it for every taker.
+    class SoundLease {
+    public:
+        ~SoundLease();
+        SoundLease(const SoundLease&) = delete;
+        SoundLease& operator=(const SoundLease&) = delete;
+        // Why the sound has ended (a device failed or vanished); empty while it plays.
+        std::string Lost() const;
+        SoundStats Stats() const;
+        // The frames the loop plays at, after the devices agreed.
+        unsigned Rate() const;
+
+    private:
+        friend class Station;
+        class Side;
+        SoundLease(std::shared_ptr<Side> side, std::function<void()> ended);
+        std::shared_ptr<Side> side_;
+    };
+    // ended is called on the sound's own thread, once, when a device fails
+    // or vanishes; the face then calls SoundEnded on its own. Nothing, said
+    // once to the face with why, when the sound cannot be had (no card
+    // beside the video node, no ALSA, a device another program holds).
+    std::unique_ptr<SoundLease> LeaseSound(std::function<void()> ended, std::string& why);
+    bool SoundPlaying() const;
+    // True once the sound has ended by itself, said to the face once: one
+    // line with the device and why, and tuning goes on without it.
+    bool SoundEnded();
+    void SetSoundMuted(bool muted);
+    bool SoundMuted() const { return soundMuted_; }
+    void SetSoundVolume(int percent);  // 0 to 100
+    int SoundVolume() const;
+    // Other devices and another system than ALSA's and the kernel's (tests).
+    void SetSoundDevices(PcmOpener opener, const driver::SysCalls* sys, std::string sysfsRoot = "/");
+
+private:
+    // Muted from before a tune, a step or a search changes the frequency to
+    // after it, the card's own mute too where the bridge reaches one.
+    class Hush {
+    public:
+        explicit Hush(Station& station);
+        ~Hush();
+        Hush(const Hush&) = delete;
+        Hush& operator=(const Hush&) = delete;
+
+    private:
+        std::shared_ptr<SoundLease::Side> side_;
+    };
+    std::weak_ptr<SoundLease::Side> sound_;
+    PcmOpener soundOpener_;
+    const driver::SysCalls* soundSys_ = nullptr;
+    std::string soundRoot_ = "/";
+    std::string soundSaid_;  // the last reason said, so each is said once
+    bool soundMuted_ = false;
+    int soundVolume_ = 100;
+    bool soundVolumeSet_ = false;
 };
 
 }  // namespace rastel

@@ -134,6 +134,7 @@ void Station::CloseRadio() {
     rds_.reset();
     radio_.reset();
     radioTuner_.reset();
+    const Hush hush(*this);  // the frequency changes
     (void)Attempt([&] { core_.RetuneTelevision(); });
 }
 
@@ -156,6 +157,7 @@ void Station::RetuneRds() {
 RemoteTarget::Outcome Station::RadioTune(double mhz) {
     if (!radio_ || !radio_->InBand(mhz)) return Outcome::Invalid;
     if (Busy()) return Outcome::Rejected;
+    const Hush hush(*this);  // the frequency changes
     std::string why;
     if (!radio_->TuneTo(mhz, why)) return RadioSaidFailure(why), Outcome::Failed;
     RetuneRds();
@@ -165,6 +167,7 @@ RemoteTarget::Outcome Station::RadioTune(double mhz) {
 RemoteTarget::Outcome Station::RadioStep(int steps) {
     if (!radio_) return Outcome::Invalid;
     if (Busy()) return Outcome::Rejected;
+    const Hush hush(*this);  // the frequency changes
     std::string why;
     if (!radio_->Step(steps, why)) return RadioSaidFailure(why), Outcome::Failed;
     RetuneRds();
@@ -197,6 +200,7 @@ RemoteTarget::Outcome Station::RadioSearch(bool up, std::optional<RadioStation>&
     if (!radio_) return Outcome::Invalid;
     if (Busy()) return Outcome::Rejected;
     const Work work(*this, StationFace::Work::Search);
+    const Hush hush(*this);  // the frequency changes
     const RadioCore::SearchResult r = RadioSeek([&](const auto& keepGoing) { return radio_->Search(up, keepGoing); });
     RetuneRds();
     switch (r.End) {
@@ -281,6 +285,7 @@ RemoteTarget::Outcome Station::RadioSurvey(std::vector<RadioFind>& stations, std
     if (!radio_) return Outcome::Invalid;
     if (Busy()) return Outcome::Rejected;
     const Work work(*this, StationFace::Work::Survey);
+    const Hush hush(*this);  // the frequency changes
     std::string ignored;
     std::unique_ptr<RdsLease> lease = rds_ ? std::make_unique<RdsLease>(rds_, std::function<void()>{}) : nullptr;
     const RadioCore::SearchResult r = RadioSeek([&](const auto& keepGoing) {

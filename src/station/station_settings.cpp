@@ -107,6 +107,17 @@ StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request)
                                  "; the card plays the mode it was left at");
         }
     }
+    if (auto capture = value("Sound", "Capture"); capture && !capture->empty()) s.speakers.capture = *capture;
+    if (auto playback = value("Sound", "Playback"); playback && !playback->empty()) s.speakers.playback = *playback;
+    if (auto volume = value("Sound", "Volume"); volume && !volume->empty()) {
+        int percent = -1;
+        const auto [end, ec] = std::from_chars(volume->data(), volume->data() + volume->size(), percent);
+        if (ec == std::errc() && end == volume->data() + volume->size() && percent >= 0 && percent <= 100) {
+            s.speakers.volume = percent;
+        } else {
+            s.warnings.push_back("Volume=" + *volume + " is no percentage from 0 to 100; playing at 100");
+        }
+    }
 
     if (auto need = value("Survey", "NeedPicture"); need && !need->empty()) {
         if (*need == "yes" || *need == "1" || *need == "true") {

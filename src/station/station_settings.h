@@ -47,6 +47,13 @@ struct RadioSettings {
     std::optional<std::string> device;  // Device=: the radio node; else the card's own, found beside its video node
 };
 
+// [Sound]: the card's sound on the speakers.
+struct SpeakerSettings {
+    std::optional<std::string> capture;  // Capture=: nothing, the ALSA card beside the picture's video node
+    std::string playback = "default";    // Playback=
+    int volume = 100;                    // Volume=, 0 to 100 %
+};
+
 // ativideo.ini as the program reads it, once, into types. The drivers read
 // their own keys themselves.
 struct StationSettings {
@@ -63,6 +70,7 @@ struct StationSettings {
     // [Sound] Mode=: the listener's mode; nothing where none is set (the
     // card plays the mode it was left at).
     std::optional<SoundMode> soundMode;
+    SpeakerSettings speakers;               // [Sound] Capture=, Playback=, Volume=
     std::vector<std::string> warnings;      // values that were set aside, each said once
     // A value the program cannot run with (a tuner type it cannot tune:
     // another tuner's bytes would be sent to the card), naming key and
