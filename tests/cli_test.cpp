@@ -135,7 +135,7 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"status", "--interval", "50"}, Action::Usage, "--interval goes with --watch", nullptr},
         {{"tune", "E5", "--from", "900"}, Action::Usage, "--from takes a frequency of 48.25 to 855.25 MHz, not 900", nullptr},
         {{"--watch", "tune", "E5"}, Action::Usage, "--watch goes with status", nullptr},
-        {{"--from", "170", "probe"}, Action::Usage, "--from goes with tune, status, step, search, survey and snapshot", nullptr},
+        {{"--from", "170", "probe"}, Action::Usage, "--from goes with tune, status, step, search, survey, snapshot and listen", nullptr},
         {{"-o", "x", "tune", "E5"}, Action::Usage, "-o goes with survey and snapshot", nullptr},
         {{"--listen", "127.0.0.1:1", "tune", "E5"}, Action::Usage, "--listen goes with serve", nullptr},
         {{"step", "down2", "--from", "175.25"}, Action::Run, "", Made<StepTask>([](auto& t) { EXPECT_EQ(t.button, StepButton::Down2); })},
@@ -198,6 +198,19 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
         {{"snapshot", "-o", "x.png", "--channel"}, Action::Usage, "--channel needs a frequency or channel to tune to", nullptr},
         {{"snapshot", "900", "-o", "x.png"}, Action::Usage, "900 MHz is outside the tuner's range", nullptr},
         {{"--frames", "3", "status"}, Action::Usage, "--frames goes with snapshot", nullptr},
+        // listen: until Ctrl-C or for --seconds, tuned first where a word says.
+        {{"listen"}, Action::Run, "", nullptr},
+        {{"listen", "E5", "--seconds", "2.5"}, Action::Run, "", nullptr},
+        {{"listen", "--radio", "95.8"}, Action::Run, "", nullptr},
+        {{"listen", "--seconds", "0"}, Action::Usage, "--seconds takes a number of seconds from above 0 to 86400, not 0", nullptr},
+        {{"listen", "--seconds", "soon"}, Action::Usage, "--seconds takes a number of seconds", nullptr},
+        {{"listen", "--seconds", "1e9"}, Action::Usage, "--seconds takes a number of seconds", nullptr},
+        {{"listen", "E5", "E6"}, Action::Usage, "listen takes at most one frequency or channel", nullptr},
+        {{"listen", "900"}, Action::Usage, "900 MHz is outside the tuner's range", nullptr},
+        {{"listen", "--channel"}, Action::Usage, "--channel needs a channel to tune", nullptr},
+        {{"listen", "--radio", "--channel", "95.8"}, Action::Usage, "--channel", nullptr},
+        {{"listen", "--radio", "120"}, Action::Usage, "120", nullptr},
+        {{"--seconds", "3", "tune", "E5"}, Action::Usage, "--seconds goes with listen", nullptr},
         // snapshot writes PNG and nothing else: a name of another kind is refused.
         {{"snapshot", "-o", "x.jpg"}, Action::Usage, "snapshot writes PNG, but x.jpg does not end in .png", nullptr},
         {{"snapshot", "-o", "picture"}, Action::Usage, "snapshot writes PNG, but picture does not end in .png", nullptr},
@@ -241,7 +254,7 @@ TEST(CommandLine, TheRadioOfEachCommand) {
         {{"tune", "--radio", "E5"}, Action::Usage, "tune --radio takes a frequency in MHz on the radio's band", nullptr},
         {{"tune", "--radio"}, Action::Usage, "tune --radio takes one frequency in MHz", nullptr},
         {{"tune", "--radio", "--channel", "95"}, Action::Usage, "--channel is television's: tune --radio does without it", nullptr},
-        {{"--radio", "probe"}, Action::Usage, "--radio goes with tune, status, step, search and survey", nullptr},
+        {{"--radio", "probe"}, Action::Usage, "--radio goes with tune, status, step, search, survey and listen", nullptr},
         {{"step", "up", "--radio", "--from", "95"}, Action::Run, "", Made<RadioStepTask>([](auto& t) {
              EXPECT_EQ(t.steps, 1);
              EXPECT_EQ(t.fromMHz, 95);
@@ -366,8 +379,8 @@ TEST(CommandLine, TheTableOfCommands) {
         }
         EXPECT_NE(GeneralHelp().find("  " + std::string(c->name)), std::string::npos) << c->name;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"probe", "tune", "status", "step", "search", "survey", "snapshot", "channels",
-                                               "tuners", "serve"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"probe", "tune", "status", "step", "search", "survey", "snapshot", "listen",
+                                               "channels", "tuners", "serve"}));
 }
 
 // Each option's help stands apart from the option, two blanks at least, in
@@ -393,7 +406,8 @@ TEST(CommandLine, TheHelpTexts) {
     } statuses[] = {
         {kDone, "0 done"}, {kUsage, "1 usage"}, {kNoTuner, "2 no tuner or no bus"}, {kTransferFailed, "3 a transfer failed"},
         {kCannotListen, "4 the remote control cannot listen"}, {kNothingFound, "5 a search found no station"},
-        {kNoPicture, "6 no picture (snapshot, survey --need-picture)"},
+        {kNoPicture, "6 no picture (snapshot, survey --need-picture)"}, {kSoundRefused, "7 the sound's mode refused (tune --sound)"},
+        {kNoSound, "8 no sound (listen)"},
     };
     std::string general = GeneralHelp();
     std::replace(general.begin(), general.end(), '\n', ' ');

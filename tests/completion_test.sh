@@ -36,6 +36,11 @@ rastelctl "--tuner" "4"|40 41 42 43 44 45 46 47 48 49
 rastelctl "--tuner" "43" "tune" "c12"|C12 C120 C121 C122 C123 C124 C125 
 rastelctl "snapshot" "se2"|SE2 SE20 
 rastelctl "snapshot" "E5" "--f"|--fast --frames --from 
+rastelctl "li"|listen 
+rastelctl "listen" "se2"|SE2 SE20 
+rastelctl "listen" "E5" "--s"|--seconds 
+rastelctl "listen" "--radio" "e1"|
+rastelctl "listen" "--seconds" "2" "--r"|--radio 
 rastelctl "tune" "--r"|--radio 
 rastelctl "tune" "--s"|--sound 
 rastelctl "tune" "E5" "--sound" "l"|lang1 lang2 

@@ -119,7 +119,7 @@ bool GainComesTo(const Station::SoundLease& lease, double gain) {
     return false;
 }
 
-class StationSound : public ::testing::Test {
+class StationSpeakers : public ::testing::Test {
 protected:
     // On a kernel type with FM (the FM1216ME MK3), through the bridge, so
     // both television and the radio tune over the bus and the card has its mute.
@@ -152,7 +152,7 @@ struct Action {
     std::function<Outcome(Station&)> run;
 };
 
-TEST_F(StationSound, MutedAtEveryMessageThatChangesTheFrequency) {
+TEST_F(StationSpeakers, MutedAtEveryMessageThatChangesTheFrequency) {
     const Action television[] = {
         {"a tune", [](Station& s) { return s.TuneTo(203.25); }},
         {"a band button", [](Station& s) { return s.PressBandButton(1); }},
@@ -233,7 +233,7 @@ TEST_F(StationSound, MutedAtEveryMessageThatChangesTheFrequency) {
 
 // The listener's mute and volume are the station's: kept across a tune and
 // by the next lease, and the card's own mute, set by the user, stays.
-TEST_F(StationSound, TheListenersMuteOutlastsTheTunesOwn) {
+TEST_F(StationSpeakers, TheListenersMuteOutlastsTheTunesOwn) {
     StationSettings settings = Settings();
     settings.speakers.volume = 50;
     Station station(bus, dialogs, settings);
@@ -265,7 +265,7 @@ TEST_F(StationSound, TheListenersMuteOutlastsTheTunesOwn) {
 
 // The first lease opens the devices, the next joins them, the last one let
 // go closes them.
-TEST_F(StationSound, OpenWhileALeaseHoldsIt) {
+TEST_F(StationSpeakers, OpenWhileALeaseHoldsIt) {
     Station station(bus, dialogs, Settings());
     station.Attach(nullptr, &face);
     station.SetSoundDevices(Opener(devices), &kCardNode);
@@ -287,7 +287,7 @@ TEST_F(StationSound, OpenWhileALeaseHoldsIt) {
 
 // A card that vanishes while playing: its taker is told, the face hears
 // one line naming the device, and tuning goes on without the sound.
-TEST_F(StationSound, AVanishingCardEndsTheSoundAndTuningGoesOn) {
+TEST_F(StationSpeakers, AVanishingCardEndsTheSoundAndTuningGoesOn) {
     Station station(bus, dialogs, Settings());
     station.Attach(nullptr, &face);
     station.SetSoundDevices(Opener(devices), &kCardNode);
@@ -328,7 +328,7 @@ TEST_F(StationSound, AVanishingCardEndsTheSoundAndTuningGoesOn) {
 
 // Sound that cannot be had: one line, said once however often it is asked
 // for, naming the device or the node, and nothing kept open.
-TEST_F(StationSound, OneLineForSoundThatCannotBeHad) {
+TEST_F(StationSpeakers, OneLineForSoundThatCannotBeHad) {
     namespace fs = std::filesystem;
     const fs::path root = fs::path(::testing::TempDir()) / "station_sound_sysfs";
     fs::remove_all(root);
@@ -365,7 +365,7 @@ TEST_F(StationSound, OneLineForSoundThatCannotBeHad) {
     fs::remove_all(root);
 }
 
-TEST(StationSoundSettings, TheSoundSectionTyped) {
+TEST(StationSpeakerSettings, TheSoundSectionTyped) {
     const struct {
         const char* name;
         std::string text;

@@ -25,6 +25,7 @@ inline constexpr int kCannotListen = 4;
 inline constexpr int kNothingFound = 5;  // a search that ran to the band's end without a station
 inline constexpr int kNoPicture = 6;     // the picture could not be had, or stopped
 inline constexpr int kSoundRefused = 7;  // the sound's mode could not be set
+inline constexpr int kNoSound = 8;       // the sound could not be had, or ended
 
 struct Command;
 

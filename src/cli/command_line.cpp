@@ -195,9 +195,9 @@ std::string GeneralHelp() {
         "\n"
         "Exit status: 0 done, 1 usage, 2 no tuner or no bus, 3 a transfer failed,\n"
         "4 the remote control cannot listen, 5 a search found no station, 6 no\n"
-        "picture (snapshot, survey --need-picture), 130 and 143 stopped by Ctrl-C or\n"
-        "SIGTERM. The tuner keeps its last programming after the program ends. See\n"
-        "rastelctl(1).\n";
+        "picture (snapshot, survey --need-picture), 7 the sound's mode refused (tune\n"
+        "--sound), 8 no sound (listen), 130 and 143 stopped by Ctrl-C or SIGTERM. The\n"
+        "tuner keeps its last programming after the program ends. See rastelctl(1).\n";
     return text;
 }
 

@@ -3,7 +3,7 @@
 
 namespace rastel::cli {
 
-extern const Command kProbe, kTune, kStatus, kStep, kSearch, kSurvey, kSnapshot, kChannels, kTuners, kServe;
+extern const Command kProbe, kTune, kStatus, kStep, kSearch, kSurvey, kSnapshot, kChannels, kTuners, kServe, kListen;
 
 bool TakesNoWords(const Invocation& in, std::string& why) {
     if (in.words.empty()) return true;
@@ -12,7 +12,7 @@ bool TakesNoWords(const Invocation& in, std::string& why) {
 }
 
 std::span<const Command* const> Commands() {
-    static const Command* const kTable[] = {&kProbe, &kTune, &kStatus, &kStep, &kSearch, &kSurvey, &kSnapshot, &kChannels, &kTuners, &kServe};
+    static const Command* const kTable[] = {&kProbe, &kTune, &kStatus, &kStep, &kSearch, &kSurvey, &kSnapshot, &kListen, &kChannels, &kTuners, &kServe};
     return kTable;
 }
 
