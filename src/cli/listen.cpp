@@ -42,6 +42,15 @@ int ListenTask::Run(const Invocation& in) const {
     // speakers give from the start is the station asked for, never the
     // tuner finding it.
     RemoteTarget::Outcome outcome = RemoteTarget::Outcome::Done;
+    if (word || radioMHz) {
+        // Until the card's sound reaches the output (a few periods): the
+        // tune's mute is then the one every tune has.
+        const double full = station.SoundMuted() ? 0.0 : VolumeGain(station.SoundVolume());
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+             (lease->Stats().periods == 0 || lease->Stats().gain < full) && lease->Lost().empty() && !interrupted && std::chrono::steady_clock::now() < until;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
     if (radio && radioMHz) {
         outcome = station.RadioTune(*radioMHz);
     } else if (!radio && word) {
