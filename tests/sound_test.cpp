@@ -583,6 +583,7 @@ TEST_P(PumpInTime, TheDelayStaysPutAndEveryFrameIsHeardInItsOrder) {
     const double end = run.minutes * 60;
     double firstMinute = 0, lastMinute = 0;
     long firstCount = 0, lastCount = 0;
+    double afterStall = 0;
     SoundPump::Step step = SoundPump::Step::Going;
     while (clock.now < end) {
         step = pump.Pump(100ms, why);
@@ -591,6 +592,10 @@ TEST_P(PumpInTime, TheDelayStaysPutAndEveryFrameIsHeardInItsOrder) {
         const double ms = pump.Stats().delayMs;
         if (clock.now < 60) firstMinute += ms, ++firstCount;
         if (clock.now >= end - 60) lastMinute += ms, ++lastCount;
+        // The second after a stall and its recovery.
+        if (run.xruns && clock.now >= run.fault.at + run.fault.last + 0.1 && clock.now < run.fault.at + run.fault.last + 1.1) {
+            afterStall = std::max(afterStall, ms);
+        }
     }
     const SoundStats stats = pump.Stats();
     if (run.ends) {
@@ -617,6 +622,9 @@ TEST_P(PumpInTime, TheDelayStaysPutAndEveryFrameIsHeardInItsOrder) {
         ASSERT_GT(firstCount, 0);
         EXPECT_NEAR(lastMinute / lastCount, firstMinute / firstCount, 1.0);
     } else {
+        // Back at once at the delay it keeps, a period more at most (a
+        // burst the card gave), not above it by all the card held.
+        EXPECT_LE(afterStall, 20.0 + 5.0 + 0.5) << "the delay stood high after the xrun";
         // Past the gap and its fade-in the frames run in order again.
         EXPECT_LE(heard.skips, stats.xruns * (heard.ramp + 2)) << "the frames did not come back in order";
     }
@@ -638,6 +646,8 @@ INSTANTIATE_TEST_SUITE_P(
         PumpRun{"AStallOf60ms", 50, 0, 0.5, 3, {Fault::Stall, 30, 0.060}, 1, nullptr},
         // The capture runs over too.
         PumpRun{"AStallOf300ms", 0, 0, 0, 3, {Fault::Stall, 30, 0.300}, 2, nullptr},
+        // Less than the ceiling the drift rule cuts at once, more than the queue.
+        PumpRun{"AStallOf25ms", 0, 0, 0, 3, {Fault::Stall, 30, 0.025}, 1, nullptr},
         PumpRun{"ASuspend", 0, 0, 0, 3, {Fault::CaptureSuspend, 30, 0}, 1, nullptr},
         PumpRun{"TheCardVanishes", 0, 0, 0, 3, {Fault::CaptureGone, 10, 0}, 0,
                 "card (capture): the sound device is gone (No such device)"},

@@ -139,6 +139,7 @@ SoundPump::Step SoundPump::Pump(std::chrono::milliseconds atMost, std::string& w
     const unsigned channels = playbackFormat_.channels;
     ConvertChannels(in_.data(), captureFormat_.channels, out_.data(), channels, got);
     long frames = got;
+    std::uint64_t dropped = 0, repeated = 0;
     long queued = queue_;
     if (playbackRunning_) {
         const int e = playback_->Delay(queued);
@@ -148,7 +149,6 @@ SoundPump::Step SoundPump::Pump(std::chrono::milliseconds atMost, std::string& w
             queued = queue_;
         }
     }
-    std::uint64_t dropped = 0, repeated = 0;
     const long delay = captureDelay + queued;
     if (playbackRunning_) {
         const long correction = drift_.Next(delay);
@@ -160,6 +160,19 @@ SoundPump::Step SoundPump::Pump(std::chrono::milliseconds atMost, std::string& w
             std::copy_n(out_.data() + (frames - 1) * channels, channels, out_.data() + frames * channels);
             ++frames;
             ++repeated;
+        }
+    }
+    // At the start and after an xrun the output begins anew with the whole
+    // queue of silence before it: what the card holds beyond a period more
+    // (a card that gives its frames in bursts keeps a burst) is let go now,
+    // while the sound comes up from silence, rather than worked off a frame
+    // a period with the delay too long meanwhile.
+    if (!playbackRunning_) {
+        for (long excess = captureDelay - got - captureFormat_.period; excess > 0;) {
+            const long n = capture_->Read(in_.data(), std::min(excess, captureFormat_.period));
+            if (n <= 0) break;
+            excess -= n;
+            dropped += static_cast<std::uint64_t>(n);
         }
     }
     ramp_.Aim(muted_ ? 0.0 : VolumeGain(volume_));
