@@ -10,15 +10,25 @@
 #       fmtools' fmscan beside Rastel's radio survey on vivid's radio
 #       receiver, each with its time, the stations found and how far off
 #       (about 8 minutes; bench/radio_peers_vm.sh)
+#   bench/peers.sh --sound [BUILD-FOLDER]  the card's sound: Rastel's loop
+#       beside xawtv's radio loopback on snd-aloop, their delays measured
+#       from outside, then rastel_bench sound with the card running fast
+#       (about 12 minutes; bench/sound_peers_vm.sh)
 # BUILD-FOLDER defaults to build; the peers are Debian's
 # (scripts/install-deps.sh --bench).
 set -eu
 cd "$(dirname "$0")/.."
 part=tv
 [ "${1:-}" = "--radio" ] && { part=radio; shift; }
+[ "${1:-}" = "--sound" ] && { part=sound; shift; }
 build=$(realpath "${1:-build}")
 [ -x "$build/bin/rastelctl" ] || { echo "no $build/bin/rastelctl: build first (scripts/build.sh)"; exit 1; }
 lib="$(pwd)/tests/kernel/kernel_lib.sh"
+if [ $part = sound ]; then
+    command -v radio >/dev/null || { echo "no radio: scripts/install-deps.sh --bench installs it"; exit 1; }
+    exec bash tests/kernel/vm.sh --timeout 1800 bench/sound_peers_vm.sh "$build/bin/rastelctl" "$lib" \
+        "$build/bin/rastel_sound_tool" "$build/bin/rastel_bench"
+fi
 if [ $part = radio ]; then
     for p in radio fmscan; do
         command -v $p >/dev/null || { echo "no $p: scripts/install-deps.sh --bench installs it"; exit 1; }
