@@ -324,6 +324,17 @@ TEST_F(StationSpeakers, AVanishingCardEndsTheSoundAndTuningGoesOn) {
     EXPECT_EQ(lease->Lost(), "hw:CARD=SAA7134,DEV=0 (capture): the sound device is gone (No such device)");
     EXPECT_FALSE(station.SoundPlaying());
     EXPECT_EQ(ended, 1);
+    // The card back: a new lease starts the sound anew, on devices let go
+    // by the loop that ended.
+    devices.gone = false;
+    auto again = station.LeaseSound(nullptr, why);
+    ASSERT_TRUE(again) << why;
+    EXPECT_EQ(devices.opened, 4);
+    EXPECT_EQ(devices.closed, 2);
+    EXPECT_TRUE(station.SoundPlaying());
+    EXPECT_NE(lease->Lost(), "") << "the old lease forgot why its sound ended";
+    EXPECT_EQ(again->Lost(), "");
+    EXPECT_EQ(face.said.size(), 1u);
 }
 
 // Sound that cannot be had: one line, said once however often it is asked

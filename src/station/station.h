@@ -369,7 +369,9 @@ public:
         std::shared_ptr<Side> side_;
     };
     // ended is called on the sound's own thread, once, when a device fails
-    // or vanishes; the face then calls SoundEnded on its own. Nothing, said
+    // or vanishes; the face then calls SoundEnded on its own (ended itself
+    // takes and lets go no lease). A lease taken after the end starts the
+    // sound anew. Nothing, said
     // once to the face with why, when the sound cannot be had (no card
     // beside the video node, no ALSA, a device another program holds).
     std::unique_ptr<SoundLease> LeaseSound(std::function<void()> ended, std::string& why);

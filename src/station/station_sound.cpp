@@ -94,7 +94,15 @@ public:
     }
 
     bool Playing() const { return loop_.Running(); }
-    std::string Lost() const { return loop_.Lost(); }
+    // The devices of a loop that has ended, let go; its reason stays.
+    void Release() {
+        lost_ = loop_.Lost();
+        loop_.Stop();
+    }
+    std::string Lost() const {
+        std::string lost = loop_.Lost();
+        return lost.empty() ? lost_ : lost;
+    }
     SoundStats Stats() const { return loop_.Stats(); }
     unsigned Rate() const { return loop_.Pump().CaptureFormat().rate; }
     // True the first time it is asked after the sound ended.
@@ -118,6 +126,7 @@ private:
     const driver::SysCalls* sys_;
     int fd_ = -1;
     bool cardMuted_ = false, cardWas_ = false;
+    std::string lost_;  // why it ended, once its devices are let go
     bool muted_;
     int hushes_ = 0;  // on the face's thread alone
     std::atomic<bool> said_{false};
@@ -144,8 +153,9 @@ void Station::SetSoundDevices(PcmOpener opener, const driver::SysCalls* sys, std
 std::unique_ptr<Station::SoundLease> Station::LeaseSound(std::function<void()> ended, std::string& why) {
     // A loop that ended by itself is left to the leases still on it; a new
     // one starts afresh.
-    if (std::shared_ptr<SoundLease::Side> open = sound_.lock(); open && open->Playing()) {
-        return std::unique_ptr<SoundLease>(new SoundLease(std::move(open), std::move(ended)));
+    if (std::shared_ptr<SoundLease::Side> open = sound_.lock()) {
+        if (open->Playing()) return std::unique_ptr<SoundLease>(new SoundLease(std::move(open), std::move(ended)));
+        open->Release();  // its devices, for the new loop to have them
     }
     const auto refused = [&](const std::string& reason) -> std::unique_ptr<SoundLease> {
         why = reason;
