@@ -11,13 +11,14 @@
 # fast by its "PCM Rate Shift 100000" control (SHIFT, 100020: +200 ppm), for
 # the delay's p95, worst, CPU share and its growth from the first minute to
 # the last. A measurement, not a test.
-# Usage: sound_peers_vm.sh RASTELCTL KERNEL-LIB SOUND-TOOL RASTEL-BENCH [SECONDS] [SHIFT]
+# Usage: sound_peers_vm.sh RASTELCTL KERNEL-LIB SOUND-TOOL RASTEL-BENCH [SECONDS] [SHIFT] [MINUTES]
 set -u
 rastelctl=$1
 tool=$3
 bench=$4
 seconds=${5:-30}
 shift_to=${6:-100020}
+minutes=${7:-10}
 . "$2"
 modprobe snd-aloop pcm_substreams=2 || { echo "FAIL: modprobe snd-aloop"; exit 1; }
 modprobe vivid n_devs=1 || { echo "FAIL: modprobe vivid"; exit 1; }
@@ -41,9 +42,14 @@ measure() {  # measure NAME COMMAND...: the tool around the loop, which runs SEC
     echo "== $name"
     grep -E '^(heard|tones|gaps|turns|delay|linked):' "$TMPDIR/$name.tool" | sed 's/^/  /' | cut -c1-400
     grep -a 'delay:' "$TMPDIR/$name.out" | tail -1 | sed 's/^/  own: /'
+    grep -q '^heard: nothing' "$TMPDIR/$name.tool" &&
+        sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' "$TMPDIR/$name.out" | tr -s '\r\n ' '\n' | grep -v '^$' | tail -n 20 | tr '\n' ' ' | sed 's/^/  said: /'
+    echo
 }
 measure rastel "$rastelctl" --config "$TMPDIR/ctl/ativideo.ini" listen
-# radio is a curses program: a terminal of its own, from script(1).
+# radio is a curses program: a terminal of its own, from script(1), on the
+# machine's own pseudo-terminals.
+mountpoint -q /dev/pts || { mkdir -p /dev/pts && mount -t devpts devpts /dev/pts; }
 if command -v radio >/dev/null && [ -c "$rx" ]; then
     for latency in 40 500; do
         TERM=xterm measure "radio-L$latency" script -qfec \
@@ -53,7 +59,8 @@ else
     echo "== radio: xawtv's radio or vivid's receiver missing"
 fi
 # The card fast against the output: the drift rule's work over minutes.
-amixer -q -c Loopback cset "name=PCM Rate Shift 100000,device=0,subdevice=0" "$shift_to" ||
+control="iface=PCM,name=PCM Rate Shift 100000,device=0,subdevice=0"
+amixer -q -c Loopback cset "$control" "$shift_to" ||
     echo "cannot set PCM Rate Shift 100000"
-echo "== rastel_bench sound, PCM Rate Shift 100000 = $(amixer -c Loopback cget 'name=PCM Rate Shift 100000,device=0,subdevice=0' | sed -n 's/.*: values=//p')"
-QT_QPA_PLATFORM=offscreen "$bench" 1 sound 2>&1 | sed 's/^/  /'
+echo "== rastel_bench sound, PCM Rate Shift 100000 = $(amixer -c Loopback cget "$control" | sed -n 's/.*: values=//p')"
+RASTEL_BENCH_SOUND_MINUTES=$minutes QT_QPA_PLATFORM=offscreen "$bench" 1 sound 2>&1 | sed 's/^/  /'
