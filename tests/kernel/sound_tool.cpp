@@ -3,7 +3,9 @@
 // records another, both started together (linked), then finds in the
 // recording each tone by its frequency (Goertzel, in blocks of 2.5 ms),
 // the delay of each turn against the source, and the silences between the
-// first sound heard and the last.
+// first sound heard and the last. A delay is known modulo two turns, 500
+// ms, and taken as below one turn: a loop that keeps 500 ms shows as what
+// it keeps beyond 500.
 // Usage: rastel_sound_tool PLAYBACK CAPTURE SECONDS [RECORDING.raw]
 #include <alsa/asoundlib.h>
 
