@@ -134,6 +134,8 @@ void AddPicture(class QJsonObject& object, const PictureShot& shot);
 
 // A number as C reads it, whatever the locale; nothing unless all of text is one.
 std::optional<double> Number(std::string_view text);
+// "175.25", "175.25MHz", "175.25 mhz": a frequency in MHz, as Number reads it.
+std::optional<double> Megahertz(std::string text);
 bool InTunerRange(const Invocation& in, double mhz);
 // "48.25 to 855.25 MHz": the range of the tuner the command will find.
 std::string TunerRangeText(const Invocation& in);

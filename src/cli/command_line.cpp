@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -111,6 +112,16 @@ std::optional<double> Number(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+std::optional<double> Megahertz(std::string text) {
+    if (text.size() > 3) {
+        std::string unit = text.substr(text.size() - 3);
+        for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (unit == "mhz") text.erase(text.size() - 3);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+    }
+    return Number(text);
 }
 
 const SettingsLoad& LoadedSettings(const Invocation& in) {

@@ -14,17 +14,6 @@ namespace rastel::cli {
 
 namespace {
 
-// "95.0", "95.0MHz", "95.0 mhz".
-std::optional<double> Megahertz(std::string text) {
-    if (text.size() > 3) {
-        std::string unit = text.substr(text.size() - 3);
-        for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (unit == "mhz") text.erase(text.size() - 3);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-    }
-    return Number(text);
-}
-
 bool InBand(const RadioBand& band, double mhz) { return mhz >= band.Low && mhz <= band.High; }
 
 }  // namespace

@@ -12,17 +12,6 @@ namespace rastel::cli {
 
 namespace {
 
-// "175.25", "175.25MHz", "175.25 mhz": a frequency in MHz.
-std::optional<double> Megahertz(std::string text) {
-    if (text.size() > 3) {
-        std::string unit = text.substr(text.size() - 3);
-        for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (unit == "mhz") text.erase(text.size() - 3);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-    }
-    return Number(text);
-}
-
 }  // namespace
 
 // A word is a frequency in MHz when it is a number, and a channel's name

@@ -301,6 +301,8 @@ private:
     bool radioBusy_ = false;  // a radio search or survey runs
     bool radioStop_ = false;  // STOP asked of it
     std::optional<double> radioLeftAt_;  // rastelctl's --from, for the radio opened next
+    // The radio on this tuner, with RDS from this source (nothing: none).
+    void UseRadio(std::unique_ptr<RadioTuner> tuner, std::unique_ptr<BlockSource> rds);
     RadioCore::SearchResult RadioSeek(const std::function<RadioCore::SearchResult(const std::function<bool()>&)>& run);
     bool RadioSaidFailure(const std::string& why);
     // STOP during a radio search or survey: it ends at its next step.

@@ -87,17 +87,8 @@ bool Station::OpenRadio() {
             return false;
         }
         const bool blocks = tuner->Node().What().RdsBlocks;
-        radioTuner_ = std::move(tuner);
-        radio_ = std::make_unique<RadioCore>(*radioTuner_, settings_.radio.band);
-        if (radioLeftAt_ && radio_->InBand(*radioLeftAt_)) radio_->AssumeTuned(*radioLeftAt_);
-        if (blocks) {
-            auto feed = std::make_shared<RdsFeed>(std::make_unique<RadioNodeSource>(driver::RealSysCalls(), device));
-            if (feed->Start({}, why)) {
-                rds_ = std::move(feed);
-            } else {
-                Say(Severity::Warning, "no RDS: " + why);
-            }
-        }
+        UseRadio(std::move(tuner),
+                 blocks ? std::make_unique<RadioNodeSource>(driver::RealSysCalls(), device) : nullptr);
         return true;
     }
     const TunerType* type = core_.TunerTypeInUse();
@@ -111,21 +102,25 @@ bool Station::OpenRadio() {
         Say(Severity::Error, "the tuner, " + TypeText(*type) + ", has no FM radio");
         return false;
     }
-    radioTuner_ = std::make_unique<I2cRadio>(*bus_, core_.RadioSide());
-    radio_ = std::make_unique<RadioCore>(*radioTuner_, settings_.radio.band);
-    if (radioLeftAt_ && radio_->InBand(*radioLeftAt_)) radio_->AssumeTuned(*radioLeftAt_);
     // The SAA6588 beside the tuner, polled on the feed's own thread through
     // the serial bus; a card without one has radio without names.
-    if (FindSaa6588(*serial_)) {
-        auto feed = std::make_shared<RdsFeed>(std::make_unique<Saa6588Source>(*serial_));
-        std::string why;
-        if (feed->Start({}, why)) {
-            rds_ = std::move(feed);
-        } else {
-            Say(Severity::Warning, "no RDS: " + why);
-        }
-    }
+    UseRadio(std::make_unique<I2cRadio>(*bus_, core_.RadioSide()),
+             FindSaa6588(*serial_) ? std::make_unique<Saa6588Source>(*serial_) : nullptr);
     return true;
+}
+
+void Station::UseRadio(std::unique_ptr<RadioTuner> tuner, std::unique_ptr<BlockSource> rds) {
+    radioTuner_ = std::move(tuner);
+    radio_ = std::make_unique<RadioCore>(*radioTuner_, settings_.radio.band);
+    if (radioLeftAt_ && radio_->InBand(*radioLeftAt_)) radio_->AssumeTuned(*radioLeftAt_);
+    if (!rds) return;
+    auto feed = std::make_shared<RdsFeed>(std::move(rds));
+    std::string why;
+    if (feed->Start({}, why)) {
+        rds_ = std::move(feed);
+    } else {
+        Say(Severity::Warning, "no RDS: " + why);
+    }
 }
 
 void Station::CloseRadio() {
