@@ -293,8 +293,9 @@ if command -v convert >/dev/null && command -v tidy >/dev/null && command -v chr
     label="self-contained: no script, nothing from elsewhere" check \
         [ -z "$(grep -Eio '<script|<link|(src|href)="[^d#][^"]*"' "$work/sheet.html")" ]
     dom=$(timeout 60 chromium --headless --no-sandbox --disable-gpu --dump-dom "file://$work/sheet.html" 2>/dev/null)
-    label="Chromium's DOM holds every station" check [ "$(grep -o '<tr><td>' <<<"$dom" | wc -l)" -eq 4 ]
-    label="Chromium's DOM: the sound carrier as no picture" check grep -q '300 MHz</td><td>S21</td><td class="number">-3250 kHz</td><td class="none">no picture' <<<"$dom"
+    label="Chromium's DOM holds every station" check [ "$(grep -o '<section class="card">' <<<"$dom" | wc -l)" -eq 4 ]
+    label="Chromium's DOM: the sound carrier as no picture" check \
+        grep -q '<h2>300 MHz</h2> <dl> <dt>Channel</dt><dd>S21 (-3250 kHz)</dd> <dt>Class</dt><dd class="none">no picture' <<<"$(tr '\n' ' ' <<<"$dom")"
     timeout 60 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1000,1400 \
         --screenshot="$work/sheet-shot.png" "file://$work/sheet.html" >/dev/null 2>&1
     # Where the thumbnails' yellow bars are, then the first one's neighbours.

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/picture_window.h"
 #include "common/format_freq.h"
 #include "survey/station_marks.h"
 #include "tuner/tuner.h"
@@ -14,16 +13,59 @@
 namespace rastel {
 
 namespace {
-constexpr int kMargin = 84;  // room for the reading's scale and its name
-constexpr int kTop = 32;     // room for the station names, in two rows
-constexpr int kBottom = 36;  // room for the frequency scale, its unit and the legend
-constexpr int kRow = 14;
-
-int Signal(std::uint8_t status) { return SignalHeight(status); }
 constexpr int kPickPixels = 6;
+
+QColor ToQt(MarkColour c) { return QColor(c.r, c.g, c.b); }
+QRect ToQt(MapBox b) { return QRect(b.left, b.top, b.width, b.height); }
+
+// The painter's side of the map: each shape as the survey room drew it.
+void Paint(QPainter& painter, const std::vector<MapShape>& shapes) {
+    for (const MapShape& s : shapes) {
+        switch (s.kind) {
+            case MapShape::Kind::Fill: painter.fillRect(ToQt(s.box), ToQt(s.colour)); break;
+            case MapShape::Kind::Frame:
+                painter.setPen(ToQt(s.colour));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(ToQt(s.box));
+                break;
+            case MapShape::Kind::Line:
+                painter.setPen(QPen(ToQt(s.colour), s.width));
+                painter.drawLine(s.x, s.y, s.x2, s.y2);
+                break;
+            case MapShape::Kind::Polyline: {
+                QPolygon line;
+                for (const auto& [x, y] : s.points) line << QPoint(x, y);
+                painter.setPen(QPen(ToQt(s.colour), 1));
+                painter.drawPolyline(line);
+                break;
+            }
+            case MapShape::Kind::Text: {
+                const Qt::Alignment h = s.align == MapShape::Align::Left    ? Qt::AlignLeft
+                                        : s.align == MapShape::Align::Right ? Qt::AlignRight
+                                                                            : Qt::AlignHCenter;
+                const Qt::Alignment v = s.valign == MapShape::VAlign::Top      ? Qt::AlignTop
+                                        : s.valign == MapShape::VAlign::Bottom ? Qt::AlignBottom
+                                                                               : Qt::AlignVCenter;
+                painter.setPen(ToQt(s.colour));
+                painter.drawText(ToQt(s.box), h | v, QString::fromStdString(s.text));
+                break;
+            }
+            case MapShape::Kind::Upright:
+                painter.save();
+                painter.setPen(ToQt(s.colour));
+                painter.translate(s.x, s.y);
+                painter.rotate(-90);
+                painter.drawText(QRect(-s.box.width / 2, -s.box.height / 2, s.box.width, s.box.height), Qt::AlignCenter,
+                                 QString::fromStdString(s.text));
+                painter.restore();
+                break;
+        }
+    }
+}
 }  // namespace
 
-BandMap::BandMap(QWidget* parent) : QWidget(parent), low_(kTunerLowest), high_(kTunerHighest) {
+BandMap::BandMap(const text::SheetTexts& words, QWidget* parent)
+    : QWidget(parent), words_(words), low_(kTunerLowest), high_(kTunerHighest) {
     setMouseTracking(true);
     setMinimumSize(400, 140);
     setBackgroundRole(QPalette::Base);
@@ -59,144 +101,18 @@ void BandMap::ShowRange(double low, double high) {
     update();
 }
 
-QRect BandMap::Plot() const { return rect().adjusted(kMargin, kTop, -8, -kBottom); }
+BandMapGeometry BandMap::Geometry() const { return BandMapGeometry(width(), height(), low_, high_); }
 
-double BandMap::XToMHz(int x) const {
-    const QRect p = Plot();
-    return low_ + (high_ - low_) * (x - p.left()) / std::max(1, p.width());
-}
-
-int BandMap::MHzToX(double mhz) const {
-    const QRect p = Plot();
-    return p.left() + static_cast<int>(std::lround((mhz - low_) / (high_ - low_) * p.width()));
-}
-
-// Signal 3 (locked, centred) near the top, 0 (no lock) near the bottom.
-int BandMap::LevelToY(int signal) const {
-    const QRect p = Plot();
-    return p.bottom() - 4 - std::clamp(signal, 0, 3) * (p.height() - 8) / 3;
+std::vector<MapShape> BandMap::Shapes() const {
+    const QFontMetrics metrics = fontMetrics();
+    return DrawBandMap(Geometry(), samples_, stations_, words_, [&metrics](std::string_view text) {
+        return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    });
 }
 
 void BandMap::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QRect p = Plot();
-    painter.fillRect(p, QColor(250, 250, 250));
-
-    // Per pixel column: lock seen, and the best reading there.
-    const int columns = std::max(1, p.width() + 1);
-    std::vector<signed char> signal(static_cast<std::size_t>(columns), -1);
-    std::vector<bool> locked(static_cast<std::size_t>(columns), false);
-    for (const SurveySample& s : samples_) {
-        const int x = MHzToX(s.mhz) - p.left();
-        if (x < 0 || x >= columns) continue;
-        auto& here = signal[static_cast<std::size_t>(x)];
-        here = static_cast<signed char>(std::max<int>(here, Signal(s.status)));
-        if (IsLocked(s.status)) locked[static_cast<std::size_t>(x)] = true;
-    }
-    const QColor lockShade(200, 235, 200), trace(0, 0, 128), station(200, 0, 0), text(90, 90, 90);
-    for (int x = 0; x < columns; ++x) {
-        if (locked[static_cast<std::size_t>(x)]) painter.fillRect(p.left() + x, p.top(), 1, p.height(), lockShade);
-    }
-
-    // The reading's scale, in words, and its name.
-    const QString names[] = {tr("no lock"), tr("edge"), tr("off centre"), tr("centred")};
-    for (int l = 0; l <= 3; ++l) {
-        painter.setPen(QColor(225, 225, 225));
-        painter.drawLine(p.left(), LevelToY(l), p.right(), LevelToY(l));
-        painter.setPen(text);
-        painter.drawText(QRect(0, LevelToY(l) - 8, kMargin - 6, 16), Qt::AlignRight | Qt::AlignVCenter, names[l]);
-    }
-    painter.save();
-    painter.translate(9, p.center().y());
-    painter.rotate(-90);
-    painter.drawText(QRect(-p.height() / 2, -8, p.height(), 16), Qt::AlignCenter, tr("AFC reading"));
-    painter.restore();
-
-    painter.setPen(QPen(trace, 1));
-    QPoint previous;
-    bool have = false;
-    for (int x = 0; x < columns; ++x) {
-        const int l = signal[static_cast<std::size_t>(x)];
-        if (l < 0) continue;
-        const QPoint point(p.left() + x, LevelToY(l));
-        if (have) painter.drawLine(previous, point);
-        previous = point;
-        have = true;
-    }
-
-    // The frequency scale: a tick every 50 MHz (10 within one band's width), and its unit.
-    const double span = high_ - low_;
-    const double tick = span > 300 ? 50 : span > 100 ? 20 : 10;
-    painter.setPen(text);
-    for (double f = std::ceil(low_ / tick) * tick; f <= high_; f += tick) {
-        const int x = MHzToX(f);
-        painter.drawLine(x, p.bottom(), x, p.bottom() + 3);
-        painter.drawText(QRect(x - 30, p.bottom() + 3, 60, kRow), Qt::AlignHCenter | Qt::AlignTop,
-                         QString::fromStdString(FormatFreq(f)));
-    }
-    painter.drawText(QRect(p.right() - 60, p.bottom() + 3 + kRow, 60, kRow), Qt::AlignRight | Qt::AlignTop, tr("MHz"));
-
-    // The legend, under the scale.
-    int lx = p.left();
-    const int ly = p.bottom() + 4 + kRow;
-    const auto item = [&](const QString& label, auto&& mark) {
-        mark(QRect(lx, ly + 2, 14, kRow - 4));
-        painter.setPen(text);
-        const int w = painter.fontMetrics().horizontalAdvance(label);
-        painter.drawText(QRect(lx + 18, ly, w + 2, kRow), Qt::AlignLeft | Qt::AlignVCenter, label);
-        lx += 18 + w + 16;
-    };
-    item(tr("AFC reading"), [&](QRect r) {
-        painter.setPen(trace);
-        painter.drawLine(r.left(), r.center().y(), r.right(), r.center().y());
-    });
-    item(tr("lock"), [&](QRect r) { painter.fillRect(r, lockShade); });
-    // Each kind of station mark there is, in the colours the contact sheet's
-    // map has too.
-    const auto mark = [&](MarkColour c, int width) {
-        return [&painter, c, width](QRect r) {
-            painter.setPen(QPen(QColor(c.r, c.g, c.b), width));
-            painter.drawLine(r.center().x(), r.top(), r.center().x(), r.bottom());
-        };
-    };
-    const auto any = [&](auto&& pred) { return std::any_of(stations_.begin(), stations_.end(), pred); };
-    if (stations_.empty() || any([](const SurveyStation& s) { return !s.pictured; })) item(tr("station"), mark(kMarkNotPictured, 1));
-    const struct {
-        PictureClass kind;
-        MarkColour colour;
-    } classes[] = {{PictureClass::Colour, kMarkColourPicture}, {PictureClass::NoColour, kMarkNoColour},
-                   {PictureClass::NoPicture, kMarkNoPicture}};
-    for (const auto& c : classes) {
-        if (any([&](const SurveyStation& s) { return s.pictured && s.picture.kind == c.kind; })) {
-            item(PictureClassText(c.kind), mark(c.colour, c.kind == PictureClass::NoPicture ? 1 : 2));
-        }
-    }
-
-    // Each station's line, and its name in the first of two rows where it
-    // fits, kept within the plot so that no name sits on the scale.
-    int rowEnd[2] = {p.left() - 1000, p.left() - 1000};
-    for (const SurveyStation& s : stations_) {
-        const int x = MHzToX(s.mhz);
-        if (x < p.left() || x > p.right()) continue;
-        // With its picture, the line says what it shows (green a colour
-        // picture, grey one without colour, red none), in the colours of
-        // the contact sheet's map.
-        const MarkColour c = StationMark(s);
-        painter.setPen(QPen(QColor(c.r, c.g, c.b), s.pictured && s.picture.kind != PictureClass::NoPicture ? 2 : 1));
-        painter.drawLine(x, p.top(), x, p.bottom());
-        painter.setPen(station);
-        const QString name = QString::fromStdString(s.Name());
-        const int width = painter.fontMetrics().horizontalAdvance(name) + 4;
-        const int left = std::clamp(x - width / 2, p.left(), std::max(p.left(), p.right() - width));
-        for (int row = 0; row < 2; ++row) {
-            if (left < rowEnd[row]) continue;
-            painter.drawText(QRect(left, 2 + row * kRow, width, kRow), Qt::AlignHCenter | Qt::AlignBottom, name);
-            rowEnd[row] = left + width + 2;
-            break;
-        }
-    }
-    painter.setPen(QColor(160, 160, 160));
-    painter.drawRect(p);
+    Paint(painter, Shapes());
 }
 
 QImage BandMap::Picture(const QString& title) const {
@@ -218,7 +134,7 @@ const SurveyStation* BandMap::StationAt(int x) const {
     const SurveyStation* best = nullptr;
     int distance = kPickPixels + 1;
     for (const SurveyStation& s : stations_) {
-        const int d = std::abs(MHzToX(s.mhz) - x);
+        const int d = std::abs(Geometry().MHzToX(s.mhz) - x);
         if (d < distance) {
             distance = d;
             best = &s;
@@ -237,12 +153,12 @@ void BandMap::mouseMoveEvent(QMouseEvent* event) {
                            this);
         return;
     }
-    const double mhz = XToMHz(x);
+    const double mhz = Geometry().XToMHz(x);
     const SurveySample* nearest = nullptr;
     for (const SurveySample& s : samples_) {
         if (!nearest || std::fabs(s.mhz - mhz) < std::fabs(nearest->mhz - mhz)) nearest = &s;
     }
-    if (!nearest || std::abs(MHzToX(nearest->mhz) - x) > 3) {
+    if (!nearest || std::abs(Geometry().MHzToX(nearest->mhz) - x) > 3) {
         QToolTip::hideText();
         return;
     }

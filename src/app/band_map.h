@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "survey/band_map_drawing.h"
 #include "survey/survey.h"
 
 namespace rastel {
@@ -12,11 +13,13 @@ namespace rastel {
 // AFC level of every status read as a trace, the stretches with lock shaded,
 // each station marked with its name. It grows while the survey runs.
 // Hovering shows frequency and reading; a click on a station asks to tune
-// there.
+// there. What it draws and where is the survey room's band map
+// (band_map_drawing.h), the contact sheet's too; this widget only paints it,
+// in the words of the interface's language.
 class BandMap : public QWidget {
     Q_OBJECT
 public:
-    explicit BandMap(QWidget* parent = nullptr);
+    explicit BandMap(const text::SheetTexts& words, QWidget* parent = nullptr);
 
     void Clear();
     void AddSample(const SurveySample& sample);
@@ -27,6 +30,8 @@ public:
     QImage Picture(const QString& title) const;
     double Low() const { return low_; }
     double High() const { return high_; }
+    // What a paint draws at the widget's size now.
+    std::vector<MapShape> Shapes() const;
 
 signals:
     void stationClicked(double mhz);
@@ -37,14 +42,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QRect Plot() const;
-    double XToMHz(int x) const;
-    int MHzToX(double mhz) const;
-    int LevelToY(int level) const;
+    BandMapGeometry Geometry() const;
     const SurveyStation* StationAt(int x) const;
 
     std::vector<SurveySample> samples_;
     std::vector<SurveyStation> stations_;
+    const text::SheetTexts& words_;
     double low_, high_;
     QTimer repaint_;  // at most one repaint a frame while samples pour in
 };

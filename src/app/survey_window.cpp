@@ -61,7 +61,7 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->setVisible(false);
     table_->horizontalHeader()->setStretchLastSection(true);
-    map_ = new BandMap(this);
+    map_ = new BandMap(text::SheetWords(form_.English()), this);
     map_->ShowRange(form_.Tuner().State().Lowest(), form_.Tuner().State().Highest());  // a kernel type's own range
     zoom_ = new QComboBox(this);
     zoom_->addItems({tr("Whole range"), tr("Low"), tr("Middle"), tr("High")});
@@ -145,6 +145,7 @@ void SurveyWindow::SurveyFinished(const SurveyResult& result) {
     // Without the picture it needs, the survey would have filed every carrier.
     stations_ = pictureNeededAndLost || !result.error.empty() ? std::vector<SurveyStation>{} : result.stations;
     samples_ = result.samples;
+    surveyed_ = std::time(nullptr);
     ShowStations();
     const int n = static_cast<int>(stations_.size());
     const QString lost = QString::fromStdString(result.pictureLost);
@@ -301,6 +302,9 @@ void SurveyWindow::SaveAs() {
     extras.samples = &samples_;
     extras.lowMHz = map_->Low();
     extras.highMHz = map_->High();
+    extras.english = form_.English();
+    extras.surveyed = surveyed_;
+    extras.settingsFile = form_.Tuner().Settings().configPath;
     Write(path, WriteSurvey(kFormats[static_cast<int>(choice.kind)], stations_, extras));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <ctime>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,7 @@ private:
     TForm1& form_;
     std::vector<SurveyStation> stations_;
     std::vector<SurveySample> samples_;  // the last survey's, for the contact sheet
+    std::optional<std::time_t> surveyed_;  // when the last survey ended
     std::optional<double> picked_;  // a station the user tuned to during the survey
 
     QComboBox* band_;

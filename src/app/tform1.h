@@ -57,6 +57,9 @@ public:
     // How figures read in the interface's language (Czech: a decimal comma),
     // whatever the user's own locale; what leaves the program has none.
     QLocale InterfaceLocale() const;
+    // The interface's language, for what the window writes in it (the
+    // contact sheet) and draws from the survey room's words (the band map).
+    bool English() const { return language_.IsEnglish(); }
     // The band survey's window, made when first asked for.
     SurveyWindow& Survey();
     void OpenSurvey();

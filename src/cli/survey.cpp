@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 #include "cli/survey.h"
 #include "cli/radio.h"
@@ -72,7 +73,7 @@ const char* RadioFormatWord(RadioFormat format) {
 
 std::unique_ptr<Task> CheckRadio(const Invocation& in, const GivenOptions& given, std::string& why) {
     auto task = std::make_unique<RadioSurveyTask>();
-    if (!NoTelevisionOptions(in, given, {"need-picture", "thumbnails"}, why)) return nullptr;
+    if (!NoTelevisionOptions(in, given, {"need-picture", "thumbnails", "lang"}, why)) return nullptr;
     if (!in.words.empty()) return why = "survey --radio takes no band: the radio's is [Radio] Band=, " + RadioBandText(in), nullptr;
     if (!ReadRadioFrom(in, given, task->fromMHz, why)) return nullptr;
     if (!ReadRdsWait(given, task->rdsWait, why)) return nullptr;
@@ -138,6 +139,14 @@ std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std
     task->thumbnails = given.Value("thumbnails");
     if (task->thumbnails && task->thumbnails->empty()) return why = "--thumbnails needs a folder", nullptr;
     task->needPicture = given.Has("need-picture");
+    if (const std::optional<std::string> lang = given.Value("lang")) {
+        if (*lang != "en" && *lang != "cs") return why = "--lang takes en or cs, not " + *lang, nullptr;
+        // Only the contact sheet is written in a language; the lists are for programs.
+        if (task->format != SurveyFormat::Html) {
+            return why = "--lang is the contact sheet's language: it needs --format html or a file named .html", nullptr;
+        }
+        task->english = *lang == "en";
+    }
     return task;
 }
 
@@ -247,6 +256,9 @@ int SurveyTask::Run(const Invocation& in) const {
     const TuningState& s = station.State();
     extras.lowMHz = band ? s.Bands[band - 1].Low : s.Lowest();
     extras.highMHz = band ? s.Bands[band - 1].High : s.Highest();
+    extras.english = english;
+    extras.surveyed = std::time(nullptr);
+    extras.settingsFile = station.Settings().configPath;
     // A thumbnail that cannot be written costs the survey nothing: the
     // stations still go where they were to go, named without thumbnails.
     const bool thumbnailsLost = thumbnails && result.Whole() && !WriteThumbnails(folder, *thumbnails, result.stations);
@@ -276,7 +288,7 @@ int SurveyTask::Run(const Invocation& in) const {
 }
 
 extern const Command kSurvey{"survey",
-                             "[1|2|3] [--format tvtime|xawtv|csv|json|html] [-o FILE] [--from F] [--need-picture] [--thumbnails DIR]\n"
+                             "[1|2|3] [--format tvtime|xawtv|csv|json|html] [-o FILE] [--from F] [--need-picture] [--thumbnails DIR] [--lang en|cs]\n"
                              "       | --radio [--format csv|json|radio|html] [-o FILE] [--from MHZ] [--rds-wait SECONDS]",
                              "every station of the range or a band, with its picture where there is one; --radio: every FM "
                              "station of the radio's band, with its RDS name",
@@ -284,6 +296,7 @@ extern const Command kSurvey{"survey",
                                               "(default: by the file's name, else lines); never against the name"},
                               {"need-picture", "", "a carrier with no picture is no station ([Survey] NeedPicture=yes)"},
                               {"thumbnails", "DIR", "each station's picture as a PNG in DIR (0175.2500MHz-E5.png), named in the JSON"},
+                              {"lang", "L", "the contact sheet's language: en (the default) or cs, Czech as the Czech window writes it"},
                               {"o", "FILE", "write the stations to FILE instead of the terminal"},
                               {"from", "FREQ", "where the tuner stands now, MHz: it is put back there at the end"},
                               kRadioOption,

@@ -24,6 +24,7 @@ struct SurveyTask final : Task {
     std::optional<std::string> thumbnails;  // --thumbnails
     bool needPicture = false;               // --need-picture
     std::optional<double> fromMHz;          // --from
+    bool english = true;                    // --lang: the contact sheet's language
     int Run(const Invocation& in) const override;
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ struct SurveyExtras {
     const std::vector<SurveySample>* samples = nullptr;  // the contact sheet's band map
     double lowMHz = kTunerLowest, highMHz = kTunerHighest;
     bool thumbnailFiles = false;  // JSON names each station's ThumbnailName, where it has a thumbnail
+    // The contact sheet's: its language (the interface's), when the survey
+    // ran, and the settings it ran with (none: none was found).
+    bool english = true;
+    std::optional<std::time_t> surveyed;
+    std::optional<std::string> settingsFile;
 };
 
 std::string WriteSurvey(SurveyFormat format, const std::vector<SurveyStation>& stations, const SurveyExtras& extras = {});
