@@ -10,6 +10,8 @@
 #include "remote/survey_lines.h"
 #include "survey/radio_lists.h"
 #include "survey/station_lists.h"
+#include "survey/band_map_drawing.h"
+#include "scoped_env.h"
 
 namespace rastel {
 namespace {
@@ -234,6 +236,141 @@ TEST(SurveyFiles, EachFormatAsItsReaderWantsIt) {
         {"stations.txt", std::nullopt}, {"csv", std::nullopt},
     };
     for (const auto& [path, format] : names) EXPECT_EQ(FormatForFile(path), format) << path;
+}
+
+namespace {
+std::vector<std::string> Texts(const std::vector<MapShape>& shapes) {
+    std::vector<std::string> out;
+    for (const MapShape& s : shapes) {
+        if (s.kind == MapShape::Kind::Text || s.kind == MapShape::Kind::Upright) out.push_back(s.text);
+    }
+    return out;
+}
+bool Has(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+SurveyStation Pictured(double mhz, const char* channel, PictureClass kind) {
+    SurveyStation s{mhz, 0x42, true, 2, channel, 0, true, {}, {}, 1, 1};
+    s.picture.kind = kind;
+    s.thumbnail.width = 4, s.thumbnail.height = 3;
+    s.thumbnail.rgb.assign(4 * 3 * 3, 128);
+    return s;
+}
+}  // namespace
+
+// The band map as the window and the contact sheet both draw it: a station
+// at either end of the range on the plot with its name, the scale's ticks
+// and words, a legend naming only the marks there are, and a name that meets
+// the one before it moved to the next row, or left out when no row is free.
+TEST(BandMap, OneDrawingForTheWindowAndThePage) {
+    const auto width = [](std::string_view t) { return static_cast<int>(t.size()) * 7; };
+    const std::vector<SurveyStation> stations{Pictured(48.25, "E2", PictureClass::Colour), Pictured(50.25, "X1", PictureClass::Colour),
+                                              Pictured(52.25, "X2", PictureClass::NoPicture), Pictured(855.25, "69", PictureClass::Colour)};
+    const std::vector<SurveySample> samples{{48.25, 0x42}, {400, 0x00}, {855.25, 0x42}};
+    const struct {
+        const char* what;
+        int rows;
+        bool english;
+        std::vector<const char*> names, absent;
+        const char* scale;
+    } cases[] = {
+        {"two rows, English", 2, true, {"E2", "X1", "69"}, {"X2"}, "centred"},
+        {"three rows, Czech", 3, false, {"E2", "X1", "X2", "69"}, {}, "uprostřed"},
+    };
+    for (const auto& c : cases) {
+        const BandMapGeometry g(600, 200, 48.25, 855.25, c.rows);
+        EXPECT_EQ(g.MHzToX(48.25), g.Plot().left) << c.what;
+        EXPECT_EQ(g.MHzToX(855.25), g.Plot().Right()) << c.what << ": the range's top on the plot, not past it";
+        const std::vector<MapShape> shapes = DrawBandMap(g, samples, stations, text::SheetWords(c.english), width);
+        const std::vector<std::string> texts = Texts(shapes);
+        for (const char* name : c.names) EXPECT_TRUE(Has(texts, name)) << c.what << ": " << name;
+        for (const char* name : c.absent) EXPECT_FALSE(Has(texts, name)) << c.what << ": " << name << " has no row free";
+        for (int mhz = 50; mhz <= 850; mhz += 50) EXPECT_TRUE(Has(texts, std::to_string(mhz))) << c.what << ": tick " << mhz;
+        EXPECT_TRUE(Has(texts, c.scale)) << c.what;
+        const text::SheetTexts& w = text::SheetWords(c.english);
+        EXPECT_TRUE(Has(texts, w.Classes[0]) && Has(texts, w.Classes[2])) << c.what;
+        EXPECT_FALSE(Has(texts, w.Classes[1])) << c.what << ": no station without colour, no such mark in the legend";
+        EXPECT_FALSE(Has(texts, w.Station)) << c.what << ": every station pictured";
+        // The top station's line on the plot's last column.
+        const bool topLine = std::any_of(shapes.begin(), shapes.end(), [&](const MapShape& s) {
+            return s.kind == MapShape::Kind::Line && s.x == g.Plot().Right() && s.y == g.Plot().top;
+        });
+        EXPECT_TRUE(topLine) << c.what;
+        // Every name within the map's width.
+        for (const MapShape& s : shapes) {
+            if (s.kind != MapShape::Kind::Text) continue;
+            EXPECT_TRUE(s.box.left >= 0 && s.box.left + s.box.width <= g.Width()) << c.what << ": " << s.text;
+        }
+    }
+
+    // As SVG: each text once as text, escaped.
+    const BandMapGeometry g(400, 150, 100, 200);
+    SurveyStation odd = Pictured(150, "<&\">", PictureClass::NoColour);
+    odd.offsetKhz = 0;
+    const std::string svg = BandMapSvg(g, DrawBandMap(g, {}, {odd}, text::SheetWords(true), SvgTextWidth), "a <map>");
+    EXPECT_NE(svg.find(">&lt;&amp;&quot;&gt;</text>"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("aria-label=\"a &lt;map&gt;\""), std::string::npos) << svg;
+    EXPECT_EQ(svg.find("<&"), std::string::npos) << svg;
+    EXPECT_NE(svg.find(">picture without colour</text>"), std::string::npos) << svg;
+}
+
+// The contact sheet: its title and words in the language asked for (Czech
+// with its plural forms), the date and the settings' file (escaped, bytes
+// that are no text shown as such), every station a card with its picture or
+// a place saying why there is none, its frequency, channel, class, AFC in
+// words and a place for its sound; the band map inline.
+TEST(ContactSheet, APageForEveryStationInTheInterfacesLanguage) {
+    testing::ScopedEnv env;
+    env.Set("TZ", "UTC0");
+    tzset();
+    SurveyStation blind{300, 0x41, true, 3, "S21", -3250, false, {}, {}, 0, 0};
+    const std::vector<SurveyStation> five{Pictured(175.25, "E5", PictureClass::Colour), Pictured(182.25, "E6", PictureClass::NoPicture),
+                                          blind, Pictured(471.25, "21", PictureClass::NoColour), Pictured(479.25, "22", PictureClass::Colour)};
+    const struct {
+        const char* what;
+        bool english;
+        std::size_t count;
+        std::optional<std::string> settings;
+        std::vector<std::string> wanted;
+    } cases[] = {
+        {"English, one station", true, 1, "/etc/ativideo.ini",
+         {"<html lang=\"en\">", "<title>Band survey: 1 station, 48.25 to 855.25 MHz</title>",
+          "Surveyed 1970-01-01 00:00 +0000 &middot; Settings <code>/etc/ativideo.ini</code>", "<h2>175.25 MHz</h2>",
+          "<dt>Channel</dt><dd>E5 (0 kHz)</dd>", "<dd class=\"colour\">colour picture</dd>", "<dt>AFC</dt><dd>centred (2)</dd>",
+          "<dt>Sound</dt><dd><span class=\"grey\">not recorded by this survey</span></dd>"}},
+        {"Czech, three", false, 3, std::nullopt,
+         {"<html lang=\"cs\">", "<title>Průzkum pásma: 3 stanice, 48.25 až 855.25 MHz</title>",
+          "Nastavení žádné nenalezeno (výchozí hodnoty)", "<dd class=\"none\">žádný obraz</dd>",
+          "<div class=\"blank\">bez obrazu</div>", "<dt>Kanál</dt><dd>S21 (-3250 kHz)</dd>", "<dt>AFC</dt><dd>mimo střed (3)</dd>",
+          "<dt>Zvuk</dt>", ">údaj AFC</text>", ">uprostřed</text>"}},
+        {"Czech, five", false, 5, "/home/<b>&amp;\"\x01\xff.ini",
+         {"<title>Průzkum pásma: 5 stanic, ", "<code>/home/&lt;b&gt;&amp;amp;&quot;\xEF\xBF\xBD\xEF\xBF\xBD.ini</code>",
+          "<dd class=\"grey\">obraz bez barvy</dd>"}},
+    };
+    for (const auto& c : cases) {
+        SurveyExtras extras;
+        extras.lowMHz = 48.25, extras.highMHz = 855.25;
+        extras.english = c.english;
+        extras.surveyed = 0;
+        extras.settingsFile = c.settings;
+        const std::vector<SurveyStation> stations(five.begin(), five.begin() + static_cast<long>(c.count));
+        const std::string html = WriteSurvey(SurveyFormat::Html, stations, extras);
+        for (const std::string& w : c.wanted) EXPECT_NE(html.find(w), std::string::npos) << c.what << ": " << w << "\n" << html;
+        const auto count = [&](const std::string& what) {
+            std::size_t n = 0;
+            for (std::size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+            return n;
+        };
+        const std::size_t thumbnails = static_cast<std::size_t>(
+            std::count_if(stations.begin(), stations.end(), [](const SurveyStation& s) { return s.pictured; }));
+        EXPECT_EQ(count("<section class=\"card\">"), c.count) << c.what;
+        EXPECT_EQ(count("<img src=\"data:image/png;base64,"), thumbnails) << c.what;
+        EXPECT_EQ(count("<svg class=\"map\""), 1u) << c.what;
+        EXPECT_NE(html.find("@page { size: A4;"), std::string::npos);
+        EXPECT_NE(html.find("break-inside: avoid"), std::string::npos);
+        EXPECT_EQ(html.find("<script"), std::string::npos);
+        EXPECT_EQ(html.find('\x01'), std::string::npos) << c.what;
+    }
 }
 
 // The radio's stations: a name only once RDS gave it whole, bytes a file

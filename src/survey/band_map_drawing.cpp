@@ -139,7 +139,10 @@ std::vector<MapShape> DrawBandMap(const BandMapGeometry& g, const std::vector<Su
     for (double f = std::ceil(g.Low() / tick) * tick; f <= g.High(); f += tick) {
         const int x = g.MHzToX(f);
         out.push_back(Line(x, p.Bottom(), x, p.Bottom() + 3, kText));
-        out.push_back(Text({x - 30, p.Bottom() + 3, 60, kRow}, FormatFreq(f), kText, A::Centre, V::Top));
+        // Centred on its tick, moved in just enough to stay on the map at its ends.
+        const std::string label = FormatFreq(f);
+        const int w = textWidth(label) + 2;
+        out.push_back(Text({std::clamp(x - w / 2, 0, std::max(0, g.Width() - w)), p.Bottom() + 3, w, kRow}, label, kText, A::Centre, V::Top));
     }
     out.push_back(Text({p.Right() - 60, p.Bottom() + 3 + kRow, 60, kRow}, words.MHz, kText, A::Right, V::Top));
 
