@@ -29,6 +29,11 @@
 
 #include "remote_server/remote_server.h"
 #include "app/survey_window.h"
+#include "app/band_map.h"
+#include "common/xml_text.h"
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 #include "remote/rigctl_session.h"
 #include "sim/station_model.h"
 #include "window_fixture.h"
@@ -625,6 +630,68 @@ TEST_F(SurveyWindowTest, APictureNeededThatCannotBeHadFilesNothing) {
     EXPECT_TRUE(bus.transfers.empty()) << "no survey made";
     EXPECT_TRUE(window.findChildren<QPushButton*>().at(0)->isEnabled()) << "ready for the next";
     window.close();
+}
+
+// The window's contact sheet: in the window's language, with the settings'
+// file and the date, and with the window's own band map: every word the
+// window's map draws is on the sheet's, and the window paints each shape
+// where the survey room's drawing puts it.
+TEST_F(SurveyWindowTest, TheContactSheetInTheWindowsLanguageWithTheWindowsMap) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool czech : {false, true}) {
+        form.reset();
+        station.reset();
+        settings.configPath = "/etc/rastel/<ativideo>.ini";
+        Start(czech);
+        bus.status = [this](double mhz) { return model.StatusByte(mhz, true, false); };
+        station->SetPictureSource([this] {
+            return std::make_unique<SimulatedSource>(std::vector<double>{175.25, 471.25}, station->TuningForPicture(), 160, 120);
+        });
+        SurveyWindow& window = form->Survey();
+        window.resize(700, 500);
+        form->OpenSurvey();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(station->RunSurvey(0));
+        const QString path = dir.filePath(czech ? "cs.html" : "en.html");
+        window.Save({SaveChoice::Kind::Html, path});
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << czech;
+        const std::string html = file.readAll().toStdString();
+        const text::SheetTexts& words = text::SheetWords(!czech);
+        EXPECT_NE(html.find(std::string("<html lang=\"") + (czech ? "cs" : "en") + "\">"), std::string::npos) << html;
+        EXPECT_NE(html.find(std::string(czech ? "Průzkum pásma: 3 stanice" : "Band survey: 3 stations")), std::string::npos) << html;
+        EXPECT_NE(html.find(std::string(words.Surveyed) + " 2"), std::string::npos) << "dated";
+        EXPECT_NE(html.find("<code>/etc/rastel/&lt;ativideo&gt;.ini</code>"), std::string::npos) << html;
+        std::size_t cards = 0;
+        for (std::size_t at = html.find("<section class=\"card\">"); at != std::string::npos; at = html.find("<section class=\"card\">", at + 1)) ++cards;
+        EXPECT_EQ(cards, 3u);
+
+        auto* map = window.findChild<BandMap*>();
+        ASSERT_TRUE(map);
+        const std::vector<MapShape> shapes = map->Shapes();
+        bool afc = false;
+        for (const MapShape& s : shapes) {
+            if (s.kind != MapShape::Kind::Text && s.kind != MapShape::Kind::Upright) continue;
+            afc = afc || s.text == words.AfcReading;
+            EXPECT_NE(html.find(">" + XmlText(s.text) + "</text>"), std::string::npos) << czech << ": the sheet's map lacks " << s.text;
+        }
+        EXPECT_TRUE(afc) << "the window's map in the window's language";
+
+        const QImage picture = map->Picture(QString());
+        const int head = picture.height() - map->height();
+        int lines = 0;
+        for (const MapShape& s : shapes) {
+            if (s.kind != MapShape::Kind::Line || s.x != s.x2 || s.y2 - s.y < 20) continue;  // each station's line
+            ++lines;
+            const QColor want(s.colour.r, s.colour.g, s.colour.b);
+            const int y = head + (s.y + s.y2) / 2;
+            EXPECT_TRUE(picture.pixelColor(s.x, y) == want || picture.pixelColor(s.x - 1, y) == want)
+                << czech << ": at " << s.x << "," << y << " " << picture.pixelColor(s.x, y).name().toStdString();
+        }
+        EXPECT_EQ(lines, 3);
+        window.close();
+    }
 }
 
 TEST(SaveAs, TheNamesExtensionDecidesAndTheFilterOtherwise) {

@@ -282,7 +282,10 @@ void SurveyWindow::SaveAs() {
     QString filter;
     const QString typed = QFileDialog::getSaveFileName(this, tr("Save the stations"), QString(), filters.join(";;"), &filter);
     if (typed.isEmpty()) return;
-    const SaveChoice choice = ChooseSave(typed, static_cast<SaveChoice::Kind>(std::max<qsizetype>(0, filters.indexOf(filter))));
+    Save(ChooseSave(typed, static_cast<SaveChoice::Kind>(std::max<qsizetype>(0, filters.indexOf(filter)))));
+}
+
+void SurveyWindow::Save(const SaveChoice& choice) {
     const QString& path = choice.path;
     if (choice.kind == SaveChoice::Kind::Png) {
         const QString title = tr("Band survey: %n station(s), %1 to %2 MHz", "", static_cast<int>(stations_.size()))

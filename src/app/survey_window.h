@@ -40,6 +40,9 @@ public:
     explicit SurveyWindow(TForm1& form);
 
     void StopSurvey();
+    // Writes the stations as Save as does once its dialog has a name: the
+    // contact sheet in the interface's language.
+    void Save(const SaveChoice& choice);
     const std::vector<SurveyStation>& Stations() const { return stations_; }
 
     // SurveyListener
