@@ -33,7 +33,8 @@ test=(
     python3          # reads the kernel's compiled tuner table (tests/kernel_tuner_types_module.py)
     imagemagick      # reads the pixels of snapshots and screenshots in the tests
     ffmpeg           # the viewer beside Rastel in the kernel tests: it streams from vivid
-    tidy chromium    # the contact sheet validated, and as a browser shows it
+    tidy chromium    # the contact sheet validated, and as a browser shows and prints it
+    poppler-utils    # the printed contact sheet read back: pdfinfo, pdftotext, pdfimages, pdftoppm
     weston qt6-wayland  # the window on a real Wayland compositor
     systemd          # systemd-socket-activate and systemd-analyze for the service's tests
     # the real kernel in a virtual machine: Debian's kernel and its modules

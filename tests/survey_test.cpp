@@ -335,7 +335,7 @@ TEST(ContactSheet, APageForEveryStationInTheInterfacesLanguage) {
     } cases[] = {
         {"English, one station", true, 1, "/etc/ativideo.ini",
          {"<html lang=\"en\">", "<title>Band survey: 1 station, 48.25 to 855.25 MHz</title>",
-          "Surveyed 1970-01-01 00:00 +0000 &middot; Settings <code>/etc/ativideo.ini</code>", "<h2>175.25 MHz</h2>",
+          "Surveyed 1970-01-01 00:00 +0000<br>\nSettings <code>/etc/ativideo.ini</code>", "<h2>175.25 MHz</h2>",
           "<dt>Channel</dt><dd>E5 (0 kHz)</dd>", "<dd class=\"colour\">colour picture</dd>", "<dt>AFC</dt><dd>centred (2)</dd>",
           "<dt>Sound</dt><dd><span class=\"grey\">not recorded by this survey</span></dd>"}},
         {"Czech, three", false, 3, std::nullopt,

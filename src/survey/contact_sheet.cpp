@@ -98,7 +98,7 @@ std::string ContactSheet(const std::vector<SurveyStation>& stations, const Surve
         "body { font-family: sans-serif; font-size: 10pt; color: #000; background: #fff; margin: 1.5em; max-width: 186mm; }\n"
         "@media print { body { margin: 0; } }\n"
         "h1 { font-size: 14pt; margin: 0 0 0.3em; }\n"
-        "p.about { margin: 0 0 0.8em; }\n"
+        "p.about { margin: 0 0 0.8em; } p.about code { overflow-wrap: anywhere; }\n"
         "figure { margin: 0 0 1em; break-inside: avoid; }\n"
         "figcaption { font-size: 9pt; color: #333; }\n"
         "svg.map { display: block; width: 100%; height: auto; }\n"
@@ -113,7 +113,7 @@ std::string ContactSheet(const std::vector<SurveyStation>& stations, const Surve
         ".colour { color: #006a2e; } .grey { color: #555; } .none { color: #a02020; }\n"
         "</style>\n</head>\n<body>\n<h1>" +
         XmlText(title) + "</h1>\n<p class=\"about\">";
-    if (extras.surveyed) out += std::string(words.Surveyed) + " " + When(*extras.surveyed) + " &middot; ";
+    if (extras.surveyed) out += std::string(words.Surveyed) + " " + When(*extras.surveyed) + "<br>\n";
     out += std::string(words.Settings) + " " +
            (extras.settingsFile ? "<code>" + PageText(*extras.settingsFile) + "</code>" : XmlText(words.NoSettings)) + "</p>\n";
 
