@@ -167,7 +167,16 @@ TEST(CommandLine, EachArgumentVectorDoesWhatTheManualSays) {
              EXPECT_TRUE(t.needPicture);
              EXPECT_EQ(t.thumbnails, "t");
          })},
-        {{"survey", "-o", "sheet.html"}, Action::Run, "", Made<SurveyTask>([](auto& t) { EXPECT_EQ(t.format, SurveyFormat::Html); })},
+        {{"survey", "-o", "sheet.html"}, Action::Run, "", Made<SurveyTask>([](auto& t) {
+             EXPECT_EQ(t.format, SurveyFormat::Html);
+             EXPECT_TRUE(t.english) << "English unless asked";
+         })},
+        // The contact sheet's language; the lists are for programs and have none.
+        {{"survey", "--lang", "cs", "-o", "sheet.html"}, Action::Run, "", Made<SurveyTask>([](auto& t) { EXPECT_FALSE(t.english); })},
+        {{"survey", "--format", "html", "--lang=en"}, Action::Run, "", Made<SurveyTask>([](auto& t) { EXPECT_TRUE(t.english); })},
+        {{"survey", "--lang", "de", "-o", "sheet.html"}, Action::Usage, "--lang takes en or cs, not de", nullptr},
+        {{"survey", "--lang", "cs", "-o", "list.csv"}, Action::Usage, "--lang is the contact sheet's language", nullptr},
+        {{"survey", "--lang", "cs"}, Action::Usage, "--lang is the contact sheet's language", nullptr},
         // A format against the file's name would feed tvtime JSON: refused, both named.
         {{"--json", "survey", "-o", "stationlist.xml"}, Action::Usage,
          "--json asks for json, but stationlist.xml is a tvtime file by its name", nullptr},
@@ -313,6 +322,7 @@ TEST(CommandLine, TheRadioOfEachCommand) {
         {{"survey", "--radio", "2"}, Action::Usage, "survey --radio takes no band: the radio's is [Radio] Band=, CCIR", nullptr},
         {{"survey", "--radio", "--need-picture"}, Action::Usage, "--need-picture is television's", nullptr},
         {{"survey", "--radio", "--thumbnails", "t"}, Action::Usage, "--thumbnails is television's", nullptr},
+        {{"survey", "--radio", "--lang", "cs"}, Action::Usage, "--lang is television's", nullptr},
         {{"survey", "--rds-wait", "1"}, Action::Usage, "--rds-wait goes with --radio", nullptr},
         {{"survey", "--format", "radio"}, Action::Usage, "--format takes tvtime, xawtv, csv, json or html", nullptr},
     };

@@ -30,6 +30,9 @@ rastelctl "step" "up" ""|--config --driver --fast --from --help --json --pll-off
 rastelctl "search" "up" "u"|
 rastelctl "--json" "su"|survey 
 rastelctl "survey" "--format" "c"|csv 
+rastelctl "survey" "--l"|--lang 
+rastelctl "survey" "--lang" ""|cs en 
+rastelctl "survey" "--lang" "cs" "-o" "s.html" "--n"|--need-picture 
 rastelctl "sn"|snapshot 
 rastelctl "tu"|tune tuners 
 rastelctl "--tuner" "4"|40 41 42 43 44 45 46 47 48 49 

@@ -147,7 +147,7 @@ done < <(convert "$TMPDIR"/thumbs/*.png -format "$fmt\n" info:)
 label="each of the $(ls "$TMPDIR/thumbs" | wc -l) thumbnails shows the colour bars ($bad without)" check \
     [ "$bad" -eq 0 -a "$(ls "$TMPDIR/thumbs" | wc -l)" -eq 135 ]
 "$ctl" survey -o "$TMPDIR/sheet.html" 2>/dev/null
-label="the contact sheet lists 135 stations" check [ "$(grep -o '<tr><td>' "$TMPDIR/sheet.html" | wc -l)" -eq 135 ]
+label="the contact sheet shows 135 stations" check [ "$(grep -o '<section class="card">' "$TMPDIR/sheet.html" | wc -l)" -eq 135 ]
 label="tidy finds nothing to mend in it" check tidy -errors -q "$TMPDIR/sheet.html"
 cp "$TMPDIR/sheet.html" "$TMPDIR/keep/"
 
