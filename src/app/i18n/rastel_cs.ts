@@ -409,30 +409,6 @@
         <source>Stations: %1</source>
         <translation>Stanice: %1</translation>
     </message>
-    <message>
-        <source>edge</source>
-        <translation>okraj</translation>
-    </message>
-    <message>
-        <source>off centre</source>
-        <translation>mimo střed</translation>
-    </message>
-    <message>
-        <source>centred</source>
-        <translation>uprostřed</translation>
-    </message>
-    <message>
-        <source>AFC reading</source>
-        <translation>údaj AFC</translation>
-    </message>
-    <message>
-        <source>MHz</source>
-        <translation>MHz</translation>
-    </message>
-    <message>
-        <source>station</source>
-        <translation>stanice</translation>
-    </message>
 </context>
 <context>
     <name>rastel::PictureWindow</name>
