@@ -173,8 +173,11 @@ check(gone, "Esc closed the radio: the main window's title is its own again: '%s
 
 # The main window's tree is read again as it settles: the accessible objects
 # of controls that change state may be made anew under a reader that walks
-# them, and one gone mid-walk is no answer.
+# them, and one gone mid-walk is no answer. What the reader's library keeps
+# of the tree (children, states) is dropped first: kept from the events it
+# heard while seven controls changed at once, it can lag behind for good.
 def settled(name, on):
+    main.clearCache()
     button = find(walk(main), "push button", name)
     return button is not None and enabled(button) == on
 
@@ -182,6 +185,9 @@ def settled(name, on):
 for name in ["Search up", "Search down", "Up one step", "Down one step"]:
     check(wait_for(lambda: settled(name, True), 10), "the main window's '%s' is enabled again" % name)
 check(wait_for(lambda: settled("Stop the search", False), 10), "and its STOP is off, as before")
+if failures:
+    main.clearCache()
+    dump("the main window after the radio closed", walk(main))
 
 print("%d passed, %d failed" % (passed, failures))
 sys.exit(1 if failures else 0)

@@ -65,11 +65,11 @@ map_names="E2 E3 E4 E5 E6 E7 300.00 21 22 25 39 69"
 for lang in en cs; do
     if [ $lang = en ]; then
         words=("Band survey: 12 stations, 48.25 to 855.25 MHz" "Surveyed 20" "Settings $ini" "Channel" "Class" "AFC" "Sound"
-            "colour picture" "no picture" "centred (2)" "not recorded by this survey" "AFC reading" "no lock" "off centre")
+            "colour picture" "no picture" "centred (2)" "unknown" "AFC reading" "no lock" "off centre")
         top_word=centred
     else
         words=("Průzkum pásma: 12 stanic, 48.25 až 855.25 MHz" "Datum průzkumu 20" "Nastavení $ini" "Kanál" "Třída" "AFC" "Zvuk"
-            "barevný obraz" "žádný obraz" "uprostřed (2)" "tento průzkum nezaznamenal" "údaj AFC" "nezachyceno" "mimo střed")
+            "barevný obraz" "žádný obraz" "uprostřed (2)" "neznámý" "údaj AFC" "nezachyceno" "mimo střed")
         top_word=uprostřed
     fi
     echo "== the sheet in $lang, printed"

@@ -227,7 +227,7 @@ TEST(SurveyFiles, EachFormatAsItsReaderWantsIt) {
     EXPECT_EQ(WriteSurvey(SurveyFormat::Json, {e5}),
               "{\"stations\": [\n  {\"frequency_mhz\": 175.25, \"frequency_hz\": 175250000, \"name\": \"E5\", \"channel\": \"E5\", "
               "\"offset_khz\": 0, \"lock\": true, \"afc\": 2, \"status\": 66, \"sound\": \"unknown\"}\n]}\n");
-    EXPECT_NE(WriteSurvey(SurveyFormat::Html, stations).find("<td>bilingual</td></tr>"), std::string::npos);
+    EXPECT_NE(WriteSurvey(SurveyFormat::Html, stations).find("<dt>Sound</dt><dd>bilingual</dd>"), std::string::npos);
     EXPECT_EQ(WriteSurvey(SurveyFormat::Json, {}), "{\"stations\": []}\n");
 
     const std::pair<const char*, std::optional<SurveyFormat>> names[] = {
@@ -337,7 +337,7 @@ TEST(ContactSheet, APageForEveryStationInTheInterfacesLanguage) {
          {"<html lang=\"en\">", "<title>Band survey: 1 station, 48.25 to 855.25 MHz</title>",
           "Surveyed 1970-01-01 00:00 +0000<br>\nSettings <code>/etc/ativideo.ini</code>", "<h2>175.25 MHz</h2>",
           "<dt>Channel</dt><dd>E5 (0 kHz)</dd>", "<dd class=\"colour\">colour picture</dd>", "<dt>AFC</dt><dd>centred (2)</dd>",
-          "<dt>Sound</dt><dd><span class=\"grey\">not recorded by this survey</span></dd>"}},
+          "<dt>Sound</dt><dd><span class=\"grey\">unknown</span></dd>"}},
         {"Czech, three", false, 3, std::nullopt,
          {"<html lang=\"cs\">", "<title>Průzkum pásma: 3 stanice, 48.25 až 855.25 MHz</title>",
           "Nastavení žádné nenalezeno (výchozí hodnoty)", "<dd class=\"none\">žádný obraz</dd>",
