@@ -14,6 +14,7 @@ run=(
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     libxcb1-dev
     libpng-dev libv4l-dev libsystemd-dev
+    libzvbi-dev  # the broadcast's Wide Screen Signalling judged by libzvbi
     libasound2-dev  # the card's sound to the output, through libasound
     systemd  # its pkg-config file says where the service's units go
     fonts-liberation2

@@ -33,6 +33,9 @@ public:
         std::optional<std::uint32_t> input;   // nothing: the first TV input
         v4l2_std_id standard = V4L2_STD_PAL_BG;
         int width = 720, height = 576;
+        // The card's VBI node, for the broadcast's Wide Screen Signalling;
+        // empty: none read.
+        std::string vbiDevice;
     };
     // What the decoder says of its input, where the driver tells it.
     struct InputStatus {

@@ -15,15 +15,34 @@ namespace {
 constexpr std::chrono::milliseconds kWaitSlice{50};
 }  // namespace
 
-CaptureSource::CaptureSource(driver::SysCalls sys, Capture::Settings settings) : sys_(sys), capture_(sys, std::move(settings)) {}
+CaptureSource::CaptureSource(driver::SysCalls sys, Capture::Settings settings)
+    : sys_(sys),
+      wss_(settings.vbiDevice.empty() ? nullptr : std::make_unique<WssReader>(sys, settings.vbiDevice)),
+      capture_(sys, std::move(settings)) {}
 
-bool CaptureSource::Start(std::string& why) { return capture_.Start(why); }
+bool CaptureSource::Start(std::string& why) {
+    if (!capture_.Start(why)) return false;
+    // A picture without its signalling is still the picture: shown at the
+    // decoder's own aspect.
+    std::string ignored;
+    if (wss_ && !wss_->Start(ignored)) wss_.reset();
+    return true;
+}
 
-void CaptureSource::Stop() { capture_.Stop(); }
+void CaptureSource::Stop() {
+    if (wss_) wss_->Stop();
+    capture_.Stop();
+}
+
+void CaptureSource::ReadWss() {
+    std::string ignored;
+    if (wss_ && !wss_->Drain(ignored)) wss_.reset();
+}
 
 FrameSource::Next CaptureSource::Wait(RgbFrame& frame, DecoderStatus& status, Time& captured, std::string& why,
                                       std::chrono::milliseconds atMost) {
     if (!capture_.Streaming()) return Next::None;
+    ReadWss();
     pollfd ready{capture_.Fd(), POLLIN, 0};
     const int n = sys_.poll(&ready, 1, static_cast<int>(atMost.count()));
     if (n < 0 && errno != EINTR) {
@@ -34,6 +53,7 @@ FrameSource::Next CaptureSource::Wait(RgbFrame& frame, DecoderStatus& status, Ti
     if (n <= 0) return Next::None;
     switch (capture_.Take(frame, why)) {
         case Capture::Taken::Frame:
+            ReadWss();
             status = capture_.Status();
             captured = capture_.LastCaptured();
             return Next::Frame;
@@ -152,6 +172,7 @@ void PictureFeed::Run() {
             return;
         }
         shot->quality = JudgePicture(shot->frame);
+        shot->wss = source_->Signalled();
         const std::size_t pixels = shot->frame.Empty() ? 0 : static_cast<std::size_t>(shot->frame.width) * shot->frame.height;
         if (screens_ > 0) {
             shot->xrgb.resize(pixels);

@@ -14,6 +14,7 @@
 #include "picture/capture.h"
 #include "picture/frame.h"
 #include "picture/quality.h"
+#include "picture/wss.h"
 
 namespace rastel {
 
@@ -38,6 +39,9 @@ public:
     // The frame's width to height as the decoder means it (4:3 for PAL),
     // whatever its pixels' count.
     virtual double Aspect() const { return 4.0 / 3.0; }
+    // What the broadcast's Wide Screen Signalling says of the picture now;
+    // nothing where none is read.
+    virtual std::optional<WssFormat> Signalled() const { return std::nullopt; }
 };
 
 // The card's decoder through its capture node.
@@ -48,9 +52,13 @@ public:
     void Stop() override;
     Next Wait(RgbFrame& frame, DecoderStatus& status, Time& captured, std::string& why,
               std::chrono::milliseconds atMost) override;
+    std::optional<WssFormat> Signalled() const override { return wss_ ? wss_->Signalled() : std::nullopt; }
 
 private:
+    void ReadWss();
+
     driver::SysCalls sys_;
+    std::unique_ptr<WssReader> wss_;  // where the card has a VBI node; made before capture_ takes the settings
     Capture capture_;
 };
 
@@ -92,6 +100,7 @@ struct PictureShot {
     std::vector<std::uint32_t> xrgb;
     PictureQuality quality;
     DecoderStatus decoder;
+    std::optional<WssFormat> wss;  // what the broadcast signalled as it came
     std::uint64_t number = 0;  // 1 for the first frame since the feed started
     std::chrono::steady_clock::time_point captured;  // taken off the air
     std::chrono::steady_clock::time_point arrived;   // handed to the takers

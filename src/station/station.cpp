@@ -138,6 +138,7 @@ Station::Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, S
       remoteSide_(std::make_unique<RemoteSide>(*this)),
       simTuning_(std::make_shared<SimTuning>()) {
     core_.SetReporter([this](Severity severity, const std::string& text) { Say(severity, text); });
+    aspectMode_ = settings_.picture.aspect;
     core_.UseTunerType(settings_.tuner.type, settings_.tuner.standard);
 }
 
@@ -236,6 +237,11 @@ std::unique_ptr<PictureLease> Station::LeasePicture(std::function<void()> arrive
         capture.device = settings_.picture.device;
         capture.input = settings_.picture.input;
         capture.standard = settings_.picture.standard ? settings_.picture.standard : V4L2_STD_PAL_BG;
+        // The broadcast's signalling where the card gives it; a card without
+        // a VBI node shows its picture at the decoder's own aspect.
+        std::string noVbi;
+        capture.vbiDevice = settings_.picture.vbiDevice ? *settings_.picture.vbiDevice
+                                                        : FindVbiNode(driver::RealSysCalls(), "/", capture.device, noVbi);
         source = std::make_unique<CaptureSource>(driver::RealSysCalls(), std::move(capture));
     }
     auto feed = std::make_shared<PictureFeed>(std::move(source));

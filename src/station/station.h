@@ -157,6 +157,13 @@ public:
     // Where the tuner was last sent, for a simulated picture to follow; safe
     // to call on the feed's thread.
     std::function<SimulatedSource::Tuning()> TuningForPicture() const;
+    // The picture's shape: [Picture] Aspect= until a face chooses another
+    // (the picture window's menu, for as long as the program runs).
+    AspectMode PictureAspectMode() const { return aspectMode_; }
+    void SetPictureAspectMode(AspectMode mode) { aspectMode_ = mode; }
+    // The shape to show this frame in, by the mode and what the broadcast
+    // signalled as it came: known where either says one.
+    PictureAspect AspectOf(const PictureShot& shot) const { return ShownAspect(aspectMode_, shot.wss); }
     // Another source of frames (tests, benchmarks), made at each opening.
     using PictureSourceMaker = std::function<std::unique_ptr<FrameSource>()>;
     void SetPictureSource(PictureSourceMaker maker) { pictureMaker_ = std::move(maker); }
@@ -293,6 +300,7 @@ private:
     std::shared_ptr<SimTuning> simTuning_;  // the frequency the simulator's picture follows
     std::weak_ptr<PictureFeed> feed_;  // open while a lease holds it
     mutable std::string pictureSaid_;  // the last reason said, so each is said once
+    AspectMode aspectMode_ = AspectMode::Automatic;
 
     // The radio, while it is open.
     std::unique_ptr<RadioTuner> radioTuner_;

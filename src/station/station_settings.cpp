@@ -55,6 +55,14 @@ StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request)
         }
     }
     s.picture.standard = *StandardNamed(s.picture.standardName);
+    if (auto aspect = value("Picture", "Aspect"); aspect && !aspect->empty()) {
+        if (const auto mode = AspectModeNamed(*aspect)) {
+            s.picture.aspect = *mode;
+        } else {
+            s.warnings.push_back("Aspect=" + *aspect + " is none of auto, 4:3, 16:9; following the broadcast's signalling");
+        }
+    }
+    if (auto vbi = value("Picture", "VbiDevice"); vbi && !vbi->empty()) s.picture.vbiDevice = *vbi;
 
     // The tuner: a kernel type's bytes, IF and bands instead of the FI1216's.
     const std::optional<std::string> type = request.tuner ? request.tuner : value("Tuner", "Type");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/wss.h"
 #include "remote/remote_settings.h"
 #include "sound/tuner_audio.h"
 #include "tuner/tuner_types.h"
@@ -32,6 +33,8 @@ struct PictureSettings {
     std::uint64_t standard = 0;          // Standard= as a v4l2_std_id; 0 until typed (PAL-BG)
     std::string standardName = "PAL-BG";
     bool named = false;  // Device= or the bridge's own device: not only the default
+    AspectMode aspect = AspectMode::Automatic;  // Aspect=: auto, 4:3 or 16:9
+    std::optional<std::string> vbiDevice;      // VbiDevice=: else the card's own, found beside its video node
 };
 
 // [Tuner]: the card's tuner.
