@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/picture_shape.h"
 #include "app/tform1.h"
 #include "common/format_freq.h"
 #include "common/output_file.h"
@@ -35,23 +36,19 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void PictureView::Show(SharedShot shot, double aspect, std::chrono::steady_clock::time_point arrived) {
+void PictureView::Show(SharedShot shot, const PictureAspect& aspect, std::chrono::steady_clock::time_point arrived) {
     shot_ = std::move(shot);
     arrived_ = arrived;
-    aspect_ = aspect > 0 ? aspect : 4.0 / 3.0;
+    aspect_ = aspect;
     update();
 }
 
+// The largest rectangle of the picture's shape that fits, centred.
+QRect PictureView::PictureRect() const { return FittedRect(rect(), aspect_.Ratio()); }
+
 void PictureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    // The largest rectangle of the decoder's aspect that fits, centred.
-    QRect target = rect();
-    if (target.width() > target.height() * aspect_) {
-        target.setWidth(static_cast<int>(std::lround(target.height() * aspect_)));
-    } else {
-        target.setHeight(static_cast<int>(std::lround(target.width() / aspect_)));
-    }
-    target.moveCenter(rect().center());
+    const QRect target = PictureRect();
     const QRegion around = QRegion(rect()).subtracted(target);
     for (const QRect& r : around) painter.fillRect(r, Qt::black);
     if (shot_ && !shot_->frame.Empty() && shot_->xrgb.size() == static_cast<std::size_t>(shot_->frame.width) * shot_->frame.height) {
@@ -60,7 +57,9 @@ void PictureView::paintEvent(QPaintEvent*) {
         // decoder's picture as it is.
         const QImage image(reinterpret_cast<const uchar*>(shot_->xrgb.data()), shot_->frame.width, shot_->frame.height,
                            shot_->frame.width * 4, QImage::Format_RGB32);
-        painter.drawImage(target, image);
+        const int top = static_cast<int>(std::lround(aspect_.top * image.height()));
+        const int bottom = static_cast<int>(std::lround(aspect_.bottom * image.height()));
+        painter.drawImage(target, image, QRect(0, top, image.width(), bottom - top));
     } else {
         painter.fillRect(target, QColor(32, 32, 32));
     }
@@ -112,6 +111,7 @@ PictureWindow::PictureWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_
     connect(save_, &QPushButton::clicked, this, &PictureWindow::SaveAs);
     connect(copy_, &QPushButton::clicked, this, &PictureWindow::Copy);
     resize(480, 480);
+    shape_ = new PictureShape(*this, *view_, form_.Tuner(), {tuning_, kind_, decoder_, figures_, save_, copy_});
     ShowTuning();
 }
 
@@ -144,7 +144,7 @@ void PictureWindow::Open() {
     shot_.reset();  // the lease counts its frames afresh
     save_->setEnabled(false);
     copy_->setEnabled(false);
-    view_->Show(nullptr, 4.0 / 3.0);
+    view_->Show(nullptr, shape_->Current());
     kind_->setText(tr("Waiting for the picture..."));
     decoder_->clear();
     figures_->clear();
@@ -182,7 +182,7 @@ void PictureWindow::Close() {
 void PictureWindow::FrameArrived() {
     wakePending_ = false;
     if (!lease_) return;
-    if (lease_->Latest(shot_)) ShowShot(lease_->Aspect());
+    if (lease_->Latest(shot_)) ShowShot();
     // The last frames before a loss are shown, then the reason.
     if (const std::string lost = lease_->Lost(); !lost.empty()) {
         kind_->setText(tr("No picture: %1").arg(QString::fromStdString(lost)));
@@ -192,11 +192,11 @@ void PictureWindow::FrameArrived() {
     }
 }
 
-void PictureWindow::ShowShot(double aspect) {
+void PictureWindow::ShowShot() {
     haveFrame_ = true;
     save_->setEnabled(true);
     copy_->setEnabled(true);
-    view_->Show(shot_, aspect, shot_->arrived);
+    view_->Show(shot_, shape_->Follow(*shot_), shot_->arrived);
     ShowTuning();
     const QString kind = PictureClassText(shot_->quality.kind);
     if (kind_->text() != kind) kind_->setText(kind);

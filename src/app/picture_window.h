@@ -11,6 +11,7 @@ class QPushButton;
 
 namespace rastel {
 
+class PictureShape;
 class TForm1;
 
 // A picture's class in the user's language, as both the picture window and
@@ -24,7 +25,11 @@ class PictureView : public QWidget {
 public:
     explicit PictureView(QWidget* parent = nullptr);
     // arrived: when the frame came from the device, for the delay to its paint.
-    void Show(SharedShot shot, double aspect, std::chrono::steady_clock::time_point arrived = {});
+    // aspect: the shape, and the part of the frame's height shown (a
+    // letterbox's picture without its bars).
+    void Show(SharedShot shot, const PictureAspect& aspect, std::chrono::steady_clock::time_point arrived = {});
+    // Where the picture is drawn in the widget.
+    QRect PictureRect() const;
     QSize sizeHint() const override { return {384, 288}; }
     // For the benchmark: from each frame's arrival to the end of its first paint.
     std::vector<double>& PaintDelaysMs() { return paintDelaysMs_; }
@@ -34,7 +39,7 @@ protected:
 
 private:
     SharedShot shot_;
-    double aspect_ = 4.0 / 3.0;
+    PictureAspect aspect_;
     std::chrono::steady_clock::time_point arrived_;  // of the frame not yet painted; epoch: none
     std::vector<double> paintDelaysMs_;
 };
@@ -60,6 +65,7 @@ public:
     // count the shots carry; 0 while closed.
     std::uint64_t FramesTaken() const { return lease_ ? lease_->Frames() : 0; }
     PictureView& View() { return *view_; }
+    PictureShape& Shape() { return *shape_; }  // full screen and the aspect
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,7 +76,7 @@ private:
     void Open();
     void Close();
     void FrameArrived();
-    void ShowShot(double aspect);
+    void ShowShot();
     void ShowTuning();
     QString SettingsFileShown() const;
     void SaveAs();
@@ -88,6 +94,7 @@ private:
     SharedShot shot_;
     bool haveFrame_ = false;
     std::atomic<bool> wakePending_{false};
+    PictureShape* shape_;
     std::unique_ptr<PictureLease> lease_;  // while shown: the picture stays open for this window
 };
 

@@ -129,8 +129,10 @@ bool ReadFrom(const Invocation& in, const GivenOptions& given, std::optional<dou
 
 // The picture's class, its figures and the decoder's flags, as lines or
 // into a JSON object.
-std::string PictureLines(const PictureShot& shot);
-void AddPicture(class QJsonObject& object, const PictureShot& shot);
+// aspect: the shape the frame is shown in, printed where it is known (the
+// broadcast signals one, or [Picture] Aspect= sets it).
+std::string PictureLines(const PictureShot& shot, const PictureAspect& aspect = {});
+void AddPicture(class QJsonObject& object, const PictureShot& shot, const PictureAspect& aspect = {});
 
 // A number as C reads it, whatever the locale; nothing unless all of text is one.
 std::optional<double> Number(std::string_view text);

@@ -147,7 +147,7 @@ void PrintTuned(const Invocation& in, const TuningState& s) {
     }
 }
 
-std::string PictureLines(const PictureShot& shot) {
+std::string PictureLines(const PictureShot& shot, const PictureAspect& aspect) {
     std::string text = "picture: " + std::string(PictureClassName(shot.quality.kind)) +
                        "\nchroma: " + FormatFixed(shot.quality.chroma, 3) + "\nnoise: " + FormatFixed(shot.quality.noise, 3) + "\n";
     if (shot.decoder.known) {
@@ -155,10 +155,11 @@ std::string PictureLines(const PictureShot& shot) {
         text += std::string("signal: ") + yes(shot.decoder.signal) + "\nhorizontal lock: " + yes(shot.decoder.horizontalLock) +
                 "\ncolour: " + yes(shot.decoder.colour) + "\n";
     }
+    if (aspect.known) text += "aspect: " + aspect.Name() + "\n";
     return text;
 }
 
-void AddPicture(QJsonObject& object, const PictureShot& shot) {
+void AddPicture(QJsonObject& object, const PictureShot& shot, const PictureAspect& aspect) {
     // The picture room's members, as the survey's JSON has them: the same
     // digits under any locale, whichever file or command writes them.
     const std::string members = "{" + PictureJsonMembers(shot.quality) + "}";
@@ -171,6 +172,7 @@ void AddPicture(QJsonObject& object, const PictureShot& shot) {
     } else {
         object["decoder"] = QJsonValue::Null;
     }
+    if (aspect.known) object["aspect"] = QString::fromStdString(aspect.Name());
 }
 
 }  // namespace rastel::cli

@@ -7,6 +7,7 @@
 #include "cli/snapshot.h"
 #include "common/format_freq.h"
 #include "common/output_file.h"
+#include "picture/aspect_image.h"
 #include "picture/png_file.h"
 
 namespace rastel::cli {
@@ -96,8 +97,12 @@ int SnapshotTask::Run(const Invocation& in) const {
         Say(Severity::Error, lost.empty() ? "no frame came from the picture device" : lost);
         return kNoPicture;
     }
+    // Stored as it is shown: at the shape the broadcast signals (or the
+    // settings set), in square pixels; else as the decoder gave it.
+    const PictureAspect aspect = station.AspectOf(*shot);
+    const RgbFrame stored = aspect.known ? AtAspect(shot->frame, aspect) : shot->frame;
     std::string encodeError;
-    const std::vector<std::uint8_t> png = EncodePng(shot->frame, &encodeError);
+    const std::vector<std::uint8_t> png = EncodePng(stored, &encodeError);
     if (png.empty()) {
         file.Abandon();
         Say(Severity::Error, encodeError);
@@ -110,15 +115,15 @@ int SnapshotTask::Run(const Invocation& in) const {
     if (!in.quiet) {
         if (in.json) {
             QJsonObject object{{"file", QString::fromLocal8Bit(output.c_str())},
-                               {"width", shot->frame.width},
-                               {"height", shot->frame.height}};
+                               {"width", stored.width},
+                               {"height", stored.height}};
             if (word) object["frequency_mhz"] = JsonMHz(station.State().LastFreq);
-            AddPicture(object, *shot);
+            AddPicture(object, *shot, aspect);
             PrintJson(object);
         } else {
             std::string text = "file: " + output + "\n";
             if (word) text += "frequency: " + FormatFreq(station.State().LastFreq) + " MHz\n";
-            Print(text + PictureLines(*shot));
+            Print(text + PictureLines(*shot, aspect));
         }
     }
     return opened->Finish();

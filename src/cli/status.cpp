@@ -17,7 +17,8 @@ namespace {
 // A read that failed has no status to show: its message is on stderr already,
 // and JSON says "error" in place of the fields.
 // The picture's lines follow the tuner's when a picture is had.
-void PrintStatus(const Invocation& in, std::optional<std::uint8_t> read, StationSound sound, const PictureShot* picture) {
+void PrintStatus(const Invocation& in, std::optional<std::uint8_t> read, StationSound sound, const PictureShot* picture,
+                 const PictureAspect& aspect) {
     if (in.quiet) return;
     if (!read) {
         if (in.json) PrintJson(QJsonObject{{"error", "the status could not be read"}});
@@ -27,11 +28,11 @@ void PrintStatus(const Invocation& in, std::optional<std::uint8_t> read, Station
     const bool locked = IsLocked(status);
     if (in.json) {
         QJsonObject object{{"lock", locked}, {"afc", AfcLevel(status)}, {"status", status}, {"sound", SoundName(sound)}};
-        if (picture) AddPicture(object, *picture);
+        if (picture) AddPicture(object, *picture, aspect);
         PrintJson(object);
     } else {
         Print(std::string("lock: ") + (locked ? "yes" : "no") + "\nafc: " + std::to_string(AfcLevel(status)) +
-             "\nstatus: 0x" + ByteToHex(status) + "\nsound: " + SoundName(sound) + "\n" + (picture ? PictureLines(*picture) : std::string()));
+             "\nstatus: 0x" + ByteToHex(status) + "\nsound: " + SoundName(sound) + "\n" + (picture ? PictureLines(*picture, aspect) : std::string()));
     }
 }
 
@@ -42,8 +43,9 @@ struct Shown {
     StationSound sound = StationSound::Unknown;
     std::optional<PictureClass> kind;
     DecoderStatus decoder;
+    PictureAspect aspect;
     bool operator==(const Shown& o) const {
-        return read == o.read && sound == o.sound && kind == o.kind && decoder.known == o.decoder.known && decoder.signal == o.decoder.signal &&
+        return read == o.read && sound == o.sound && kind == o.kind && aspect == o.aspect && decoder.known == o.decoder.known && decoder.signal == o.decoder.signal &&
                decoder.horizontalLock == o.decoder.horizontalLock && decoder.colour == o.decoder.colour;
     }
 };
@@ -82,9 +84,10 @@ int StatusTask::Run(const Invocation& in) const {
         if (withPicture) {
             now.kind = picture->quality.kind;
             now.decoder = picture->decoder;
+            now.aspect = station.AspectOf(*picture);
         }
         if (!shown || !(*shown == now)) {
-            PrintStatus(in, now.read, now.sound, withPicture ? picture.get() : nullptr);
+            PrintStatus(in, now.read, now.sound, withPicture ? picture.get() : nullptr, now.aspect);
             shown = now;
         }
         if (!watch) return opened->Finish();

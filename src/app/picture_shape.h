@@ -1,0 +1,56 @@
+#pragma once
+#include <QObject>
+#include <QRect>
+#include <vector>
+
+#include "picture/feed.h"
+#include "picture/wss.h"
+
+class QAction;
+class QActionGroup;
+class QWidget;
+
+namespace rastel {
+
+class Station;
+
+// The picture window's shape, as a television set's: full screen (F, a
+// double click on the picture; Esc leaves it, and only it), and the aspect,
+// automatic from the broadcast's signalling or 4:3 or 16:9 from the window's
+// menu, the window turning to each shape the picture takes. Installed on the
+// window by it; the window keeps its own keys.
+class PictureShape final : public QObject {
+    Q_OBJECT
+public:
+    // below: what the window shows beneath the picture, hidden in full screen.
+    PictureShape(QWidget& window, QWidget& view, Station& station, std::vector<QWidget*> below);
+
+    // The shape to show this frame in; the window is turned to it when it
+    // changes (not in full screen or maximised, where the screen decides).
+    PictureAspect Follow(const PictureShot& shot);
+    const PictureAspect& Current() const { return current_; }
+    void SetFullScreen(bool on);
+    bool FullScreen() const;
+    void SetMode(AspectMode mode);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FitWindow();
+    void ShowMode();
+
+    QWidget& window_;
+    QWidget& view_;
+    Station& station_;
+    std::vector<QWidget*> below_;
+    std::vector<QWidget*> hidden_;  // of below_, those full screen hid
+    PictureAspect current_;
+    QAction* fullScreen_;
+    QActionGroup* modes_;
+};
+
+// The largest rectangle of ratio that fits in area, centred.
+QRect FittedRect(const QRect& area, double ratio);
+
+}  // namespace rastel
