@@ -86,6 +86,7 @@ int SnapshotTask::Run(const Invocation& in) const {
          !taken && !interrupted && lease->Lost().empty() && std::chrono::steady_clock::now() < due;) {
         taken = lease->WaitFor(first + static_cast<std::uint64_t>(settleFrames), std::chrono::milliseconds(100), shot);
     }
+    if (taken) Station::AwaitSignalling(*lease, shot);
     const std::string lost = lease->Lost();
     lease.reset();
     if (interrupted) {

@@ -67,6 +67,7 @@ int StatusTask::Run(const Invocation& in) const {
         Say(Severity::Warning, "no picture: " + (lost.empty() ? std::string("no frame came from the picture device") : lost));
         lease.reset();
     }
+    if (lease) Station::AwaitSignalling(*lease, picture);
     bool withPicture = lease != nullptr;
     std::optional<Shown> shown;  // nothing yet; then a status, or a failed read
     for (;;) {

@@ -173,6 +173,7 @@ void PictureFeed::Run() {
         }
         shot->quality = JudgePicture(shot->frame);
         shot->wss = source_->Signalled();
+        shot->signalling = source_->ReadsSignalling();
         const std::size_t pixels = shot->frame.Empty() ? 0 : static_cast<std::size_t>(shot->frame.width) * shot->frame.height;
         if (screens_ > 0) {
             shot->xrgb.resize(pixels);

@@ -42,6 +42,8 @@ public:
     // What the broadcast's Wide Screen Signalling says of the picture now;
     // nothing where none is read.
     virtual std::optional<WssFormat> Signalled() const { return std::nullopt; }
+    // The broadcast's signalling is read at all (the card has a VBI node).
+    virtual bool ReadsSignalling() const { return false; }
 };
 
 // The card's decoder through its capture node.
@@ -53,6 +55,7 @@ public:
     Next Wait(RgbFrame& frame, DecoderStatus& status, Time& captured, std::string& why,
               std::chrono::milliseconds atMost) override;
     std::optional<WssFormat> Signalled() const override { return wss_ ? wss_->Signalled() : std::nullopt; }
+    bool ReadsSignalling() const override { return wss_ && wss_->Running(); }
 
 private:
     void ReadWss();
@@ -101,6 +104,7 @@ struct PictureShot {
     PictureQuality quality;
     DecoderStatus decoder;
     std::optional<WssFormat> wss;  // what the broadcast signalled as it came
+    bool signalling = false;       // the card's signalling is read: a label may come
     std::uint64_t number = 0;  // 1 for the first frame since the feed started
     std::chrono::steady_clock::time_point captured;  // taken off the air
     std::chrono::steady_clock::time_point arrived;   // handed to the takers

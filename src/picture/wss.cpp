@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <libzvbi.h>
 #include <linux/videodev2.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -157,24 +158,61 @@ void WssReader::NewDecoder() {
     frames_ = 0;
 }
 
+bool WssReader::Fail(std::string& why, const std::string& what) {
+    why = device_ + ": " + what;
+    Stop();
+    return false;
+}
+
 bool WssReader::Start(std::string& why) {
     if (fd_ >= 0) return true;
     if (!decoder_) return why = "libzvbi cannot make a decoder", false;
     fd_ = sys_.open(device_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return why = device_ + ": " + std::strerror(errno), false;
+    const auto ioctl = [this](unsigned long request, void* argument) {
+        int rc;
+        do {
+            rc = sys_.ioctl(fd_, request, argument);
+        } while (rc < 0 && errno == EINTR);
+        return rc;
+    };
+    v4l2_capability cap{};
+    const std::uint32_t caps = ioctl(VIDIOC_QUERYCAP, &cap) != 0 ? 0
+                               : (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps
+                                                                           : cap.capabilities;
     v4l2_format format{};
     format.type = V4L2_BUF_TYPE_SLICED_VBI_CAPTURE;
     format.fmt.sliced.service_set = V4L2_SLICED_WSS_625;
-    int rc;
-    do {
-        rc = sys_.ioctl(fd_, VIDIOC_S_FMT, &format);
-    } while (rc < 0 && errno == EINTR);
-    if (rc != 0 || !(format.fmt.sliced.service_set & V4L2_SLICED_WSS_625) || format.fmt.sliced.io_size < sizeof(v4l2_sliced_vbi_data)) {
-        why = device_ + (rc != 0 ? ": refuses sliced VBI: " + std::string(std::strerror(errno)) : ": gives no WSS");
-        Stop();
-        return false;
+    if (ioctl(VIDIOC_S_FMT, &format) != 0) return Fail(why, "refuses sliced VBI: " + std::string(std::strerror(errno)));
+    if (!(format.fmt.sliced.service_set & V4L2_SLICED_WSS_625) || format.fmt.sliced.io_size < sizeof(v4l2_sliced_vbi_data)) {
+        return Fail(why, "gives no WSS");
     }
     frameBytes_ = format.fmt.sliced.io_size;
+    if (caps & V4L2_CAP_STREAMING) {
+        v4l2_requestbuffers request{};
+        request.count = 4;
+        request.type = V4L2_BUF_TYPE_SLICED_VBI_CAPTURE;
+        request.memory = V4L2_MEMORY_MMAP;
+        if (ioctl(VIDIOC_REQBUFS, &request) != 0 || request.count == 0) {
+            return Fail(why, errno == EBUSY ? "is busy: another program reads it" : "gives no buffers: " + std::string(std::strerror(errno)));
+        }
+        for (std::uint32_t i = 0; i < request.count; ++i) {
+            v4l2_buffer b{};
+            b.type = V4L2_BUF_TYPE_SLICED_VBI_CAPTURE;
+            b.memory = V4L2_MEMORY_MMAP;
+            b.index = i;
+            if (ioctl(VIDIOC_QUERYBUF, &b) != 0) return Fail(why, std::string("buffer: ") + std::strerror(errno));
+            void* start = sys_.mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<long>(b.m.offset));
+            if (start == MAP_FAILED) return Fail(why, std::string("cannot map its buffers: ") + std::strerror(errno));
+            buffers_.push_back({start, b.length});
+            if (ioctl(VIDIOC_QBUF, &b) != 0) return Fail(why, std::string("buffer: ") + std::strerror(errno));
+        }
+        int type = V4L2_BUF_TYPE_SLICED_VBI_CAPTURE;
+        if (ioctl(VIDIOC_STREAMON, &type) != 0) return Fail(why, std::string("will not stream: ") + std::strerror(errno));
+        streaming_ = true;
+    } else if (!(caps & V4L2_CAP_READWRITE) && caps != 0) {
+        return Fail(why, "can be neither streamed nor read");
+    }
     without_ = 0;
     signalled_.reset();
     NewDecoder();
@@ -183,28 +221,56 @@ bool WssReader::Start(std::string& why) {
 
 void WssReader::Stop() {
     if (fd_ < 0) return;
+    if (streaming_) {
+        int type = V4L2_BUF_TYPE_SLICED_VBI_CAPTURE;
+        (void)sys_.ioctl(fd_, VIDIOC_STREAMOFF, &type);
+        streaming_ = false;
+    }
+    for (const Buffer& b : buffers_) sys_.munmap(b.start, b.length);
+    buffers_.clear();
     sys_.close(fd_);
     fd_ = -1;
 }
 
+void WssReader::Lines(const void* data, std::size_t bytes) {
+    std::optional<std::uint16_t> bits;
+    const std::size_t n = bytes / sizeof(v4l2_sliced_vbi_data);
+    for (std::size_t i = 0; i < n; ++i) {
+        v4l2_sliced_vbi_data d;
+        std::memcpy(&d, static_cast<const std::uint8_t*>(data) + i * sizeof d, sizeof d);
+        if (d.id == V4L2_SLICED_WSS_625 && d.line == 23 && d.field == 0) bits = static_cast<std::uint16_t>(d.data[0] | d.data[1] << 8);
+    }
+    Take(bits);
+}
+
 bool WssReader::Drain(std::string& why) {
     if (fd_ < 0) return true;
-    std::vector<v4l2_sliced_vbi_data> lines(frameBytes_ / sizeof(v4l2_sliced_vbi_data));
+    const auto gone = [&] {
+        why = device_ + (errno == ENODEV ? std::string(": the device is gone") : ": " + std::string(std::strerror(errno)));
+        Stop();
+        return false;
+    };
     for (int frames = 0; frames < 50; ++frames) {  // at most two seconds' worth at a time
-        const ssize_t n = sys_.read(fd_, lines.data(), lines.size() * sizeof(v4l2_sliced_vbi_data));
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) return true;
-            why = device_ + (errno == ENODEV ? std::string(": the device is gone") : ": " + std::string(std::strerror(errno)));
-            Stop();
-            return false;
+        if (streaming_) {
+            v4l2_buffer b{};
+            b.type = V4L2_BUF_TYPE_SLICED_VBI_CAPTURE;
+            b.memory = V4L2_MEMORY_MMAP;
+            int rc;
+            do {
+                rc = sys_.ioctl(fd_, VIDIOC_DQBUF, &b);
+            } while (rc < 0 && errno == EINTR);
+            if (rc != 0) return errno == EAGAIN ? true : gone();
+            if (b.index < buffers_.size() && !(b.flags & V4L2_BUF_FLAG_ERROR)) {
+                Lines(buffers_[b.index].start, std::min<std::size_t>(b.bytesused, buffers_[b.index].length));
+            }
+            (void)sys_.ioctl(fd_, VIDIOC_QBUF, &b);
+            continue;
         }
-        std::optional<std::uint16_t> bits;
-        for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof(v4l2_sliced_vbi_data); ++i) {
-            const v4l2_sliced_vbi_data& d = lines[i];
-            if (d.id == V4L2_SLICED_WSS_625 && d.line == 23 && d.field == 0) bits = static_cast<std::uint16_t>(d.data[0] | d.data[1] << 8);
-        }
-        Take(bits);
+        std::vector<std::uint8_t> frame(frameBytes_);
+        const ssize_t n = sys_.read(fd_, frame.data(), frame.size());
+        if (n < 0) return errno == EAGAIN || errno == EINTR ? true : gone();
         if (n == 0) return true;
+        Lines(frame.data(), static_cast<std::size_t>(n));
     }
     return true;
 }

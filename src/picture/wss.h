@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sys/sys_calls.h"
 
@@ -55,8 +56,10 @@ std::string FindVbiNode(const driver::SysCalls& sys, const std::string& root, co
 // (V4L2_SLICED_WSS_625), read as a television set reads it. libzvbi judges
 // each reading: the parity of the label, and the same bits four frames in a
 // row before a change is believed, so a misread frame never turns the
-// picture. The sliced data itself is read here: libzvbi's own capture
-// reads raw VBI only, and slices it itself. Never waits; never prints.
+// picture. The sliced data itself is taken here: libzvbi's own capture
+// takes raw VBI only, and slices it itself. Streamed through mmap buffers
+// where the node streams (a node with raw VBI beside the sliced, as vivid's,
+// gives raw to read()), else read(). Never waits; never prints.
 class WssReader {
 public:
     WssReader(driver::SysCalls sys, std::string device);
@@ -85,11 +88,20 @@ public:
 private:
     static void Event(vbi_event* event, void* self);
     void NewDecoder();
+    bool Fail(std::string& why, const std::string& what);
+    // One frame's lines: the WSS bits among them, to Take.
+    void Lines(const void* data, std::size_t bytes);
 
     driver::SysCalls sys_;
     std::string device_;
     int fd_ = -1;
     std::size_t frameBytes_ = 0;
+    struct Buffer {
+        void* start = nullptr;
+        std::size_t length = 0;
+    };
+    std::vector<Buffer> buffers_;  // streaming; empty: read()
+    bool streaming_ = false;
     vbi_decoder* decoder_ = nullptr;
     std::uint64_t frames_ = 0;  // fed to libzvbi, as its clock
     std::uint16_t pending_ = 0;  // the bits libzvbi is judging

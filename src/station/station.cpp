@@ -257,6 +257,14 @@ std::unique_ptr<PictureLease> Station::LeasePicture(std::function<void()> arrive
     return std::make_unique<PictureLease>(std::move(feed), std::move(arrived), forScreen);
 }
 
+void Station::AwaitSignalling(PictureLease& lease, SharedShot& shot) {
+    if (!shot) return;
+    const std::uint64_t until = shot->number + kSignallingFrames;
+    while (shot->signalling && !shot->wss && shot->number < until && lease.Lost().empty()) {
+        if (!lease.WaitFor(shot->number + 1, std::chrono::milliseconds(500), shot)) break;
+    }
+}
+
 std::string Station::ProbeAddresses() {
     std::string text;
     for (std::size_t i = 0; i < kProbeOrder.size(); ++i) {

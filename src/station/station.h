@@ -164,6 +164,11 @@ public:
     // The shape to show this frame in, by the mode and what the broadcast
     // signalled as it came: known where either says one.
     PictureAspect AspectOf(const PictureShot& shot) const { return ShownAspect(aspectMode_, shot.wss); }
+    // A command's one frame: where the card's signalling is read and no
+    // label is believed yet, the frames until one is (a label holds four
+    // frames before it is believed), at most kSignallingFrames more.
+    static constexpr int kSignallingFrames = 15;
+    static void AwaitSignalling(PictureLease& lease, SharedShot& shot);
     // Another source of frames (tests, benchmarks), made at each opening.
     using PictureSourceMaker = std::function<std::unique_ptr<FrameSource>()>;
     void SetPictureSource(PictureSourceMaker maker) { pictureMaker_ = std::move(maker); }
