@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QWidget>
 #include <cmath>
@@ -68,13 +69,22 @@ void PictureShape::SetFullScreen(bool on) {
         for (QWidget* w : below_) {
             if (w->isVisible()) hidden_.push_back(w), w->hide();
         }
+        if (QLayout* layout = window_.layout()) {
+            margins_ = layout->contentsMargins();
+            layout->setContentsMargins(0, 0, 0, 0);
+        }
         window_.showFullScreen();
     } else {
         window_.showNormal();
-        for (QWidget* w : hidden_) w->show();
-        hidden_.clear();
+        Restore();
     }
     fullScreen_->setChecked(on);
+}
+
+void PictureShape::Restore() {
+    for (QWidget* w : hidden_) w->show();
+    hidden_.clear();
+    if (QLayout* layout = window_.layout()) layout->setContentsMargins(margins_);
 }
 
 void PictureShape::SetMode(AspectMode mode) {
@@ -119,10 +129,7 @@ bool PictureShape::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::WindowStateChange && watched == &window_) {
         // Left by the window manager's own means: the rest comes back too.
-        if (!FullScreen() && !hidden_.empty()) {
-            for (QWidget* w : hidden_) w->show();
-            hidden_.clear();
-        }
+        if (!FullScreen() && !hidden_.empty()) Restore();
         fullScreen_->setChecked(FullScreen());
     }
     return QObject::eventFilter(watched, event);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <vector>
@@ -39,12 +40,14 @@ protected:
 private:
     void FitWindow();
     void ShowMode();
+    void Restore();  // what full screen hid
 
     QWidget& window_;
     QWidget& view_;
     Station& station_;
     std::vector<QWidget*> below_;
     std::vector<QWidget*> hidden_;  // of below_, those full screen hid
+    QMargins margins_;              // the layout's, which full screen takes away
     PictureAspect current_;
     QAction* fullScreen_;
     QActionGroup* modes_;
