@@ -24,6 +24,7 @@ test=(
     libgtest-dev
     clang libclang-rt-14-dev
     xvfb xdotool x11-utils
+    openbox          # a window manager that honours full screen, for the picture window's
     libhamlib-utils  # rigctl and rigctld: the remote control's tests talk to them
     radio            # xawtv's radio program: it loads the radio survey's ~/.radio in its test
     netcat-openbsd   # nc -N: a client that ends its input at once
