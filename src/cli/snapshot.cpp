@@ -132,7 +132,7 @@ int SnapshotTask::Run(const Invocation& in) const {
 
 extern const Command kSnapshot{"snapshot",
                                "[FREQ|CHANNEL] -o FILE.png [--frames N] [--channel] [--from F]",
-                               "the card's picture as a PNG, with its class and the decoder's flags",
+                               "the card's picture as a PNG at the aspect the broadcast signals, with its class and the decoder's flags",
                                {{"o", "FILE.png", "where the picture goes"},
                                 {"frames", "N", "frames to let pass before the one written (default 5)"},
                                 kChannelOption,

@@ -172,7 +172,7 @@ std::unique_ptr<Task> Check(const Invocation& in, const GivenOptions& given, std
 
 extern const Command kStatus{"status",
                              "[--watch [--interval MS]] [--radio [--from MHZ] [--rds-wait SECONDS]]",
-                             "lock, AFC level, status byte and the station's sound; the picture's class and flags where there is one; "
+                             "lock, AFC level, status byte and the station's sound; the picture's class, flags and signalled aspect where there is one; "
                              "--radio: the FM radio's signal, stereo and RDS",
                              {{"watch", "", "go on reading, and print each change"},
                               {"interval", "MS", "between two reads when watching (default 100)"},

@@ -411,6 +411,25 @@
     </message>
 </context>
 <context>
+    <name>rastel::PictureShape</name>
+    <message>
+        <source>Full screen</source>
+        <translation>Celá obrazovka</translation>
+    </message>
+    <message>
+        <source>Aspect: automatic (as the broadcast signals)</source>
+        <translation>Poměr stran: automaticky (podle signalizace vysílání)</translation>
+    </message>
+    <message>
+        <source>Aspect: 4:3</source>
+        <translation>Poměr stran: 4:3</translation>
+    </message>
+    <message>
+        <source>Aspect: 16:9</source>
+        <translation>Poměr stran: 16:9</translation>
+    </message>
+</context>
+<context>
     <name>rastel::PictureWindow</name>
     <message>
         <source>Picture</source>
