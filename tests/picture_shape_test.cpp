@@ -127,7 +127,9 @@ TEST_F(PictureShapeTest, TheWindowTurnsToTheSignalledShapeAndTheMenuOverrulesIt)
         const double ratio = wh[0].toDouble() / wh[1].toDouble();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->Shape().Current().Name() == s.shape && std::fabs(ViewRatio() - ratio) < 0.02; }, 5000))
             << window->Shape().Current().Name() << " " << window->View().width() << "x" << window->View().height();
-        EXPECT_EQ(window->View().height(), viewHeight) << "the picture keeps its height, and takes its shape's width";
+        // The picture keeps its height and takes its shape's width (the texts
+        // beneath it may wrap otherwise in the wider window, by a line at most).
+        EXPECT_NEAR(window->View().height(), viewHeight, 20);
         const QRect picture = window->View().PictureRect();
         EXPECT_NEAR(static_cast<double>(picture.width()) / picture.height(), ratio, 0.01);
     }
