@@ -111,6 +111,27 @@ TEST(StationSettings, ThePictureSection) {
     EXPECT_FALSE(maybe.needPicture);
     ASSERT_EQ(maybe.warnings.size(), 1u);
     EXPECT_EQ(maybe.warnings[0], "NeedPicture=maybe is neither yes nor no; keeping every carrier");
+
+    // The picture's shape, and the VBI node its signalling comes from.
+    const struct {
+        const char* text;
+        AspectMode mode;
+        const char* warning;
+    } aspects[] = {
+        {"", AspectMode::Automatic, nullptr},
+        {"[Picture]\nAspect=auto\n", AspectMode::Automatic, nullptr},
+        {"[Picture]\nAspect=4:3\n", AspectMode::Standard4x3, nullptr},
+        {"[Picture]\nAspect=16:9\n", AspectMode::Wide16x9, nullptr},
+        {"[Picture]\nAspect=16x9\n", AspectMode::Automatic, "Aspect=16x9 is none of auto, 4:3, 16:9; following the broadcast's signalling"},
+    };
+    for (const auto& a : aspects) {
+        const StationSettings s = FromText(a.text);
+        EXPECT_EQ(s.picture.aspect, a.mode) << a.text;
+        ASSERT_EQ(s.warnings.size(), a.warning ? 1u : 0u) << a.text;
+        if (a.warning) EXPECT_EQ(s.warnings[0], a.warning);
+    }
+    EXPECT_EQ(FromText("[Picture]\nVbiDevice=/dev/vbi2\n").picture.vbiDevice, "/dev/vbi2");
+    EXPECT_EQ(FromText("").picture.vbiDevice, std::nullopt) << "found beside the capture node";
 }
 
 TEST(StationSettings, TheTunerSection) {
@@ -819,6 +840,77 @@ TEST(StationRadio, TheRemoteControlsWfmIsTheRadio) {
     EXPECT_TRUE(plain.transfers.empty());
     without.Receive("\\dump_state\n");
     EXPECT_EQ(without.TakeOutput().find("0x40"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rastel
+
+namespace rastel {
+namespace {
+
+// Frames whose signalling a label is believed of from a frame on (0: never
+// one, though the card's node is read).
+class LabelledSource final : public FrameSource {
+public:
+    explicit LabelledSource(int from) : from_(from) {}
+    bool Start(std::string&) override { return true; }
+    void Stop() override {}
+    Next Wait(RgbFrame& frame, DecoderStatus&, Time& captured, std::string&, std::chrono::milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        captured = std::chrono::steady_clock::now();
+        frame = SimulatedPicture({175.25}, 175.25, 160, 120, 0);
+        ++frames_;
+        return Next::Frame;
+    }
+    std::optional<WssFormat> Signalled() const override {
+        return from_ > 0 && frames_ >= from_ ? std::optional(WssFormat::Anamorphic16x9) : std::nullopt;
+    }
+    bool ReadsSignalling() const override { return true; }
+
+private:
+    int from_;
+    std::atomic<int> frames_{0};
+};
+
+// A command's one frame waits for the label the broadcast signals, a few
+// frames at most, and takes the shape of the mode in force.
+TEST(StationPicture, ACommandsFrameWaitsTheFramesALabelNeedsAndTakesTheModesShape) {
+    const struct {
+        const char* name;
+        int from;
+        AspectMode mode;
+        const char* shape;  // nullptr: none known
+    } cases[] = {
+        {"believed at the sixth frame", 6, AspectMode::Automatic, "16:9"},
+        {"never a label", 0, AspectMode::Automatic, nullptr},
+        {"never a label, 4:3 set", 0, AspectMode::Standard4x3, "4:3"},
+        {"16:9 signalled, 4:3 set", 6, AspectMode::Standard4x3, "4:3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StationRig rig{{175.25}};
+        Station& station = rig.station;
+        station.SetPictureSource([&] { return std::make_unique<LabelledSource>(c.from); });
+        station.SetPictureAspectMode(c.mode);
+        ASSERT_TRUE(rig.Start());
+        std::string why;
+        std::unique_ptr<PictureLease> lease = station.LeasePicture(nullptr, why);
+        ASSERT_TRUE(lease) << why;
+        SharedShot shot;
+        ASSERT_TRUE(lease->WaitFor(1, std::chrono::seconds(5), shot));
+        const std::uint64_t first = shot->number;
+        EXPECT_TRUE(shot->signalling);
+        Station::AwaitSignalling(*lease, shot);
+        const PictureAspect aspect = station.AspectOf(*shot);
+        EXPECT_EQ(aspect.known, c.shape != nullptr);
+        if (c.shape) EXPECT_EQ(aspect.Name(), c.shape);
+        if (c.from == 0) {
+            EXPECT_EQ(shot->number, first + Station::kSignallingFrames) << "waited its few frames, then gave up";
+        } else {
+            EXPECT_TRUE(shot->wss) << "waited until the label came";
+            EXPECT_LE(shot->number, first + Station::kSignallingFrames);
+        }
+    }
 }
 
 }  // namespace
