@@ -50,10 +50,11 @@ int main(int argc, char** argv) {
         const QString value = pair.section('=', 0, 0), expected = pair.section('=', 1);
         const QStringList parts = expected.split(':');
         const double ratio = parts.value(0).toDouble() / parts.value(1).toDouble();
-        QElapsedTimer clock;
-        clock.start();
         const int rc = QProcess::execute("v4l2-ctl", {"-d", argv[1], "--set-ctrl", "standard_aspect_ratio=" + value});
         if (rc != 0) return std::fprintf(stderr, "v4l2-ctl: exit %d\n", rc), 5;
+        // From the moment the control is set: v4l2-ctl has returned.
+        QElapsedTimer clock;
+        clock.start();
         // The window has turned: the shape followed, the view is of it, and
         // the picture fills the view.
         const auto turned = [&] {
