@@ -2,6 +2,8 @@
 // a double click and Esc out of it (and only out of it), the aspect from the
 // window's menu, and the window following the broadcast's signalling.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -133,6 +135,10 @@ TEST_F(PictureShapeTest, TheWindowTurnsToTheSignalledShapeAndTheMenuOverrulesIt)
         const QRect picture = window->View().PictureRect();
         EXPECT_NEAR(static_cast<double>(picture.width()) / picture.height(), ratio, 0.01);
     }
+    // The copy is stored at the shape shown, in square pixels: 14:9 of the
+    // 144 lines the frame has.
+    QTest::mouseClick(window->findChildren<QPushButton*>().at(1), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(224, 144));
     EXPECT_EQ(station->PictureAspectMode(), AspectMode::Automatic);
     EXPECT_TRUE(Action("pictureAspectAuto")->isChecked());
     EXPECT_FALSE(Action("pictureAspect4x3")->isChecked());

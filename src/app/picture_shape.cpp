@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "picture/aspect_image.h"
 #include "station/station.h"
 
 namespace rastel {
@@ -105,6 +106,8 @@ PictureAspect PictureShape::Follow(const PictureShot& shot) {
     }
     return current_;
 }
+
+RgbFrame PictureShape::Stored(const RgbFrame& frame) const { return current_.known ? AtAspect(frame, current_) : frame; }
 
 void PictureShape::FitWindow() {
     if (window_.isFullScreen() || window_.isMaximized() || !window_.isVisible()) return;

@@ -30,6 +30,9 @@ public:
     // changes (not in full screen or maximised, where the screen decides).
     PictureAspect Follow(const PictureShot& shot);
     const PictureAspect& Current() const { return current_; }
+    // The frame as it is saved or copied: at the shape shown where one is
+    // known, in square pixels, as rastelctl's snapshot stores it.
+    RgbFrame Stored(const RgbFrame& frame) const;
     void SetFullScreen(bool on);
     bool FullScreen() const;
     void SetMode(AspectMode mode);

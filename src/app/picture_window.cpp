@@ -233,9 +233,8 @@ void PictureWindow::ShowTuning() {
 
 QImage PictureWindow::Image() const {
     if (!haveFrame_ || !shot_ || shot_->frame.Empty()) return {};
-    return QImage(shot_->frame.rgb.data(), shot_->frame.width, shot_->frame.height, shot_->frame.width * 3,
-                  QImage::Format_RGB888)
-        .copy();
+    const RgbFrame frame = shape_->Stored(shot_->frame);
+    return QImage(frame.rgb.data(), frame.width, frame.height, frame.width * 3, QImage::Format_RGB888).copy();
 }
 
 void PictureWindow::Copy() {
@@ -248,7 +247,7 @@ void PictureWindow::SaveAs() {
     // The frame of the moment the button was pressed, not of when the dialog
     // closes: held, since the feed never writes a shot it has handed on.
     const SharedShot shot = shot_;
-    const RgbFrame& frame = shot->frame;
+    const RgbFrame frame = shape_->Stored(shot->frame);  // as rastelctl's snapshot stores it
     QString path = QFileDialog::getSaveFileName(this, tr("Save the picture"), QString(), tr("PNG picture (*.png)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += ".png";
