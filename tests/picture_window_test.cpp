@@ -136,13 +136,14 @@ TEST_F(PictureWindowTest, FollowsEveryWayOfTuning) {
 TEST_F(PictureWindowTest, InCzech) {
     Open(true);
     ASSERT_TRUE(NextFrame());
-    EXPECT_EQ(window->windowTitle(), "Obraz");
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("170 MHz \u2014 Rastel")) << "the frequency as the program writes it";
     EXPECT_EQ(Text("pictureClass"), "žádný obraz");
     EXPECT_EQ(Text("pictureDecoder"), "bez signálu, bez řádkové synchronizace, bez barvy");
     form->lbChannel->setCurrentIndex(form->lbChannel->findText("E5 - 175.25"));
     form->lbChannel->activated(form->lbChannel->currentIndex());
     ASSERT_TRUE(NextFrame());
     EXPECT_EQ(Text("pictureClass"), "barevný obraz");
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("E5 \u00b7 175.25 MHz \u2014 Rastel")) << "a point, not a comma";
     EXPECT_TRUE(QRegularExpression("^barevnost \\d+,\\d\\d, šum \\d+,\\d\\d$").match(Text("pictureFigures")).hasMatch())
         << Text("pictureFigures").toStdString() << ": its figures with the Czech decimal comma";
 }

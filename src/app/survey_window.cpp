@@ -102,6 +102,9 @@ SurveyWindow::SurveyWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(f
     split->setAccessibleName(tr("Stations and band map"));
     split->addWidget(table_);
     split->addWidget(mapPart);
+    // Room the window gains goes to the stations and the map alike: a long
+    // survey's rows are what the user reads.
+    split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);

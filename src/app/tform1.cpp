@@ -28,9 +28,11 @@
 #include "app/look.h"
 #include "app/needle_gauge.h"
 #include "app/paced_display.h"
+#include "app/picture_keys.h"
 #include "app/picture_window.h"
 #include "app/radio_window.h"
 #include "app/survey_window.h"
+#include "app/window_placement.h"
 #include "common/sys.h"
 #include "export/frequency_export.h"
 #include "lang/messages.h"
@@ -83,18 +85,21 @@ TForm1::TForm1(Station& station, IdlePoller& poller, const EngVer& language, std
     surveyAction_->setObjectName("surveyAction");
     surveyAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     surveyAction_->setShortcutVisibleInContextMenu(true);
+    surveyAction_->setShortcutContext(Qt::ApplicationShortcut);  // from the other windows too
     addAction(surveyAction_);
     connect(surveyAction_, &QAction::triggered, this, &TForm1::OpenSurvey);
     pictureAction_ = new QAction(this);
     pictureAction_->setObjectName("pictureAction");
     pictureAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     pictureAction_->setShortcutVisibleInContextMenu(true);
+    pictureAction_->setShortcutContext(Qt::ApplicationShortcut);  // from the other windows too
     addAction(pictureAction_);
     connect(pictureAction_, &QAction::triggered, this, &TForm1::OpenPicture);
     radioAction_ = new QAction(this);
     radioAction_->setObjectName("radioAction");
     radioAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     radioAction_->setShortcutVisibleInContextMenu(true);
+    radioAction_->setShortcutContext(Qt::ApplicationShortcut);  // from the other windows too
     addAction(radioAction_);
     connect(radioAction_, &QAction::triggered, this, &TForm1::OpenRadio);
     CreateControls();
@@ -128,7 +133,10 @@ SurveyWindow& TForm1::Survey() {
 }
 
 PictureWindow& TForm1::Picture() {
-    if (!picture_) picture_ = std::make_unique<PictureWindow>(*this);
+    if (!picture_) {
+        picture_ = std::make_unique<PictureWindow>(*this);
+        pictureKeys_ = new PictureKeys(*picture_, *this);
+    }
     return *picture_;
 }
 
@@ -207,49 +215,44 @@ void TForm1::Present(QWidget& window, bool& placed) {
     window.activateWindow();
 }
 
-// Beside the main window, so that neither hides the other: on the side with
-// the most room (right, left, below, above), made smaller to fit it if need
-// be, but not below what its table and map need.
+// Beside the main window and the program's other windows, so that none
+// hides another (see PlaceClear), made smaller to fit if need be, but not
+// below what its table and map need. A window not yet shown has no frame:
+// it is given the main window's.
 void TForm1::PlaceBeside(QWidget& window) {
     const QScreen* s = screen();
     if (!s) return;
-    const QRect area = s->availableGeometry();
-    const QRect main = frameGeometry();
-    const QSize wanted = window.size();
-    const QSize least = window.minimumSizeHint().expandedTo(QSize(360, 260));
-    constexpr int kGap = 8;
-    const QRect sides[] = {
-        QRect(QPoint(main.right() + kGap, area.top()), area.bottomRight()),
-        QRect(area.topLeft(), QPoint(main.left() - kGap, area.bottom())),
-        QRect(QPoint(area.left(), main.bottom() + kGap), area.bottomRight()),
-        QRect(area.topLeft(), QPoint(area.right(), main.top() - kGap)),
-    };
-    std::optional<QRect> best;
-    for (const QRect& side : sides) {
-        const QSize size = wanted.boundedTo(side.size());
-        if (size.width() < least.width() || size.height() < least.height()) continue;
-        QRect r(QPoint(0, 0), size);
-        // Level with the main window, or its left edge, as far as the side allows.
-        r.moveLeft(std::clamp(&side == &sides[2] || &side == &sides[3] ? main.left() : side.left(), side.left(),
-                              side.right() - size.width() + 1));
-        r.moveTop(std::clamp(&side == &sides[2] ? side.top() : &side == &sides[3] ? side.bottom() - size.height() + 1
-                                                                                  : main.top(),
-                             side.top(), side.bottom() - size.height() + 1));
-        if (!best || qint64(r.width()) * r.height() > qint64(best->width()) * best->height()) best = r;
+    const QSize frame = frameGeometry().size() - size();
+    QList<QRect> shown{frameGeometry()};
+    for (QWidget* other : std::initializer_list<QWidget*>{survey_.get(), picture_.get(), radio_.get()}) {
+        if (other && other != &window && other->isVisible() && !other->isMinimized()) shown.push_back(other->frameGeometry());
     }
-    if (!best) return;  // a screen with no room beside: where the system puts it
-    window.resize(best->size());
-    window.move(best->topLeft());
+    const QSize least = window.minimumSizeHint().expandedTo(QSize(360, 260));
+    const std::optional<QRect> place = PlaceClear(s->availableGeometry(), shown, window.size() + frame, least + frame);
+    if (!place) return;  // a screen with no room beside: where the system puts it
+    window.resize(place->size() - frame);
+    window.move(place->topLeft());
 }
 
-// The band survey, from a context menu on the window and its shortcut; the
-// layout stays as it is.
-void TForm1::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu menu(this);
-    menu.addAction(surveyAction_);
-    menu.addAction(radioAction_);
-    menu.addAction(pictureAction_);
-    menu.exec(event->globalPos());
+// The band survey, the radio and the picture, from a context menu on the
+// window and their shortcuts; the layout stays as it is. The same menu on
+// every control: a text field's own edit actions follow below the
+// program's, the scroll bar's scrolling ones are the keys' already.
+void TForm1::contextMenuEvent(QContextMenuEvent* event) { ShowContextMenu(this, event->globalPos()); }
+
+void TForm1::ShowContextMenu(QWidget* over, const QPoint& at) {
+    std::unique_ptr<QMenu> menu;
+    if (auto* edit = qobject_cast<QLineEdit*>(over)) {
+        menu.reset(edit->createStandardContextMenu());
+        QAction* first = menu->actions().value(0);
+        menu->insertActions(first, {surveyAction_, radioAction_, pictureAction_});
+        menu->insertSeparator(first);
+    } else {
+        menu = std::make_unique<QMenu>(this);
+        menu->addActions({surveyAction_, radioAction_, pictureAction_});
+    }
+    menu->setObjectName("contextMenu");
+    menu->exec(at);
 }
 
 void TForm1::CreateControls() {
@@ -515,6 +518,10 @@ void CloseToolTips() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    if (type == QEvent::ContextMenu && watched->isWidgetType() && IsOurs(static_cast<QWidget*>(watched))) {
+        ShowContextMenu(static_cast<QWidget*>(watched), static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::KeyRelease) return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Escape && TakesPopupsEsc(watched, type)) return true;
@@ -580,7 +587,10 @@ void TForm1::showEvent(QShowEvent* event) {
 
 // --- the view ----------------------------------------------------------------
 
-void TForm1::ShowFrequency(const std::string& text) { display_->SetFrequency(QString::fromStdString(text)); }
+void TForm1::ShowFrequency(const std::string& text) {
+    display_->SetFrequency(QString::fromStdString(text));
+    if (pictureKeys_) pictureKeys_->TuningChanged();
+}
 
 void TForm1::ShowBandLimits(const std::string& low, const std::string& high) {
     const double lowMHz = QString::fromStdString(low).section(' ', 0, 0).toDouble();

@@ -34,6 +34,7 @@ class NeedleGauge;
 class FrequencyExport;
 class SurveyWindow;
 class PictureWindow;
+class PictureKeys;
 class RadioWindow;
 
 // The main window. It places the controls, turns their events into calls on
@@ -149,6 +150,7 @@ private:
     bool IsOurs(const QWidget* receiver) const;
     bool TakesPopupsEsc(QObject* receiver, QEvent::Type type);
     void FormKeyPress(int key);
+    void ShowContextMenu(QWidget* over, const QPoint& at);
 
     void rbLowClick();
     void rbMidClick();
@@ -196,6 +198,7 @@ private:
     bool picturePlaced_ = false;
     QAction* pictureAction_ = nullptr;
     std::unique_ptr<PictureWindow> picture_;
+    PictureKeys* pictureKeys_ = nullptr;  // the picture window's, while it lives
     bool radioPlaced_ = false;
     QAction* radioAction_ = nullptr;
     std::unique_ptr<RadioWindow> radio_;

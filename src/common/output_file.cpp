@@ -329,4 +329,29 @@ bool OutputFolder::Write(const std::string& name, std::string_view bytes, std::s
     return true;
 }
 
+bool OutputFolder::WriteNew(const std::string& stem, const std::string& extension, std::string_view bytes,
+                            std::string& name, std::string& why) {
+    if (!Made(why)) return false;
+    if (stem.empty() || (stem + extension).find('/') != std::string::npos) return why = "not a file name", false;
+    std::string temporary;
+    int fd = MakeTemporary(fd_, "." + stem, -1, temporary, why);
+    if (fd < 0) return false;
+    if (const int error = WriteAndClose(fd, bytes)) {
+        ::unlinkat(fd_, temporary.c_str(), 0);
+        return why = Reason(error), false;
+    }
+    // A link takes a name only where none is, in one step: whatever came to
+    // be there meanwhile stays.
+    int error = EEXIST;
+    for (int n = 1; n <= 1000 && error == EEXIST; ++n) {
+        name = stem;
+        if (n > 1) name.append("-").append(std::to_string(n));
+        name.append(extension);
+        error = ::linkat(fd_, temporary.c_str(), fd_, name.c_str(), 0) == 0 ? 0 : errno;
+    }
+    ::unlinkat(fd_, temporary.c_str(), 0);
+    if (error) name.clear();
+    return error == 0 || (why = Reason(error), false);
+}
+
 }  // namespace rastel

@@ -64,6 +64,11 @@ public:
     bool Open(const std::string& path, std::string& why);
     // name is a plain file name, no '/'.
     bool Write(const std::string& name, std::string_view bytes, std::string& why);
+    // A file of a name not yet taken, whole or not at all, never replacing
+    // anything: stem + extension, else stem-2 + extension and on (the
+    // window's snapshots, two in the same second). name: the one taken.
+    bool WriteNew(const std::string& stem, const std::string& extension, std::string_view bytes, std::string& name,
+                  std::string& why);
 
 private:
     void Close();

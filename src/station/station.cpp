@@ -424,6 +424,15 @@ RemoteTarget::Outcome Station::SelectChannelLine(int line) {
     return Attempt([&] { core_.PickChannel(line); });
 }
 
+RemoteTarget::Outcome Station::StepChannel(int direction) {
+    if (radio_) return Outcome::Rejected;
+    const TuningState& s = core_.State();
+    const int line = NextChannelLine(s, s.LastFreq > 0 ? s.LastFreq : s.LowFreq, direction);
+    // Across the bands, as a tune to its frequency goes: the list's own pick
+    // stays within the band shown.
+    return line > 0 ? TuneTo(s.Channels[line].Freq) : Outcome::Invalid;
+}
+
 std::chrono::milliseconds Station::IdlePoll() {
     std::chrono::milliseconds wait{0};
     // In radio mode the status byte is the FM signal, not the AFC window:

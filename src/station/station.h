@@ -193,6 +193,10 @@ public:
     Outcome SetTvStandard(TvStandard standard);
     Outcome TuneToScrollPosition(int position);
     Outcome SelectChannelLine(int line);
+    // The next channel of the list up or down from the frequency tuned, as
+    // a television's channel keys go (NextChannelLine); Invalid beyond the
+    // last.
+    Outcome StepChannel(int direction);
     // One idle poll of the status; how long the poller should wait before the
     // next (what is left of the pause after a box).
     std::chrono::milliseconds IdlePoll();

@@ -132,6 +132,23 @@ int MatchingChannelLine(const TuningState& state, double mhz) {
     return 0;
 }
 
+int NextChannelLine(const TuningState& state, double mhz, int direction) {
+    constexpr double kTuned = 0.5;
+    if (direction > 0) {
+        for (std::int32_t i = 1; i <= state.ChannelCount; ++i) {
+            if (state.Channels[i].Freq > mhz + kTuned) return i;
+        }
+        return 0;
+    }
+    for (std::int32_t i = state.ChannelCount; i >= 1; --i) {
+        if (state.Channels[i].Freq < mhz - kTuned) {
+            while (i > 1 && state.Channels[i - 1].Freq == state.Channels[i].Freq) --i;
+            return i;
+        }
+    }
+    return 0;
+}
+
 std::string_view ChannelName(const std::string& line) { return std::string_view(line).substr(0, line.find(" - ")); }
 
 int ChannelLineByName(const TuningState& state, std::string_view name) {

@@ -34,6 +34,12 @@ std::vector<std::string> ChannelListLines(const TuningState& state);
 // The first channel within 0.1 MHz of f, or 0 (the empty line) when none is.
 int MatchingChannelLine(const TuningState& state, double mhz);
 
+// The line of the next channel up (direction > 0) or down from mhz, as a
+// television's channel keys go: one whose carrier lies more than 0.5 MHz
+// beyond mhz, so that a channel fine-tuned off its carrier counts as the one
+// tuned; of channels on one carrier, the first. 0 beyond the last.
+int NextChannelLine(const TuningState& state, double mhz, int direction);
+
 // A channel's name as the list shows it, without its carrier: "E5" of "E5 - 175.25".
 std::string_view ChannelName(const std::string& line);
 
