@@ -287,5 +287,32 @@ TEST_F(FilesTest, OutputFolderIsCheckedFirstAndTakesOnlyFilesOfItsOwn) {
     EXPECT_EQ(why, "it is a link made by another user (uid 65534) in a folder that anyone may write (sticky): not followed");
 }
 
+// The window's snapshots: each a name no file has yet, whatever is there
+// (a file, a link, even a dangling one) left as it is.
+TEST_F(FilesTest, OutputFolderWritesANewFileBesideWhatIsThere) {
+    const fs::path shots = base / "shots";
+    fs::create_directory(shots);
+    Put(shots / "snap.png", "kept");
+    fs::create_symlink(base / "nowhere", shots / "snap-2.png");
+    OutputFolder folder;
+    std::string why, name;
+    ASSERT_TRUE(folder.Open(shots.string(), why)) << why;
+    const struct {
+        const char* bytes;
+        const char* name;
+    } writes[] = {{"first", "snap-3.png"}, {"second", "snap-4.png"}};
+    for (const auto& w : writes) {
+        EXPECT_TRUE(folder.WriteNew("snap", ".png", w.bytes, name, why)) << why;
+        EXPECT_EQ(name, w.name);
+        EXPECT_EQ(Read(shots / w.name), w.bytes);
+    }
+    EXPECT_EQ(Read(shots / "snap.png"), "kept");
+    EXPECT_TRUE(fs::is_symlink(shots / "snap-2.png"));
+    EXPECT_FALSE(fs::exists(base / "nowhere")) << "the link not followed";
+    EXPECT_EQ(Entries(shots), 4u) << "no temporary file left";
+    EXPECT_FALSE(folder.WriteNew("a/b", ".png", "x", name, why));
+    EXPECT_EQ(why, "not a file name");
+}
+
 }  // namespace
 }  // namespace rastel

@@ -17,6 +17,13 @@ const char kUsage[] =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
+    "The window's context menu (right click) opens, from any window too:\n"
+    "  Ctrl+B     the band survey: every station of the bands, table and map\n"
+    "  Ctrl+P     the picture of the card, live; in it Page Up and Page Down\n"
+    "             the next channel, Left and Right one step (with Ctrl\n"
+    "             2 MHz), S a snapshot into the pictures folder\n"
+    "  Ctrl+R     the FM radio, on a tuner that has one\n"
+    "\n"
     "The bus driver, the simulated tuner and the remote control are set in\n"
     "ativideo.ini: see rastel(1) and ativideo.ini(5).\n";
 

@@ -675,4 +675,47 @@
         <translation>Frekvence: %1</translation>
     </message>
 </context>
+<context>
+    <name>rastel::PictureKeys</name>
+    <message>
+        <source>Picture</source>
+        <translation>Obraz</translation>
+    </message>
+    <message>
+        <source>Next channel</source>
+        <translation>Další kanál</translation>
+    </message>
+    <message>
+        <source>Previous channel</source>
+        <translation>Předchozí kanál</translation>
+    </message>
+    <message>
+        <source>Up one step</source>
+        <translation>Nahoru o jeden krok</translation>
+    </message>
+    <message>
+        <source>Down one step</source>
+        <translation>Dolů o jeden krok</translation>
+    </message>
+    <message>
+        <source>Up 2 MHz</source>
+        <translation>Nahoru o 2 MHz</translation>
+    </message>
+    <message>
+        <source>Down 2 MHz</source>
+        <translation>Dolů o 2 MHz</translation>
+    </message>
+    <message>
+        <source>Snapshot</source>
+        <translation>Snímek</translation>
+    </message>
+    <message>
+        <source>Cannot write the snapshot into %1: %2</source>
+        <translation>Snímek nelze zapsat do %1: %2</translation>
+    </message>
+    <message>
+        <source>Saved as %1</source>
+        <translation>Uloženo jako %1</translation>
+    </message>
+</context>
 </TS>
