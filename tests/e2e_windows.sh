@@ -56,6 +56,12 @@ press_until() {  # press_until WINDOW KEY TITLE: prints the window that came
     return 1
 }
 
+scenario "--help names the survey, picture and radio windows and their keys"
+help=$("$rastel" --help)
+for line in "Ctrl+B     the band survey" "Ctrl+P     the picture" "Ctrl+R     the FM radio" "Page Up and Page Down"; do
+    label="--help: '$line'" check grep -qF -- "$line" <<<"$help"
+done
+
 scenario "the picture window's keys tune as a television's and its title follows"
 # On the FI1216, from 170 MHz: key, then the title it leads to.
 mkdir -p "$work/keys"
