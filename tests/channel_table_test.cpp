@@ -42,6 +42,32 @@ TEST(ChannelTable, EqualCarriersKeepTheOrderTheyWereAddedIn) {
     }
 }
 
+// The picture window's channel keys: the next carrier more than 0.5 MHz
+// away, the first of two on one carrier, nothing beyond either end.
+TEST(ChannelTable, NextChannelLineGoesAsATelevisionsChannelKeys) {
+    TuningState s;
+    BuildChannelTable(s);
+    const struct {
+        double mhz;
+        int direction;
+        const char* line;  // nullptr: none
+    } cases[] = {
+        {170, +1, "E5 - 175.25"},        {175.25, +1, "E6 - 182.25"},   {175.75, +1, "E6 - 182.25"},
+        {174.7, +1, "E5 - 175.25"},      {182.25, -1, "E5 - 175.25"},   {175.3125, -1, "SE10 - 168.25"},
+        {175.8, -1, "E5 - 175.25"},      {855.25, +1, nullptr},         {855.0, -1, "68 - 847.25"},
+        {48.25, -1, nullptr},            {40, +1, "E2 - 48.25"},        {174.75, +1, "E6 - 182.25"},
+    };
+    for (const auto& c : cases) {
+        const int line = NextChannelLine(s, c.mhz, c.direction);
+        if (!c.line) {
+            EXPECT_EQ(line, 0) << c.mhz << " " << c.direction;
+        } else {
+            ASSERT_GT(line, 0) << c.mhz << " " << c.direction;
+            EXPECT_EQ(s.Channels[line].Name, c.line) << c.mhz << " " << c.direction;
+        }
+    }
+}
+
 TEST(ChannelTable, AddChannelsDropsTheStarAndCutsLongNames) {
     TuningState s;
     AddChannels(s, "*S", 21, 302, 310, 8);
