@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/picture_shape.h"
+#include "app/sound_panel.h"
 #include "app/tform1.h"
 #include "common/format_freq.h"
 #include "common/output_file.h"
@@ -111,7 +112,22 @@ PictureWindow::PictureWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_
     connect(save_, &QPushButton::clicked, this, &PictureWindow::SaveAs);
     connect(copy_, &QPushButton::clicked, this, &PictureWindow::Copy);
     resize(480, 480);
-    shape_ = new PictureShape(*this, *view_, form_.Tuner(), {tuning_, kind_, decoder_, figures_, save_, copy_});
+    // ---- The card's sound: its words (and what stands in its way) under the picture's
+    // class, the mode, mute and volume below ----
+    sound_ = new SoundPanel(form_, this, true);
+    sound_->Words()->setWordWrap(true);
+    sound_->SetLineInWords(true);
+    facts->insertWidget(facts->indexOf(kind_) + 1, sound_->Words());
+    auto* soundRow = new QHBoxLayout;
+    soundRow->addWidget(sound_->Mode());
+    soundRow->addStretch(1);
+    soundRow->addWidget(sound_->Mute());
+    soundRow->addWidget(sound_->Volume());
+    layout->addLayout(soundRow);
+    // ---- end of the sound's block ----
+    shape_ = new PictureShape(*this, *view_, form_.Tuner(),
+                              {tuning_, kind_, sound_->Words(), decoder_, figures_, save_, copy_, sound_->Mode(), sound_->Mute(),
+                               sound_->Volume()});
     ShowTuning();
 }
 
@@ -122,12 +138,14 @@ bool PictureWindow::Streaming() const { return lease_ != nullptr; }
 void PictureWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     Open();
+    sound_->Begin();  // as the picture: while the window is shown
 }
 
 void PictureWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // Closed or minimised: the device is let go, and nothing streams.
     if (!isVisible() || isMinimized()) Close();
+    if (!isVisible() || isMinimized()) sound_->End();  // and no sound
 }
 
 void PictureWindow::keyPressEvent(QKeyEvent* event) {

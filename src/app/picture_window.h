@@ -12,6 +12,7 @@ class QPushButton;
 namespace rastel {
 
 class PictureShape;
+class SoundPanel;
 class TForm1;
 
 // A picture's class in the user's language, as both the picture window and
@@ -96,6 +97,9 @@ private:
     std::atomic<bool> wakePending_{false};
     PictureShape* shape_;
     std::unique_ptr<PictureLease> lease_;  // while shown: the picture stays open for this window
+
+    // ---- The card's sound, while the window is shown (sound_panel.cpp) ----
+    SoundPanel* sound_;
 };
 
 }  // namespace rastel

@@ -15,6 +15,7 @@
 
 #include "app/accessible.h"
 #include "app/look.h"
+#include "app/sound_panel.h"
 #include "app/tform1.h"
 
 namespace rastel {
@@ -189,6 +190,17 @@ RadioWindow::RadioWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(for
     poll_.setInterval(kPollMillis);
     connect(&poll_, &QTimer::timeout, this, &RadioWindow::Poll);
 
+    // ---- The card's sound: the mode beside the stereo, mute and volume below the signal ----
+    sound_ = new SoundPanel(form_, this, false);
+    top->addWidget(sound_->Mode());
+    auto* soundRow = new QHBoxLayout;
+    soundRow->addStretch(1);
+    soundRow->addWidget(sound_->Mute());
+    soundRow->addWidget(sound_->Volume());
+    layout->insertLayout(layout->indexOf(signalRow) + 1, soundRow);
+    layout->insertWidget(layout->indexOf(status_), sound_->Line());
+    // ---- end of the sound's block ----
+
     ShowSignal(std::nullopt);
     ShowRds({});
     resize(420, 460);
@@ -224,6 +236,7 @@ void RadioWindow::Begin(const std::vector<std::string>& warnings) {
     Tune(start);
     ShowBusy(Tuner().Busy());
     poll_.start();
+    sound_->Begin();  // the radio's sound while the window has it
 }
 
 void RadioWindow::Said(Severity, const std::string& text) {
@@ -381,10 +394,12 @@ void RadioWindow::ShowSignal(const std::optional<RadioSignal>& signal) {
     if (signal_->format() != format) signal_->setFormat(format);
     const QString said = signal ? tr("%1 %").arg(percent) : tr("no reading");
     if (signal_->accessibleDescription() != said) signal_->setAccessibleDescription(said);
-    const QString stereo = !signal ? QString() : signal->Stereo ? tr("Stereo") : tr("Mono");
+    // What the station carries, in the sound's words: FM's pilot tells stereo from mono.
+    QString stereo = StationSoundText(!signal ? StationSound::Unknown : signal->Stereo ? StationSound::Stereo : StationSound::Mono);
+    stereo[0] = stereo[0].toUpper();
     if (stereo_->text() != stereo) {
         stereo_->setText(stereo);
-        stereo_->setAccessibleName(stereo.isEmpty() ? tr("Reception: no reading") : tr("Reception: %1").arg(stereo));
+        stereo_->setAccessibleName(!signal ? tr("Reception: no reading") : tr("Reception: %1").arg(stereo));
     }
 }
 
@@ -420,6 +435,7 @@ void RadioWindow::Finish() {
     lease_.reset();
     wakePending_ = false;
     lastTuned_ = Tuner().RadioFrequency();
+    sound_->End();
     Tuner().CloseRadio();
     on_ = false;
     ShowBusy(false);

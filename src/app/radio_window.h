@@ -20,6 +20,7 @@ class QScrollBar;
 
 namespace rastel {
 
+class SoundPanel;
 class TForm1;
 
 // "95.00 MHz": the radio's frequency as it is shown and read, with the C
@@ -106,6 +107,9 @@ private:
     QPushButton* survey_;
     QListWidget* list_;
     QLabel* status_;
+
+    // ---- The card's sound while the radio is on (sound_panel.cpp) ----
+    SoundPanel* sound_;
 };
 
 }  // namespace rastel

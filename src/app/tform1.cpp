@@ -675,6 +675,10 @@ void TForm1::WaitForEvents(std::chrono::milliseconds atMost) {
 void TForm1::Say(Severity severity, const std::string& text) {
     std::fprintf(stderr, "rastel: %s\n", text.c_str());
     if (saidOpeningRadio_) saidOpeningRadio_->emplace_back(severity, text);
+    if (saidForSound_) {  // a sound panel's line
+        saidForSound_->emplace_back(severity, text);
+        return;
+    }
     if (radio_ && radio_->On()) radio_->Said(severity, text);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <vector>
 
@@ -36,6 +37,7 @@ class SurveyWindow;
 class PictureWindow;
 class PictureKeys;
 class RadioWindow;
+class SoundPanel;
 
 // The main window. It places the controls, turns their events into calls on
 // the station and shows what the station's core tells it; it holds no tuning
@@ -207,6 +209,22 @@ private:
     // Television's controls as they were before the radio took the tuner.
     std::vector<std::pair<QWidget*, bool>> heldForRadio_;
     void TelevisionWaits(bool waits);
+
+    // ---- The card's sound in the picture's and the radio's windows (sound_panel.cpp) ----
+public:
+    // Each window's sound panel while it lives: the mute, the volume and the
+    // mode are the station's, and a change made in one window shows in all.
+    void JoinSound(SoundPanel* panel);
+    void LeaveSound(SoundPanel* panel);
+    void SoundFollows();
+    // What the station says goes to said (and to stderr) until it is set
+    // back to what this returns: a panel's line, not the radio's status.
+    using SaidLines = std::vector<std::pair<Severity, std::string>>;
+    SaidLines* DivertSaid(SaidLines* said) { return std::exchange(saidForSound_, said); }
+
+private:
+    std::vector<SoundPanel*> soundPanels_;
+    SaidLines* saidForSound_ = nullptr;
 };
 
 }  // namespace rastel
