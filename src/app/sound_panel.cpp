@@ -123,7 +123,10 @@ auto SoundPanel::Asking(F&& call) {
         ~Back() { form.DivertSaid(to); }
     } back{form_, before};
     auto result = call();
-    saidNow_ = said.empty() ? QString() : FromUtf8(said.back().second);
+    // The window says what it is about: the station's "sound: " is for a terminal.
+    std::string last = said.empty() ? std::string() : said.back().second;
+    if (last.starts_with("sound: ")) last.erase(0, 7);
+    saidNow_ = FromUtf8(last);
     return result;
 }
 

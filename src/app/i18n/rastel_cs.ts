@@ -639,14 +639,6 @@
         <translation>%1 %</translation>
     </message>
     <message>
-        <source>Stereo</source>
-        <translation>Stereo</translation>
-    </message>
-    <message>
-        <source>Mono</source>
-        <translation>Mono</translation>
-    </message>
-    <message>
         <source>Reception: no reading</source>
         <translation>Příjem: bez údaje</translation>
     </message>
@@ -716,6 +708,93 @@
     <message>
         <source>Saved as %1</source>
         <translation>Uloženo jako %1</translation>
+    </message>
+</context>
+<context>
+    <name>rastel::SoundPanel</name>
+    <message>
+        <source>unknown</source>
+        <translation>neznámý</translation>
+    </message>
+    <message>
+        <source>mono</source>
+        <translation>mono</translation>
+    </message>
+    <message>
+        <source>stereo</source>
+        <translation>stereo</translation>
+    </message>
+    <message>
+        <source>bilingual</source>
+        <translation>dvojjazyčný</translation>
+    </message>
+    <message>
+        <source>second audio programme</source>
+        <translation>druhý zvukový doprovod</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Automaticky</translation>
+    </message>
+    <message>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+    <message>
+        <source>Stereo</source>
+        <translation>Stereo</translation>
+    </message>
+    <message>
+        <source>Language 1</source>
+        <translation>Jazyk 1</translation>
+    </message>
+    <message>
+        <source>Language 2</source>
+        <translation>Jazyk 2</translation>
+    </message>
+    <message>
+        <source>Both languages</source>
+        <translation>Oba jazyky</translation>
+    </message>
+    <message>
+        <source>The card&apos;s own</source>
+        <translation>Podle karty</translation>
+    </message>
+    <message>
+        <source>Sound mode</source>
+        <translation>Režim zvuku</translation>
+    </message>
+    <message>
+        <source>The sound mode you listen in</source>
+        <translation>Režim zvuku, ve kterém posloucháte</translation>
+    </message>
+    <message>
+        <source>Mute</source>
+        <translation>Ztlumit</translation>
+    </message>
+    <message>
+        <source>Mute the sound</source>
+        <translation>Ztlumit zvuk</translation>
+    </message>
+    <message>
+        <source>Mute the sound (M)</source>
+        <translation>Ztlumit zvuk (M)</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Hlasitost</translation>
+    </message>
+    <message>
+        <source>No sound: %1</source>
+        <translation>Žádný zvuk: %1</translation>
+    </message>
+    <message>
+        <source>The sound has ended: %1. Tuning goes on without it.</source>
+        <translation>Zvuk skončil: %1. Ladění pokračuje bez něj.</translation>
+    </message>
+    <message>
+        <source>Sound: %1</source>
+        <translation>Zvuk: %1</translation>
     </message>
 </context>
 </TS>
