@@ -20,13 +20,18 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QSlider>
 #include <QTimer>
+#include <QTranslator>
 #include <cmath>
 #include <mutex>
 
 #include "app/idle_poller.h"
+#include "app/picture_window.h"
 #include "app/radio_window.h"
+#include "app/sound_panel.h"
 #include "app/tform1.h"
+#include "fake_sound.h"
 #include "fakes.h"
 #include "lang/eng_ver.h"
 #include "sim/saa6588_model.h"
@@ -163,6 +168,7 @@ protected:
         language.CzechUI = czech;
         StationSettings settings;
         settings.tuner.type = type;
+        if (tailor) tailor(settings);
         station = std::make_unique<Station>(*bus, dialogs, settings);
         form = std::make_unique<TForm1>(*station, poller, language, std::nullopt);
         ASSERT_TRUE(form->FormCreate());
@@ -203,6 +209,7 @@ protected:
         bus.reset();
     }
 
+    std::function<void(StationSettings&)> tailor;  // a test's own settings
     std::unique_ptr<FmBus> bus;
     RecordingDialogs dialogs;
     IdlePoller poller;
@@ -480,6 +487,101 @@ TEST_F(RadioWindowTest, InCzechAndWithoutRds) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return Text("radioStereo") == "Mono"; }, 5000));
     EXPECT_EQ(Child<QLabel>("radioStereo")->accessibleName(), "Příjem: Mono");
     EXPECT_EQ(Text("radioName"), "");
+}
+
+// ---- The card's sound in the radio window, beside the picture window's ----
+
+// The radio's sound while the window has it; its mode beside its stereo, a
+// mode FM lacks said in the window's sound line and not kept; the mute (the
+// button and M) and the volume one for both windows.
+TEST_F(RadioWindowTest, TheSoundWithItsModeMuteAndVolumeOneWithThePictureWindows) {
+    tailor = [](StationSettings& s) { s.speakers.capture = "hw:CARD=Test,DEV=0"; };
+    StartFm();
+    testing::SoundDevices devices;
+    station->SetSoundDevices(testing::Opener(devices), nullptr);
+    form->OpenPicture();
+    PictureWindow& picture = form->Picture();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picture));
+    ASSERT_TRUE(station->SoundPlaying()) << "the picture window's sound";
+    OpenByKey();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Radio()));
+    auto* mode = Child<QComboBox>("soundMode");
+    auto* mute = Child<QPushButton>("soundMute");
+    auto* volume = Radio().findChild<QSlider*>("soundVolume");
+    auto* line = Child<QLabel>("soundLine");
+    ASSERT_TRUE(mode && mute && volume && line);
+    EXPECT_EQ(mode->accessibleName(), "Sound mode");
+    EXPECT_EQ(mute->accessibleName(), "Mute the sound");
+    EXPECT_EQ(volume->accessibleName(), "Volume");
+    EXPECT_FALSE(line->isVisible()) << "nothing in the sound's way";
+    QTest::mouseClick(Button("Search up"), Qt::LeftButton);
+    ASSERT_EQ(Text("radioFrequency"), "95.00 MHz");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text("radioStereo") == "Mono"; }, 5000));
+    const QString status = Text("radioStatus");
+
+    emit mode->activated(mode->findText("Language 1"));
+    EXPECT_EQ(line->text(), "the FM radio has no lang1: it carries mono or stereo");
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(mode->currentIndex(), -1) << "not kept: none was chosen before";
+    EXPECT_EQ(station->ListenerSoundMode(), std::nullopt);
+    EXPECT_EQ(Text("radioStatus"), status) << "the sound's line, not the radio's status";
+    emit mode->activated(mode->findText("Stereo"));
+    EXPECT_EQ(station->ListenerSoundMode(), SoundMode::Stereo);
+    EXPECT_FALSE(line->isVisible()) << "set in silence: what was said of the last goes";
+    auto* pictureMode = picture.findChild<QComboBox*>("soundMode");
+    ASSERT_TRUE(pictureMode);
+    EXPECT_EQ(pictureMode->currentText(), "Stereo") << "the picture window's follows";
+
+    auto* pictureMute = picture.findChild<QPushButton*>("soundMute");
+    auto* pictureVolume = picture.findChild<QSlider*>("soundVolume");
+    ASSERT_TRUE(pictureMute && pictureVolume);
+    const struct {
+        QWidget* window;
+        bool muted;
+    } keys[] = {{&Radio(), true}, {&picture, false}, {&picture, true}, {&Radio(), false}};
+    for (const auto& k : keys) {
+        k.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(k.window));
+        QTest::keyClick(k.window->windowHandle(), Qt::Key_M);
+        EXPECT_EQ(station->SoundMuted(), k.muted) << k.window->objectName().toStdString();
+        EXPECT_EQ(mute->isChecked(), k.muted) << "the radio's button";
+        EXPECT_EQ(pictureMute->isChecked(), k.muted) << "the picture's button";
+    }
+    EXPECT_EQ(Text("radioFrequency"), "95.00 MHz") << "M tunes nothing";
+    volume->setValue(30);
+    EXPECT_EQ(station->SoundVolume(), 30);
+    EXPECT_EQ(pictureVolume->value(), 30);
+
+    // The radio closed, the picture window's lease keeps the sound; both closed, nothing plays.
+    Radio().close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !station->RadioOpen(); }, 5000));
+    EXPECT_TRUE(station->SoundPlaying());
+    picture.close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return devices.open == 0; }, 5000));
+    EXPECT_FALSE(station->SoundPlaying());
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// The radio's stereo is the station's sound in its words, unknown before
+// the first reading, in both languages.
+TEST(RadioSoundWords, TheStationsSoundInTheRadiosWords) {
+    const struct {
+        StationSound sound;
+        const char* english;
+        const char* czech;
+    } cases[] = {
+        {StationSound::Unknown, "unknown", "neznámý"}, {StationSound::Mono, "mono", "mono"},
+        {StationSound::Stereo, "stereo", "stereo"}, {StationSound::Bilingual, "bilingual", "dvojjazyčný"},
+        {StationSound::Sap, "second audio programme", "druhý zvukový doprovod"},
+    };
+    QTranslator czech;
+    ASSERT_TRUE(czech.load(":/i18n/rastel_cs.qm"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(StationSoundText(c.sound).toStdString(), c.english);
+        QCoreApplication::installTranslator(&czech);
+        EXPECT_EQ(StationSoundText(c.sound).toStdString(), c.czech);
+        QCoreApplication::removeTranslator(&czech);
+    }
 }
 
 }  // namespace
