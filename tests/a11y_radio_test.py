@@ -48,6 +48,27 @@ def walk(node, into=None, depth=0):
     return into
 
 
+def walk_whole(node, seconds=10):
+    """The tree as it stands once a walk gets through it: an accessible object
+    made anew while the reader walks (a control changing state) is gone
+    mid-walk, and that walk is no answer."""
+    until = time.time() + seconds
+    while True:
+        try:
+            return walk(node)
+        except Exception:
+            if time.time() >= until:
+                raise
+            time.sleep(0.1)
+
+
+def safely(read, otherwise=None):
+    try:
+        return read()
+    except Exception:
+        return otherwise
+
+
 def value_of(node):
     try:
         v = node.queryValue()
@@ -64,24 +85,29 @@ def dump(title, nodes):
     print("== " + title)
     shown = {}
     for depth, n in nodes:
-        # A list's first entries stand for the rest (the channel list has 133).
-        if n.getRoleName() == "list item":
-            key = id(n.parent) if n.parent is not None else 0
-            shown[key] = shown.get(key, 0) + 1
-            if shown[key] > 3:
-                if shown[key] == 4:
-                    print("  " + "  " * depth + "...")
-                continue
-        v = value_of(n)
-        extra = (" value %g (%g to %g)" % v) if v else ""
-        desc = (" [" + n.description + "]") if n.description else ""
-        off = "" if enabled(n) else " (disabled)"
-        print("  " + "  " * depth + "%s '%s'%s%s%s" % (n.getRoleName(), n.name, desc, extra, off))
+        # An object gone since the walk is said as gone, not a failure of the test.
+        line = safely(lambda: dump_line(depth, n, shown), "  " + "  " * depth + "(gone)")
+        if line:
+            print(line)
+
+
+def dump_line(depth, n, shown):
+    # A list's first entries stand for the rest (the channel list has 133).
+    if n.getRoleName() == "list item":
+        key = id(n.parent) if n.parent is not None else 0
+        shown[key] = shown.get(key, 0) + 1
+        if shown[key] > 3:
+            return "  " + "  " * depth + "..." if shown[key] == 4 else None
+    v = value_of(n)
+    extra = (" value %g (%g to %g)" % v) if v else ""
+    desc = (" [" + n.description + "]") if n.description else ""
+    off = "" if enabled(n) else " (disabled)"
+    return "  " + "  " * depth + "%s '%s'%s%s%s" % (n.getRoleName(), n.name, desc, extra, off)
 
 
 def find(nodes, role, name):
     for _, n in nodes:
-        if n.getRoleName() == role and n.name == name:
+        if safely(lambda: n.getRoleName() == role and n.name == name, False):
             return n
     return None
 
@@ -111,7 +137,8 @@ television = ["Search up", "Search down", "Stop the search", "Up one step", "Dow
 # the key goes out, so the key is given again until the window shows.
 radio = None
 for attempt in range(6):
-    subprocess.run(["xdotool", "search", "--name", "^FI1216 tuner", "windowfocus", "--sync", "key", "ctrl+r"],
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^FI1216 tuner", "windowfocus", "--sync", "key",
+                    "ctrl+r"],
                    check=False, timeout=10)
     radio = wait_for(lambda: window(app, lambda n: n == "Radio"), 3)
     if radio is not None:
@@ -122,48 +149,64 @@ if radio is None:
 check(radio.getRoleName() == "frame", "the radio window is a frame, not %s" % radio.getRoleName())
 named = wait_for(lambda: find(walk(radio), "label", "Station name: RASTEL 1"), 20)
 check(named is not None, "the station's name is read once it is whole")
-nodes = walk(radio)
+nodes = walk_whole(radio)
 dump("the radio window", nodes)
 for role, name in [("label", "Frequency: 87.50 MHz"), ("progress bar", "Signal"), ("scroll bar", "Frequency"),
                    ("push button", "Search down"), ("push button", "Stop the search"), ("push button", "Search up"),
                    ("push button", "Down 1 MHz"), ("push button", "Down 50 kHz"), ("push button", "Up 50 kHz"),
                    ("push button", "Up 1 MHz"), ("push button", "Survey the band"), ("list", "Stations"),
-                   ("label", "Band from 87.50 MHz"), ("label", "Band up to 108.00 MHz")]:
+                   ("label", "Band from 87.50 MHz"), ("label", "Band up to 108.00 MHz"),
+                   ("combo box", "Sound mode"), ("check box", "Mute the sound"), ("slider", "Volume")]:
     check(find(nodes, role, name) is not None, "the radio window has a %s named '%s'" % (role, name))
-check(any(n.getRoleName() == "label" and n.name.startswith("Reception: ") for _, n in nodes), "stereo or mono is read")
-check(any(n.getRoleName() == "label" and n.name.startswith("Radio text: ") for _, n in nodes), "the radio text is read")
+check(any(safely(lambda: n.getRoleName() == "label" and n.name.startswith("Reception: "), False) for _, n in nodes),
+      "stereo or mono is read")
+check(any(safely(lambda: n.getRoleName() == "label" and n.name.startswith("Radio text: "), False) for _, n in nodes),
+      "the radio text is read")
+# With no sound card beside the simulated tuner, why is the sound's line.
+check(wait_for(lambda: any(n.getRoleName() == "label" and n.name.startswith("No sound: ") for _, n in walk(radio)), 10),
+      "the sound's line says why there is no sound")
+volume = find(nodes, "slider", "Volume")
+check(volume is not None and safely(lambda: value_of(volume)) == (100, 0, 100), "the volume reads 100 of 0 to 100: %s" %
+      (safely(lambda: value_of(volume)),))
 scroll = find(nodes, "scroll bar", "Frequency")
-check(scroll is not None and value_of(scroll) == (87.5, 87.5, 108), "the scroll bar reads 87.5 MHz of 87.5 to 108: %s" %
-      (value_of(scroll) if scroll else None,))
+check(scroll is not None and safely(lambda: value_of(scroll)) == (87.5, 87.5, 108),
+      "the scroll bar reads 87.5 MHz of 87.5 to 108: %s" % (safely(lambda: value_of(scroll)),))
 signal = find(nodes, "progress bar", "Signal")
-check(signal is not None and value_of(signal) is not None and value_of(signal)[1:] == (0, 100),
-      "the signal is read in per cent: %s" % (value_of(signal) if signal else None,))
-check(signal is not None and signal.description.endswith(" %"), "the signal's description is its per cent")
-stop = find(nodes, "push button", "Stop the search")
-check(stop is not None and not enabled(stop), "STOP is off while nothing searches")
+check(signal is not None and (safely(lambda: value_of(signal)) or ())[1:] == (0, 100),
+      "the signal is read in per cent: %s" % (safely(lambda: value_of(signal)),))
+check(wait_for(lambda: find(walk(radio), "progress bar", "Signal").description.endswith(" %"), 10),
+      "the signal's description is its per cent")
+check(wait_for(lambda: not enabled(find(walk(radio), "push button", "Stop the search")), 10),
+      "STOP is off while nothing searches")
 
 # The main window says television waits, its tuning controls disabled.
-mnodes = walk(main)
+mnodes = walk_whole(main)
 dump("the main window while the radio is open", mnodes)
 check(main.name.endswith("(the radio is on)"), "the main window's title says the radio is on: '%s'" % main.name)
 check(main.description == "Television waits while the radio window is open", "and its description: '%s'" % main.description)
 for name in television:
-    button = find(mnodes, "push button", name)
-    check(button is not None and not enabled(button), "the main window's '%s' is disabled" % name)
+    check(wait_for(lambda: not enabled(find(walk(main), "push button", name)), 10),
+          "the main window's '%s' is disabled" % name)
 
 # A step, pressed as a reader presses a button, is read as the new frequency.
-find(nodes, "push button", "Up 1 MHz").queryAction().doAction(0)
-check(wait_for(lambda: find(walk(radio), "label", "Frequency: 88.50 MHz") and value_of(scroll)[0] == 88.5, 10),
-      "after a step of 1 MHz the frequency reads 88.50 MHz: %s" % (value_of(scroll),))
+check(wait_for(lambda: find(walk(radio), "push button", "Up 1 MHz").queryAction().doAction(0) or True, 10),
+      "the step up of 1 MHz is pressed")
+check(wait_for(lambda: find(walk(radio), "label", "Frequency: 88.50 MHz") and
+               value_of(find(walk(radio), "scroll bar", "Frequency"))[0] == 88.5, 10),
+      "after a step of 1 MHz the frequency reads 88.50 MHz: %s" %
+      (safely(lambda: value_of(find(walk(radio), "scroll bar", "Frequency"))),))
 
 # Esc closes it, and television's controls come back.
 gone = False
 for attempt in range(6):
-    # Once it has closed there is no window to send to: no more attempts.
-    if subprocess.run(["xdotool", "search", "--name", "^Radio$"], capture_output=True, timeout=10).returncode != 0:
+    # Once it has closed there is no window to send to: no more attempts. A
+    # closed window is hidden, not gone, and xdotool finds an unmapped one
+    # unless told to look only at those shown.
+    if subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Radio$"], capture_output=True,
+                      timeout=10).returncode != 0:
         gone = wait_for(lambda: not main.name.endswith("(the radio is on)"), 3)
         break
-    subprocess.run(["xdotool", "search", "--name", "^Radio$", "windowfocus", "--sync", "key", "Escape"],
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Radio$", "windowfocus", "--sync", "key", "Escape"],
                    check=False, timeout=10, stderr=subprocess.DEVNULL)
     gone = wait_for(lambda: main.name.startswith("FI1216 tuner") and not main.name.endswith("(the radio is on)"), 3)
     if gone:

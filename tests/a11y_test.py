@@ -171,5 +171,29 @@ if survey is not None:
     check(done, "after the survey the band map lists its stations: '%s'" % chart.description)
     dump("the survey window after a survey", walk(survey))
 
+# The picture window, from its shortcut: the card's sound beside the picture's
+# class, its mode, mute and volume named; with no sound card beside the
+# simulated picture, why is said in the window.
+picture = None
+for attempt in range(6):
+    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^FI1216 tuner", "windowfocus", "--sync", "key",
+                    "ctrl+p"], check=False, timeout=10)
+    picture = wait_for(lambda: next((w for w in app if w is not None and w.name == "Picture"), None), 3)
+    if picture is not None:
+        break
+check(picture is not None, "the picture window is there")
+if picture is not None:
+    check(picture.getRoleName() == "frame", "the picture window is a frame, not %s" % picture.getRoleName())
+    said = wait_for(lambda: next((n for _, n in walk(picture) if n.getRoleName() == "label" and
+                                  n.name.startswith("Sound: unknown. No sound: ")), None), 20)
+    check(said is not None, "the sound's words say why there is no sound")
+    pnodes = wait_for(lambda: walk(picture), 10) or []
+    dump("the picture window", pnodes)
+    for role, name in [("combo box", "Sound mode"), ("check box", "Mute the sound"), ("slider", "Volume")]:
+        check(find(pnodes, role, name) is not None, "the picture window has a %s named '%s'" % (role, name))
+    volume = find(pnodes, "slider", "Volume")
+    check(volume is not None and value_of(volume) == (100, 0, 100), "the volume reads 100 of 0 to 100: %s" %
+          (value_of(volume) if volume else None,))
+
 print("%d passed, %d failed" % (passed, failures))
 sys.exit(1 if failures else 0)

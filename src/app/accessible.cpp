@@ -58,7 +58,8 @@ public:
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     auto* w = qobject_cast<QWidget*>(object);
     if (!w) return nullptr;
-    if (className == "rastel::TForm1" || className == "rastel::SurveyWindow" || className == "rastel::RadioWindow") {
+    if (className == "rastel::TForm1" || className == "rastel::SurveyWindow" || className == "rastel::RadioWindow" ||
+        className == "rastel::PictureWindow") {
         return new FrameAccessible(w);
     }
     if (className == "rastel::NeedleGauge") return new ValueAccessible(w, QAccessible::Dial);

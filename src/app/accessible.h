@@ -7,7 +7,7 @@ class QWidget;
 namespace rastel {
 
 // What a screen reader gets of the program's own widgets, which Qt knows
-// nothing of: the main, survey and radio windows as frames; the AFC needle
+// nothing of: the main, survey, radio and picture windows as frames; the AFC needle
 // as a dial whose value says lock and centring in words; the frequency bar
 // and the scroll bars with their value in MHz; the band map as a chart whose
 // description lists its stations. Call once, after QApplication.
