@@ -113,17 +113,18 @@ PictureWindow::PictureWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_
     connect(copy_, &QPushButton::clicked, this, &PictureWindow::Copy);
     resize(480, 480);
     // ---- The card's sound: its words (and what stands in its way) under the picture's
-    // class, the mode, mute and volume below ----
+    // class with the mode beside them, mute and volume under the buttons ----
     sound_ = new SoundPanel(form_, this, true);
     sound_->Words()->setWordWrap(true);
     sound_->SetLineInWords(true);
-    facts->insertWidget(facts->indexOf(kind_) + 1, sound_->Words());
     auto* soundRow = new QHBoxLayout;
-    soundRow->addWidget(sound_->Mode());
-    soundRow->addStretch(1);
-    soundRow->addWidget(sound_->Mute());
-    soundRow->addWidget(sound_->Volume());
-    layout->addLayout(soundRow);
+    soundRow->addWidget(sound_->Words(), 1);
+    soundRow->addWidget(sound_->Mode(), 0, Qt::AlignTop);
+    facts->insertLayout(facts->indexOf(kind_) + 1, soundRow);
+    const int soundAt = buttons->count() - 1;  // above the stretch
+    buttons->insertWidget(soundAt, sound_->Volume());
+    buttons->insertWidget(soundAt, sound_->Mute());
+    sound_->Volume()->setMaximumWidth(save_->sizeHint().width());
     // ---- end of the sound's block ----
     shape_ = new PictureShape(*this, *view_, form_.Tuner(),
                               {tuning_, kind_, sound_->Words(), decoder_, figures_, save_, copy_, sound_->Mode(), sound_->Mute(),

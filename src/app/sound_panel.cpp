@@ -231,6 +231,7 @@ void SoundPanel::Follow() {
 // What was said of the mode at this station, else what stands in the
 // sound's way; nothing takes no room.
 void SoundPanel::ShowLine() {
+    bool changed = false;
     QString line = note_.isEmpty() ? trouble_ : note_;
     if (words_) {
         QString words = tr("Sound: %1").arg(StationSoundText(sound_));
@@ -241,11 +242,15 @@ void SoundPanel::ShowLine() {
         if (words_->text() != words) {
             words_->setText(words);
             words_->setAccessibleName(words);
+            changed = true;
         }
     }
-    if (line_->text() != line) line_->setText(line);
+    if (line_->text() != line) {
+        line_->setText(line);
+        changed = true;
+    }
     line_->setVisible(!line.isEmpty());
-    Fit();
+    if (changed) Fit();
 }
 
 // A line that came after the window was placed may want more room than the
