@@ -11,7 +11,11 @@ import subprocess
 import sys
 import time
 
+import gi
 import pyatspi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
 
 failures = 0
 passed = 0
@@ -127,6 +131,11 @@ app = wait_for(application, 60)
 check(app is not None, "rastel is on the accessibility bus")
 if app is None:
     sys.exit(1)
+# The reader keeps names, states and children as the program's events last
+# told it; under load an event may come late or the object it names be made
+# anew, and a control would stay disabled in the cache: each question goes
+# to the program itself.
+app.setCacheMask(Atspi.Cache.NONE)
 main = wait_for(lambda: window(app, lambda n: n.startswith("FI1216 tuner")), 60)
 check(main is not None, "the main window is there")
 if main is None:
@@ -196,21 +205,27 @@ check(wait_for(lambda: find(walk(radio), "label", "Frequency: 88.50 MHz") and
       "after a step of 1 MHz the frequency reads 88.50 MHz: %s" %
       (safely(lambda: value_of(find(walk(radio), "scroll bar", "Frequency"))),))
 
-# Esc closes it, and television's controls come back.
+# Esc closes it, and television's controls come back. A closed window is
+# hidden, not gone: xdotool is told to look only at those shown. An Esc is
+# given again only once the last one has had time to be taken: under load the
+# radio may take seconds to close, and a second Esc queued behind the first
+# would go to the main window, which has the focus then, and end the program.
+def radio_shown():
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Radio$"], capture_output=True,
+                           text=True, timeout=10)
+    return found.stdout.split()
+
+
 gone = False
-for attempt in range(6):
-    # Once it has closed there is no window to send to: no more attempts. A
-    # closed window is hidden, not gone, and xdotool finds an unmapped one
-    # unless told to look only at those shown.
-    if subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Radio$"], capture_output=True,
-                      timeout=10).returncode != 0:
-        gone = wait_for(lambda: not main.name.endswith("(the radio is on)"), 3)
+for attempt in range(4):
+    shown = radio_shown()
+    if not shown:
         break
-    subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Radio$", "windowfocus", "--sync", "key", "Escape"],
+    subprocess.run(["xdotool", "windowfocus", "--sync", shown[0], "key", "Escape"],
                    check=False, timeout=10, stderr=subprocess.DEVNULL)
-    gone = wait_for(lambda: main.name.startswith("FI1216 tuner") and not main.name.endswith("(the radio is on)"), 3)
-    if gone:
+    if wait_for(lambda: not radio_shown(), 20):
         break
+gone = wait_for(lambda: main.name.startswith("FI1216 tuner") and not main.name.endswith("(the radio is on)"), 20)
 check(gone, "Esc closed the radio: the main window's title is its own again: '%s'" % main.name)
 
 
