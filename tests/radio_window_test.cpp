@@ -555,6 +555,7 @@ TEST_F(RadioWindowTest, TheSoundWithItsModeMuteAndVolumeOneWithThePictureWindows
     // The radio closed, the picture window's lease keeps the sound; both closed, nothing plays.
     Radio().close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !station->RadioOpen(); }, 5000));
+    EXPECT_EQ(Text("radioStereo"), "Unknown") << "no reading: the station's sound is not known";
     EXPECT_TRUE(station->SoundPlaying());
     picture.close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return devices.open == 0; }, 5000));
