@@ -178,7 +178,8 @@ picture = None
 for attempt in range(6):
     subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^FI1216 tuner", "windowfocus", "--sync", "key",
                     "ctrl+p"], check=False, timeout=10)
-    picture = wait_for(lambda: next((w for w in app if w is not None and w.name == "Picture"), None), 3)
+    # Its title says what it shows: "E5 · 175.25 MHz — Rastel".
+    picture = wait_for(lambda: next((w for w in app if w is not None and w.name.endswith(" MHz — Rastel")), None), 3)
     if picture is not None:
         break
 check(picture is not None, "the picture window is there")

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <cmath>
+#include <cstdlib>
 
 #include "picture/aspect_image.h"
 #include "station/station.h"
@@ -114,11 +115,20 @@ void PictureShape::FitWindow() {
     // The picture keeps its height and takes the width of its new shape;
     // the rest of the window keeps what it had beside it.
     const int width = static_cast<int>(std::lround(view_.height() * current_.Ratio()));
+    refits_ = 3;
     window_.resize(window_.width() + width - view_.width(), window_.height());
 }
 
 bool PictureShape::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick && watched == &view_) {
+    if (event->type() == QEvent::Resize && watched == &view_ && refits_ > 0) {
+        --refits_;
+        const int width = static_cast<int>(std::lround(view_.height() * current_.Ratio()));
+        if (std::abs(width - view_.width()) <= 1 || window_.isFullScreen() || window_.isMaximized()) {
+            refits_ = 0;
+        } else {
+            window_.resize(window_.width() + width - view_.width(), window_.height());
+        }
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched == &view_) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             SetFullScreen(!FullScreen());
             return true;

@@ -50,6 +50,9 @@ private:
     Station& station_;
     std::vector<QWidget*> below_;
     std::vector<QWidget*> hidden_;  // of below_, those full screen hid
+    // Fits left for the window to settle in: words beneath the picture that
+    // wrap otherwise in the new width give the picture another height.
+    int refits_ = 0;
     QMargins margins_;              // the layout's, which full screen takes away
     PictureAspect current_;
     QAction* fullScreen_;
