@@ -44,6 +44,23 @@ v4l2_format& Format(std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+std::optional<FieldLayout> LayoutOfField(std::uint32_t field, v4l2_std_id standard, std::uint32_t bufferField) {
+    switch (field) {
+        case V4L2_FIELD_NONE: return FieldLayout::Progressive;
+        case V4L2_FIELD_TOP: return FieldLayout::TopField;
+        case V4L2_FIELD_BOTTOM: return FieldLayout::BottomField;
+        case V4L2_FIELD_INTERLACED:
+            return (standard & V4L2_STD_525_60) && !(standard & V4L2_STD_625_50) ? FieldLayout::InterleavedBottomFirst
+                                                                                  : FieldLayout::InterleavedTopFirst;
+        case V4L2_FIELD_INTERLACED_TB: return FieldLayout::InterleavedTopFirst;
+        case V4L2_FIELD_INTERLACED_BT: return FieldLayout::InterleavedBottomFirst;
+        case V4L2_FIELD_SEQ_TB: return FieldLayout::SequentialTopFirst;
+        case V4L2_FIELD_SEQ_BT: return FieldLayout::SequentialBottomFirst;
+        case V4L2_FIELD_ALTERNATE: return bufferField == V4L2_FIELD_BOTTOM ? FieldLayout::BottomField : FieldLayout::TopField;
+        default: return std::nullopt;
+    }
+}
+
 Capture::Capture(driver::SysCalls sys, Settings settings) : sys_(sys), settings_(std::move(settings)) {}
 
 Capture::~Capture() { Stop(); }
@@ -92,6 +109,8 @@ bool Capture::Start(std::string& why) {
     if (Ioctl(VIDIOC_S_INPUT, &index) != 0) return Fail(why, "refused input " + std::to_string(input_) + ": " + std::strerror(errno));
     v4l2_std_id standard = settings_.standard;
     (void)Ioctl(VIDIOC_S_STD, &standard);  // a decoder that detects the standard itself may refuse it
+    // The standard it decodes, which orders the fields of an interlaced format.
+    standard_ = Ioctl(VIDIOC_G_STD, &standard) == 0 && standard ? standard : settings_.standard;
 
     convert_ = v4lconvert_create_with_dev_ops(fd_, &sys_, &kConvertOps);
     if (!convert_) return Fail(why, "libv4lconvert cannot work with it");
@@ -112,6 +131,8 @@ bool Capture::Start(std::string& why) {
     }
     width_ = static_cast<int>(wanted.fmt.pix.width);
     height_ = static_cast<int>(wanted.fmt.pix.height);
+    // The order the driver took, not the one asked for: it may offer only one.
+    field_ = source.fmt.pix.field;
 
     v4l2_requestbuffers request{};
     request.count = kBuffers;
@@ -185,6 +206,7 @@ Capture::Taken Capture::Take(RgbFrame& frame, std::string& why) {
         if (forgiven) ++converted_;
         if (n > 0) {
             taken = Taken::Frame;
+            frame.fields = LayoutOfField(field_, standard_, b.field).value_or(FieldLayout::Progressive);
             failedInARow_ = 0;
         } else if (!forgiven && ++failedInARow_ >= kFailuresInARow) {
             std::string said = v4lconvert_get_error_message(convert_);

@@ -26,6 +26,13 @@ namespace rastel {
 // any other name.
 std::optional<v4l2_std_id> StandardNamed(std::string_view name);
 
+// A frame's fields as the format's field order says, for a decoder on the
+// standard given (V4L2_FIELD_INTERLACED takes its order from it: the bottom
+// field first on 525 lines, the top one on every other standard). For
+// V4L2_FIELD_ALTERNATE, bufferField is the buffer's own field. Nothing for an
+// order that says nothing (V4L2_FIELD_ANY), whose frames are shown as they are.
+std::optional<FieldLayout> LayoutOfField(std::uint32_t field, v4l2_std_id standard, std::uint32_t bufferField = V4L2_FIELD_TOP);
+
 class Capture {
 public:
     struct Settings {
@@ -56,6 +63,10 @@ public:
     int Fd() const { return fd_; }  // for the face's event loop to wait on
     int Width() const { return width_; }
     int Height() const { return height_; }
+    // The field order the driver chose (V4L2_FIELD_*), and the standard it
+    // says it decodes.
+    std::uint32_t Field() const { return field_; }
+    v4l2_std_id Standard() const { return standard_; }
 
     enum class Taken { Frame, None, Gone };
     // The next frame, if one is ready: never waits. A frame that does not
@@ -86,6 +97,8 @@ private:
     std::vector<Buffer> buffers_;
     std::vector<std::uint8_t> sourceFormat_, destinationFormat_;  // struct v4l2_format, kept as bytes here
     int width_ = 0, height_ = 0;
+    std::uint32_t field_ = V4L2_FIELD_NONE;
+    v4l2_std_id standard_ = 0;
     bool streaming_ = false;
     int converted_ = 0;     // conversions tried since the stream started, up to the forgiven ones
     int failedInARow_ = 0;  // conversions past those that failed, the last ones in a row

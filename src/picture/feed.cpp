@@ -39,6 +39,13 @@ void CaptureSource::ReadWss() {
     if (wss_ && !wss_->Drain(ignored)) wss_.reset();
 }
 
+std::chrono::microseconds CaptureSource::FieldPeriod() const {
+    // 60000/1001 fields a second on 525 lines, 50 on every other standard.
+    const v4l2_std_id standard = capture_.Standard();
+    return (standard & V4L2_STD_525_60) && !(standard & V4L2_STD_625_50) ? std::chrono::microseconds(16683)
+                                                                          : std::chrono::microseconds(20000);
+}
+
 FrameSource::Next CaptureSource::Wait(RgbFrame& frame, DecoderStatus& status, Time& captured, std::string& why,
                                       std::chrono::milliseconds atMost) {
     if (!capture_.Streaming()) return Next::None;
@@ -80,8 +87,9 @@ DecoderStatus SimulatedStatus(const std::vector<double>& carriersMHz, bool tuned
     return s;
 }
 
-SimulatedSource::SimulatedSource(std::vector<double> carriersMHz, std::function<Tuning()> tuned, int width, int height)
-    : carriers_(std::move(carriersMHz)), tuned_(std::move(tuned)), width_(width), height_(height) {}
+SimulatedSource::SimulatedSource(std::vector<double> carriersMHz, std::function<Tuning()> tuned, int width, int height,
+                                 FieldLayout layout)
+    : carriers_(std::move(carriersMHz)), tuned_(std::move(tuned)), width_(width), height_(height), layout_(layout) {}
 
 bool SimulatedSource::Start(std::string&) {
     next_ = std::chrono::steady_clock::now();
@@ -97,15 +105,23 @@ FrameSource::Next SimulatedSource::Wait(RgbFrame& frame, DecoderStatus& status, 
     }
     std::this_thread::sleep_until(next_);
     // A late frame does not bring a burst of catching up: the next is a
-    // period after this one.
-    next_ = std::max(next_ + kFramePeriod, std::chrono::steady_clock::now());
+    // period after this one. Fields alone come twice as often.
+    const bool single = layout_ == FieldLayout::TopField || layout_ == FieldLayout::BottomField;
+    next_ = std::max(next_ + (single ? kFramePeriod / 2 : kFramePeriod), std::chrono::steady_clock::now());
     // The frame shows the tuning of this moment, as a decoder's the field it
     // starts to take.
     captured = std::chrono::steady_clock::now();
     const Tuning t = tuned_ ? tuned_() : Tuning{};
     // Off tune the simulated picture is noise; a tuner that was never set
     // is tuned nowhere.
-    DrawSimulatedPicture(frame, t.tuned ? carriers_ : std::vector<double>{}, t.mhz, width_, height_, frames_++);
+    FieldLayout layout = layout_;
+    if (single) {
+        // Alternate fields, the one given first.
+        const bool top = (layout_ == FieldLayout::TopField) == (frames_ % 2 == 0);
+        layout = top ? FieldLayout::TopField : FieldLayout::BottomField;
+    }
+    DrawSimulatedPicture(frame, t.tuned ? carriers_ : std::vector<double>{}, t.mhz, width_, single ? height_ / 2 : height_,
+                         frames_++, layout);
     status = SimulatedStatus(carriers_, t.tuned, t.mhz);
     return Next::Frame;
 }
@@ -121,6 +137,7 @@ bool PictureFeed::Start(std::function<void()> arrived, std::string& why) {
         const std::lock_guard lock(mutex_);
         latest_.reset();
         frames_ = 0;
+        pictures_ = 0;
         lost_.clear();
     }
     if (arrived) AddWaker(std::move(arrived));
@@ -153,15 +170,15 @@ std::shared_ptr<PictureShot> PictureFeed::Blank(std::shared_ptr<PictureShot>& sp
 
 void PictureFeed::Run() {
     std::shared_ptr<PictureShot> spare;
-    std::uint64_t number = 0;
+    std::uint64_t number = 0, sequence = 0;
+    Deinterlacer deinterlacer;
+    RgbFrame frame;  // as the source laid it out, kept for its buffer
     while (!stop_) {
-        std::shared_ptr<PictureShot> shot = Blank(spare);
         std::string why;
-        const FrameSource::Next next = source_->Wait(shot->frame, shot->decoder, shot->captured, why, kWaitSlice);
-        if (next == FrameSource::Next::None) {
-            spare = std::move(shot);
-            continue;
-        }
+        DecoderStatus decoder;
+        FrameSource::Time captured;
+        const FrameSource::Next next = source_->Wait(frame, decoder, captured, why, kWaitSlice);
+        if (next == FrameSource::Next::None) continue;
         if (next == FrameSource::Next::Gone) {
             {
                 const std::lock_guard lock(mutex_);
@@ -171,46 +188,73 @@ void PictureFeed::Run() {
             Wake();
             return;
         }
-        shot->quality = JudgePicture(shot->frame);
-        shot->wss = source_->Signalled();
-        shot->signalling = source_->ReadsSignalling();
-        const std::size_t pixels = shot->frame.Empty() ? 0 : static_cast<std::size_t>(shot->frame.width) * shot->frame.height;
-        if (screens_ > 0) {
-            shot->xrgb.resize(pixels);
-            const std::uint8_t* p = shot->frame.rgb.data();
-            for (std::size_t i = 0; i < pixels; ++i, p += 3) {
-                shot->xrgb[i] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+        // Judged as the decoder gave it: a field's interpolated lines would
+        // halve noise's difference from line to line.
+        const PictureQuality quality = JudgePicture(frame);
+        const int pictures = deinterlacer.Take(frame);
+        ++number;
+        std::chrono::steady_clock::time_point first;
+        for (int i = 0; i < pictures && !stop_; ++i) {
+            std::shared_ptr<PictureShot> shot = Blank(spare);
+            const auto mode = static_cast<DeinterlaceMode>(mode_.load());
+            deinterlacer.Picture(i, mode, shot->frame);
+            shot->mode = mode;
+            shot->quality = quality;
+            shot->decoder = decoder;
+            shot->captured = captured;
+            shot->wss = source_->Signalled();
+            shot->signalling = source_->ReadsSignalling();
+            const std::size_t pixels = shot->frame.Empty() ? 0 : static_cast<std::size_t>(shot->frame.width) * shot->frame.height;
+            if (screens_ > 0) {
+                shot->xrgb.resize(pixels);
+                const std::uint8_t* p = shot->frame.rgb.data();
+                for (std::size_t k = 0; k < pixels; ++k, p += 3) {
+                    shot->xrgb[k] = 0xFF000000u | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+                }
+            } else {
+                shot->xrgb.clear();
             }
-        } else {
-            shot->xrgb.clear();
+            // The later field of a frame was taken a field after the earlier:
+            // shown as soon, it would be on the screen for less than its time
+            // and the earlier for more, and movement would stutter.
+            if (i > 0) {
+                const auto due = first + i * source_->FieldPeriod();
+                while (!stop_ && std::chrono::steady_clock::now() < due) {
+                    std::this_thread::sleep_until(std::min(due, std::chrono::steady_clock::now() + kWaitSlice));
+                }
+            }
+            shot->number = number;
+            shot->field = i;
+            shot->sequence = ++sequence;
+            frames_ = number;
+            pictures_ = sequence;
+            shot->arrived = std::chrono::steady_clock::now();
+            if (i == 0) first = shot->arrived;
+            {
+                const std::lock_guard lock(mutex_);
+                std::swap(latest_, shot);
+            }
+            spare = std::move(shot);
+            changed_.notify_all();
+            Wake();
         }
-        shot->number = ++number;
-        frames_ = number;
-        shot->arrived = std::chrono::steady_clock::now();
-        {
-            const std::lock_guard lock(mutex_);
-            std::swap(latest_, shot);
-        }
-        spare = std::move(shot);
-        changed_.notify_all();
-        Wake();
     }
 }
 
 bool PictureFeed::Take(std::uint64_t after, std::uint64_t atLeast, std::chrono::milliseconds atMost, SharedShot& shot) {
-    const std::uint64_t number = std::max(atLeast, after + 1);
     std::unique_lock lock(mutex_);
-    const auto ready = [&] { return (latest_ && latest_->number >= number) || !lost_.empty(); };
+    const auto fits = [&] { return latest_ && latest_->number >= atLeast && latest_->sequence > after; };
+    const auto ready = [&] { return fits() || !lost_.empty(); };
     if (atMost.count() > 0) changed_.wait_for(lock, atMost, ready);
-    if (!latest_ || latest_->number < number) return false;
+    if (!fits()) return false;
     shot = latest_;
     return true;
 }
 
-bool PictureFeed::Latest(SharedShot& shot) { return Take(shot ? shot->number : 0, 0, std::chrono::milliseconds(0), shot); }
+bool PictureFeed::Latest(SharedShot& shot) { return Take(shot ? shot->sequence : 0, 0, std::chrono::milliseconds(0), shot); }
 
 bool PictureFeed::WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, SharedShot& shot) {
-    return Take(shot ? shot->number : 0, number, atMost, shot);
+    return Take(shot ? shot->sequence : 0, number, atMost, shot);
 }
 
 std::string PictureFeed::Lost() const {
@@ -219,7 +263,7 @@ std::string PictureFeed::Lost() const {
 }
 
 PictureLease::PictureLease(std::shared_ptr<PictureFeed> feed, std::function<void()> arrived, bool forScreen)
-    : feed_(std::move(feed)), forScreen_(forScreen), seen_(feed_->Frames()) {
+    : feed_(std::move(feed)), forScreen_(forScreen), seen_(feed_->Pictures()) {
     if (forScreen_) ++feed_->screens_;
     if (arrived) waker_ = feed_->AddWaker(std::move(arrived));
 }
@@ -230,7 +274,7 @@ PictureLease::~PictureLease() {
 }
 
 bool PictureLease::Taken(bool took, const SharedShot& shot) {
-    if (took) seen_ = shot->number;
+    if (took) seen_ = shot->sequence;
     return took;
 }
 

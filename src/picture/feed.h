@@ -12,6 +12,7 @@
 
 #include "common/wakers.h"
 #include "picture/capture.h"
+#include "picture/deinterlace.h"
 #include "picture/frame.h"
 #include "picture/quality.h"
 #include "picture/wss.h"
@@ -44,6 +45,8 @@ public:
     virtual std::optional<WssFormat> Signalled() const { return std::nullopt; }
     // The broadcast's signalling is read at all (the card has a VBI node).
     virtual bool ReadsSignalling() const { return false; }
+    // The time from one field to the next: 20 ms on 625 lines.
+    virtual std::chrono::microseconds FieldPeriod() const { return std::chrono::microseconds(20000); }
 };
 
 // The card's decoder through its capture node.
@@ -56,6 +59,7 @@ public:
               std::chrono::milliseconds atMost) override;
     std::optional<WssFormat> Signalled() const override { return wss_ ? wss_->Signalled() : std::nullopt; }
     bool ReadsSignalling() const override { return wss_ && wss_->Running(); }
+    std::chrono::microseconds FieldPeriod() const override;
 
 private:
     void ReadWss();
@@ -67,14 +71,18 @@ private:
 
 // The simulated card: 25 frames a second of the simulated picture, for the
 // carriers and the frequency that tuned() tells at each frame (nothing: the
-// tuner was never set, noise). tuned is called on the feed's thread.
+// tuner was never set, noise). tuned is called on the feed's thread. Its
+// frames' fields are laid out as layout says, top field first by default as
+// on PAL; TopField or BottomField gives 50 fields a second alone, as
+// V4L2_FIELD_ALTERNATE does, that one first.
 class SimulatedSource final : public FrameSource {
 public:
     struct Tuning {
         bool tuned = false;
         double mhz = 0;
     };
-    SimulatedSource(std::vector<double> carriersMHz, std::function<Tuning()> tuned, int width = 720, int height = 576);
+    SimulatedSource(std::vector<double> carriersMHz, std::function<Tuning()> tuned, int width = 720, int height = 576,
+                    FieldLayout layout = FieldLayout::InterleavedTopFirst);
     bool Start(std::string& why) override;
     void Stop() override {}
     Next Wait(RgbFrame& frame, DecoderStatus& status, Time& captured, std::string& why,
@@ -86,6 +94,7 @@ private:
     std::vector<double> carriers_;
     std::function<Tuning()> tuned_;
     int width_, height_;
+    FieldLayout layout_;
     std::uint64_t frames_ = 0;
     std::chrono::steady_clock::time_point next_;
 };
@@ -93,10 +102,11 @@ private:
 // The simulated card's decoder flags, by the rule of its picture.
 DecoderStatus SimulatedStatus(const std::vector<double>& carriersMHz, bool tuned, double tunedMHz);
 
-// One frame as the feed hands it on: made once on the feed's thread, then
-// shared by every taker and never written again.
+// One picture as the feed hands it on, one a field of an interlaced frame:
+// made once on the feed's thread, then shared by every taker and never
+// written again.
 struct PictureShot {
-    RgbFrame frame;
+    RgbFrame frame;  // whole and deinterlaced: never a field alone
     // The same pixels as 0xFFRRGGBB words, the form a screen draws from
     // without converting each pixel itself; made only while a taker that
     // draws holds a lease, empty otherwise.
@@ -105,14 +115,19 @@ struct PictureShot {
     DecoderStatus decoder;
     std::optional<WssFormat> wss;  // what the broadcast signalled as it came
     bool signalling = false;       // the card's signalling is read: a label may come
-    std::uint64_t number = 0;  // 1 for the first frame since the feed started
-    std::chrono::steady_clock::time_point captured;  // taken off the air
+    std::uint64_t number = 0;    // of the frame it comes from: 1 for the first since the feed started
+    std::uint64_t sequence = 0;  // of the pictures: 1 for the first since the feed started
+    int field = 0;               // of its frame's: 0 the earlier (or the only one), 1 the later
+    DeinterlaceMode mode = DeinterlaceMode::Bob;
+    std::chrono::steady_clock::time_point captured;  // its frame taken off the air
     std::chrono::steady_clock::time_point arrived;   // handed to the takers
 };
 using SharedShot = std::shared_ptr<const PictureShot>;
 
 // Frames from a source, taken on a thread of the feed's own so that a search
-// or a survey on the bus never waits for one, each judged there too. Takers
+// or a survey on the bus never waits for one, each judged there too, and
+// deinterlaced there into a picture a field: the two pictures of a frame are
+// handed on a field period apart, 50 a second from PAL's 25 frames. Takers
 // reach it through leases (below); a taker learns of a frame from its waker
 // (called on the feed's thread; it should only wake the taker's own loop).
 class PictureFeed {
@@ -132,6 +147,9 @@ public:
     int AddWaker(std::function<void()> waker);
     void RemoveWaker(int id);
     double Aspect() const { return source_->Aspect(); }
+    // How the frames' fields become pictures, from the next picture on.
+    void SetDeinterlace(DeinterlaceMode mode) { mode_ = static_cast<int>(mode); }
+    DeinterlaceMode Deinterlace() const { return static_cast<DeinterlaceMode>(mode_.load()); }
 
     // The newest frame, when it is newer than shot (nothing: any).
     bool Latest(SharedShot& shot);
@@ -140,12 +158,15 @@ public:
     bool WaitFor(std::uint64_t number, std::chrono::milliseconds atMost, SharedShot& shot);
     // Frames taken since the feed started, shown or not.
     std::uint64_t Frames() const { return frames_; }
+    // Pictures handed on since the feed started.
+    std::uint64_t Pictures() const { return pictures_; }
     // Why the frames stopped (the device vanished); empty while they come.
     std::string Lost() const;
 
 private:
     friend class PictureLease;
-    // A frame numbered above after and at least atLeast, waiting at most atMost.
+    // A picture later than the one of sequence after, of a frame numbered at
+    // least atLeast, waiting at most atMost.
     bool Take(std::uint64_t after, std::uint64_t atLeast, std::chrono::milliseconds atMost, SharedShot& shot);
     void Run();
     void Wake();
@@ -156,6 +177,8 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<std::uint64_t> frames_{0};
+    std::atomic<std::uint64_t> pictures_{0};
+    std::atomic<int> mode_{static_cast<int>(DeinterlaceMode::Bob)};
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::shared_ptr<PictureShot> latest_;  // written only before it is handed on
@@ -192,7 +215,7 @@ private:
     std::shared_ptr<PictureFeed> feed_;
     int waker_ = -1;
     bool forScreen_;
-    std::uint64_t seen_;  // the number of the last frame taken, or where the lease began
+    std::uint64_t seen_;  // the sequence of the last picture taken, or where the lease began
 };
 
 }  // namespace rastel

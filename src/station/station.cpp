@@ -37,6 +37,7 @@ public:
         const auto until = tuned + kGiveUp;
         const std::uint64_t before = lease_->Frames();
         std::optional<PictureClass> previous;
+        std::uint64_t judged = 0;
         bool anyFrame = false;
         const TuningState& state = s_.core_.State();
         while (std::chrono::steady_clock::now() < until) {
@@ -48,6 +49,9 @@ public:
                 continue;
             }
             anyFrame = true;
+            // One picture a frame is judged: a frame's two fields carry its one class.
+            if (shot_->number == judged) continue;
+            judged = shot_->number;
             if (shot_->captured < tuned) continue;
             if (!previous) station.framesToShow = static_cast<int>(shot_->number - before);
             if (previous == shot_->quality.kind) {
