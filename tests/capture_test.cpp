@@ -11,11 +11,13 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "picture/capture.h"
 #include "picture/feed.h"
 #include "picture/quality.h"
 #include "picture/sim_picture.h"
+#include "moving_bar.h"
 
 namespace rastel {
 namespace {
@@ -30,6 +32,11 @@ struct FakeDecoder {
     std::uint32_t status = 0;  // V4L2_IN_ST_* of the TV input
     bool busy = false, vanished = false, grey = false;
     int vanishAfter = 0;  // frames before the device vanishes by itself; 0: never
+    std::uint32_t field = V4L2_FIELD_INTERLACED;  // the order the driver chooses
+    v4l2_std_id standard = V4L2_STD_PAL_BG;        // the standard it says it decodes
+    // How its frames' fields really lie, each frame drawn afresh with the
+    // simulated picture's moving bar; nothing: the same still frame each time.
+    std::optional<FieldLayout> moving;
     std::function<bool(int)> cut;  // whether frame n (from 1) comes short, as a decoder's losing sync
     int dequeued = 0;
     std::uint32_t format = 0;
@@ -39,28 +46,35 @@ struct FakeDecoder {
     int mapped = 0;
 } decoder;
 
+// A buffer's lines: a field's alone when the fields alternate.
+std::uint32_t Lines() { return decoder.field == V4L2_FIELD_ALTERNATE ? kH / 2 : kH; }
+
 std::uint32_t SizeImage(std::uint32_t f) {
+    const std::uint32_t h = Lines();
     switch (f) {
-        case V4L2_PIX_FMT_RGB24: return kW * kH * 3;
-        case V4L2_PIX_FMT_GREY: return kW * kH;
-        case V4L2_PIX_FMT_YUV420: return kW * kH * 3 / 2;
-        default: return kW * kH * 2;
+        case V4L2_PIX_FMT_RGB24: return kW * h * 3;
+        case V4L2_PIX_FMT_GREY: return kW * h;
+        case V4L2_PIX_FMT_YUV420: return kW * h * 3 / 2;
+        default: return kW * h * 2;
     }
 }
 std::uint32_t BytesPerLine(std::uint32_t f) {
     return f == V4L2_PIX_FMT_RGB24 ? kW * 3 : f == V4L2_PIX_FMT_GREY || f == V4L2_PIX_FMT_YUV420 ? kW : kW * 2;
 }
 
-// vivid's bars in the device's own format (BT.601, full range).
-void Fill(std::vector<std::uint8_t>& out, std::uint32_t f) {
-    const RgbFrame bars = SimulatedPicture({175.25}, decoder.grey ? 175.75 : 175.25, kW, kH, 0);
+// vivid's bars in the device's own format (BT.601, full range): frame (or
+// field) number of the stream, laid out as layout says.
+void Fill(std::vector<std::uint8_t>& out, std::uint32_t f, std::uint64_t number = 0,
+          FieldLayout layout = FieldLayout::InterleavedTopFirst) {
+    const int lines = static_cast<int>(Lines());
+    const RgbFrame bars = SimulatedPicture({175.25}, decoder.grey ? 175.75 : 175.25, kW, lines, number, layout);
     out.assign(SizeImage(f), 0);
     const auto yuv = [](const std::uint8_t* p, int& y, int& u, int& v) {
         y = (299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000;
         u = std::clamp((-169 * p[0] - 331 * p[1] + 500 * p[2]) / 1000 + 128, 0, 255);
         v = std::clamp((500 * p[0] - 419 * p[1] - 81 * p[2]) / 1000 + 128, 0, 255);
     };
-    for (int row = 0; row < kH; ++row) {
+    for (int row = 0; row < lines; ++row) {
         for (int x = 0; x < kW; ++x) {
             const std::uint8_t* p = bars.Pixel(x, row);
             int y, u, v;
@@ -74,8 +88,8 @@ void Fill(std::vector<std::uint8_t>& out, std::uint32_t f) {
                 case V4L2_PIX_FMT_YUV420: {
                     out[i] = static_cast<std::uint8_t>(y);
                     const std::size_t c = static_cast<std::size_t>(row / 2) * (kW / 2) + x / 2;
-                    out[kW * kH + c] = static_cast<std::uint8_t>(u);
-                    out[kW * kH + kW * kH / 4 + c] = static_cast<std::uint8_t>(v);
+                    out[kW * lines + c] = static_cast<std::uint8_t>(u);
+                    out[kW * lines + kW * lines / 4 + c] = static_cast<std::uint8_t>(v);
                     break;
                 }
             }
@@ -103,8 +117,8 @@ void SetPix(v4l2_format* f) {
         pix.pixelformat = decoder.formats.front();
     }
     pix.width = kW;
-    pix.height = kH;
-    pix.field = V4L2_FIELD_INTERLACED;
+    pix.height = Lines();
+    pix.field = decoder.field;
     pix.bytesperline = BytesPerLine(pix.pixelformat);
     pix.sizeimage = SizeImage(pix.pixelformat);
     pix.colorspace = V4L2_COLORSPACE_SMPTE170M;
@@ -133,6 +147,7 @@ int Ioctl(int fd, unsigned long request, void* arg) {
         case VIDIOC_S_INPUT: decoder.input = *static_cast<int*>(arg); return 0;
         case VIDIOC_G_INPUT: *static_cast<int*>(arg) = decoder.input; return 0;
         case VIDIOC_S_STD: return 0;
+        case VIDIOC_G_STD: *static_cast<v4l2_std_id*>(arg) = decoder.standard; return 0;
         case VIDIOC_ENUM_FMT: {
             auto* f = static_cast<v4l2_fmtdesc*>(arg);
             if (f->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || f->index >= decoder.formats.size()) return errno = EINVAL, -1;
@@ -187,6 +202,15 @@ int Ioctl(int fd, unsigned long request, void* arg) {
                 if (!decoder.queued[i]) continue;
                 decoder.queued[i] = false;
                 b->index = static_cast<std::uint32_t>(i);
+                const std::uint64_t number = static_cast<std::uint64_t>(decoder.dequeued - 1);
+                b->field = decoder.field == V4L2_FIELD_ALTERNATE ? (number % 2 ? V4L2_FIELD_BOTTOM : V4L2_FIELD_TOP) : decoder.field;
+                if (decoder.moving) {
+                    FieldLayout drawn = *decoder.moving;
+                    if (decoder.field == V4L2_FIELD_ALTERNATE) {
+                        drawn = b->field == V4L2_FIELD_TOP ? FieldLayout::TopField : FieldLayout::BottomField;
+                    }
+                    Fill(decoder.buffers[i], decoder.format, number, drawn);
+                }
                 b->bytesused = static_cast<std::uint32_t>(decoder.buffers[i].size());
                 if (decoder.cut && decoder.cut(decoder.dequeued)) b->bytesused /= 3;
                 b->flags = 0;
@@ -361,6 +385,70 @@ TEST(Capture, AFeedFromTheDecoderUntilItVanishes) {
     EXPECT_FALSE(busy.Start(nullptr, why));
     EXPECT_EQ(why, "/dev/video-fake: is busy: another program streams from it");
     EXPECT_FALSE(busy.Running());
+}
+
+// The fields' order is read from the format the driver chose, never
+// assumed: each order a decoder can give, its frames drawn with the moving
+// bar as that order lies, comes out of the feed a picture a field, whole,
+// the bar a step on at each.
+TEST(Capture, TheFieldOrderIsTheFormatsNeverAssumed) {
+    const struct {
+        const char* name;
+        std::uint32_t field;
+        v4l2_std_id standard;
+        FieldLayout layout;
+    } cases[] = {
+        {"interlaced on PAL", V4L2_FIELD_INTERLACED, V4L2_STD_PAL_BG, FieldLayout::InterleavedTopFirst},
+        {"interlaced on NTSC", V4L2_FIELD_INTERLACED, V4L2_STD_NTSC_M, FieldLayout::InterleavedBottomFirst},
+        {"interlaced, top first", V4L2_FIELD_INTERLACED_TB, V4L2_STD_PAL_BG, FieldLayout::InterleavedTopFirst},
+        {"interlaced, bottom first", V4L2_FIELD_INTERLACED_BT, V4L2_STD_PAL_BG, FieldLayout::InterleavedBottomFirst},
+        {"sequential, top first", V4L2_FIELD_SEQ_TB, V4L2_STD_PAL_BG, FieldLayout::SequentialTopFirst},
+        {"sequential, bottom first", V4L2_FIELD_SEQ_BT, V4L2_STD_PAL_BG, FieldLayout::SequentialBottomFirst},
+        {"alternate", V4L2_FIELD_ALTERNATE, V4L2_STD_PAL_BG, FieldLayout::TopField},
+        {"progressive", V4L2_FIELD_NONE, V4L2_STD_PAL_BG, FieldLayout::Progressive},
+    };
+    for (const auto& c : cases) {
+        decoder = {};
+        decoder.field = c.field;
+        decoder.standard = c.standard;
+        decoder.moving = c.layout;
+        {
+            Capture capture(FakeSys(), Fake());
+            std::string why;
+            ASSERT_TRUE(capture.Start(why)) << c.name << ": " << why;
+            EXPECT_EQ(capture.Field(), c.field) << c.name;
+            RgbFrame frame;
+            ASSERT_EQ(capture.Take(frame, why), Capture::Taken::Frame) << c.name << ": " << why;
+            EXPECT_EQ(frame.fields, c.layout) << c.name;
+            ASSERT_EQ(capture.Take(frame, why), Capture::Taken::Frame) << c.name << ": " << why;
+            if (c.field == V4L2_FIELD_ALTERNATE) {
+                EXPECT_EQ(frame.fields, FieldLayout::BottomField) << c.name << ": the buffer's own field";
+                EXPECT_EQ(frame.height, kH / 2) << c.name;
+            }
+        }
+        decoder = {};
+        decoder.field = c.field;
+        decoder.standard = c.standard;
+        decoder.moving = c.layout;
+        PictureFeed feed(std::make_unique<CaptureSource>(FakeSys(), Fake()));
+        std::string why;
+        ASSERT_TRUE(feed.Start(nullptr, why)) << c.name << ": " << why;
+        std::vector<int> places;
+        SharedShot shot;
+        std::uint64_t last = 0;
+        while (places.size() < 8 && feed.WaitFor(0, std::chrono::seconds(5), shot)) {
+            EXPECT_EQ(shot->frame.height, kH) << c.name << ": whole";
+            if (shot->sequence != last + 1) places.clear();  // a picture not seen: start again
+            last = shot->sequence;
+            places.push_back(testing::BarOf(shot->frame).even);
+        }
+        feed.Stop();
+        ASSERT_EQ(places.size(), 8u) << c.name;
+        // A progressive frame is one picture: its bar two fields' steps on.
+        EXPECT_EQ(testing::Judder(places, kW, c.layout == FieldLayout::Progressive ? 2 : 1), "") << c.name;
+    }
+    EXPECT_EQ(LayoutOfField(V4L2_FIELD_ANY, V4L2_STD_PAL_BG), std::nullopt) << "an order that says nothing";
+    EXPECT_EQ(LayoutOfField(V4L2_FIELD_ALTERNATE, V4L2_STD_PAL_BG, V4L2_FIELD_BOTTOM), FieldLayout::BottomField);
 }
 
 }  // namespace
