@@ -9,13 +9,18 @@
 #include <QStandardPaths>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <linux/videodev2.h>
 
+#include "app/picture_scaler.h"
 #include "app/picture_window.h"
+#include "moving_bar.h"
 #include "picture/sim_picture.h"
 #include "sim/station_model.h"
 #include "window_fixture.h"
@@ -226,6 +231,122 @@ TEST_F(PictureWindowTest, OpenedDuringASurveyItJoinsThePictureAndKeepsIt) {
     ASSERT_TRUE(NextFrame()) << "and its frames go on";
     window->close();
     EXPECT_FALSE(station->PictureOpen());
+}
+
+// The picture at square pixels (768x576 for PAL at 4:3) and the window about
+// it, smaller at the same shape where the screen has less room.
+TEST(PictureWindowSizing, SquarePixelsAsTheScreenAllows) {
+    EXPECT_EQ(SquarePixelSize(576, 4.0 / 3.0), QSize(768, 576));
+    EXPECT_EQ(SquarePixelSize(576, 16.0 / 9.0), QSize(1024, 576));
+    EXPECT_EQ(SquarePixelSize(480, 4.0 / 3.0), QSize(640, 480));
+    EXPECT_EQ(PictureLines(V4L2_STD_PAL_BG), 576);
+    EXPECT_EQ(PictureLines(V4L2_STD_NTSC_M), 480);
+    EXPECT_EQ(PictureLines(V4L2_STD_SECAM_L), 576);
+    const struct {
+        QSize available, window;
+    } cases[] = {
+        {{1920, 1080}, {788, 676}},  // room: the picture's own size
+        {{1280, 1024}, {788, 676}},
+        {{788, 676}, {788, 676}},    // just room
+        {{788, 388}, {404, 388}},    // half the height: half the picture, still 4:3
+        {{404, 1000}, {404, 388}},   // half the width likewise
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PictureWindowSize({768, 576}, {20, 100}, c.available), c.window) << c.available.width() << "x" << c.available.height();
+    }
+}
+
+// The window opens with its picture at the picture's square-pixel size, as
+// far as the screen allows, and keeps the size the user gave it from one
+// opening to the next.
+TEST_F(PictureWindowTest, OpensAtThePicturesSizeAndKeepsTheUsers) {
+    Start();
+    PictureWindow& made = form->Picture();
+    made.layout()->activate();
+    const QSize view = made.View().size();
+    const QSize room = made.screen()->availableGeometry().size();
+    const QSize square = SquarePixelSize(576, 4.0 / 3.0);
+    EXPECT_EQ(square, QSize(768, 576));
+    EXPECT_NEAR(view.width(), view.height() * 4.0 / 3.0, 2) << "the picture's own shape";
+    if (room.width() >= 820 && room.height() >= 720) {
+        EXPECT_EQ(view, square) << "room enough: its own size";
+    } else {
+        EXPECT_GE(view.width(), std::min(square.width(), room.width() - 80)) << "as large as the screen allows";
+    }
+    station->SetPictureSource([this] {
+        return std::make_unique<SimulatedSource>(std::vector<double>{175.25}, station->TuningForPicture(), 160, 120);
+    });
+    form->OpenPicture();
+    window = &form->Picture();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->resize(520, 470);
+    QCoreApplication::processEvents();
+    const QSize chosen = window->size();
+    window->close();
+    QCoreApplication::processEvents();
+    form->OpenPicture();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->size(), chosen) << "the user's size kept";
+}
+
+// The menu of the window's right button chooses how the fields become
+// pictures: the station's choice checked, each choice reaching the feed.
+TEST_F(PictureWindowTest, TheDeinterlaceMenuChoosesTheMode) {
+    settings.picture.deinterlace = DeinterlaceMode::Adaptive;
+    Open();
+    EXPECT_EQ(window->contextMenuPolicy(), Qt::ActionsContextMenu);
+    auto* menu = window->findChild<QMenu*>("deinterlaceMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(window->actions().contains(menu->menuAction())) << "in the window's menu";
+    EXPECT_EQ(menu->title(), "Deinterlace");
+    auto* bob = window->findChild<QAction*>("deinterlaceBob");
+    auto* weave = window->findChild<QAction*>("deinterlaceWeave");
+    auto* adaptive = window->findChild<QAction*>("deinterlaceAdaptive");
+    ASSERT_TRUE(bob && weave && adaptive);
+    EXPECT_TRUE(adaptive->isChecked()) << "Deinterlace= of the settings";
+    EXPECT_FALSE(bob->isChecked());
+    form->lbChannel->setCurrentIndex(form->lbChannel->findText("E5 - 175.25"));
+    form->lbChannel->activated(form->lbChannel->currentIndex());
+    ASSERT_TRUE(NextFrame());
+    EXPECT_EQ(window->Shot().mode, DeinterlaceMode::Adaptive);
+    const struct {
+        QAction* action;
+        DeinterlaceMode mode;
+        bool combs;
+    } cases[] = {{weave, DeinterlaceMode::Weave, true}, {bob, DeinterlaceMode::Bob, false}, {adaptive, DeinterlaceMode::Adaptive, false}};
+    for (const auto& c : cases) {
+        c.action->trigger();
+        EXPECT_TRUE(c.action->isChecked());
+        EXPECT_EQ(station->Deinterlace(), c.mode);
+        ASSERT_TRUE(NextFrame());
+        ASSERT_TRUE(NextFrame()) << "adaptive needs the fields before";
+        EXPECT_EQ(window->Shot().mode, c.mode);
+        EXPECT_EQ(testing::BarOf(window->Shot().frame).Combed(), c.combs) << DeinterlaceModeName(c.mode);
+    }
+}
+
+// Scaled smoothly: bilinear while the window is being resized, the cubic
+// filter once it is still; the bars' edges pass through shades between them.
+TEST_F(PictureWindowTest, ScaledSmoothlyAndBetterWhenStill) {
+    Open();
+    form->lbChannel->setCurrentIndex(form->lbChannel->findText("E5 - 175.25"));
+    form->lbChannel->activated(form->lbChannel->currentIndex());
+    ASSERT_TRUE(NextFrame());
+    window->resize(700, 640);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(NextFrame());
+    const PictureScaler& scaler = window->View().Scaler();
+    if (!scaler.Still()) EXPECT_EQ(scaler.LastFilter(), PictureScaler::Filter::Bilinear) << "while resized";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scaler.Still() && scaler.LastFilter() == PictureScaler::Filter::Cubic; }, 5000))
+        << "still: the better filter";
+    const QImage shown = window->View().grab().toImage();
+    const int y = shown.height() / 2;
+    int between = 0;
+    for (int x = 0; x < shown.width(); ++x) {
+        const int blue = shown.pixelColor(x, y).blue();
+        if (blue > 20 && blue < 170) ++between;
+    }
+    EXPECT_GE(between, 2) << "shades between white and yellow where the bars meet, as no nearest pixel gives";
 }
 
 TEST_F(PictureWindowTest, ADeviceThatVanishesIsSaidAndTuningGoesOn) {

@@ -105,6 +105,23 @@ TEST(StationSettings, ThePictureSection) {
         EXPECT_NE(s.picture.standard, 0u) << c.name;
         EXPECT_EQ(s.warnings.size(), c.warnings) << c.name;
     }
+    const struct {
+        const char* text;
+        DeinterlaceMode mode;
+        const char* warning;
+    } modes[] = {
+        {"", DeinterlaceMode::Bob, nullptr},
+        {"[Picture]\nDeinterlace=weave\n", DeinterlaceMode::Weave, nullptr},
+        {"[Picture]\nDeinterlace=Adaptive\n", DeinterlaceMode::Adaptive, nullptr},
+        {"[Picture]\nDeinterlace=bob\n", DeinterlaceMode::Bob, nullptr},
+        {"[Picture]\nDeinterlace=blend\n", DeinterlaceMode::Bob, "Deinterlace=blend is none of bob, weave, adaptive; taking bob"},
+    };
+    for (const auto& m : modes) {
+        const StationSettings s = FromText(m.text);
+        EXPECT_EQ(s.picture.deinterlace, m.mode) << m.text;
+        ASSERT_EQ(s.warnings.size(), m.warning ? 1u : 0u) << m.text;
+        if (m.warning) EXPECT_EQ(s.warnings[0], m.warning);
+    }
     EXPECT_FALSE(FromText("").needPicture) << "every carrier is a station unless asked";
     EXPECT_TRUE(FromText("[Survey]\nNeedPicture=yes\n").needPicture);
     const StationSettings maybe = FromText("[Survey]\nNeedPicture=maybe\n");

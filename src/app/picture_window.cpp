@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "app/picture_shape.h"
 #include "app/sound_panel.h"
+#include "app/deinterlace_menu.h"
 #include "app/tform1.h"
 #include "common/format_freq.h"
 #include "common/output_file.h"
@@ -23,6 +25,11 @@
 #include "survey/survey.h"
 
 namespace rastel {
+
+namespace {
+// What a window manager's frame may add above the window and beside it.
+constexpr int kTitleBar = 32, kFrameSides = 24;
+}  // namespace
 
 QString PictureClassText(PictureClass kind) {
     static const char* const kNames[] = {QT_TRANSLATE_NOOP("rastel::PictureWindow", "colour picture"),
@@ -53,14 +60,12 @@ void PictureView::paintEvent(QPaintEvent*) {
     const QRegion around = QRegion(rect()).subtracted(target);
     for (const QRect& r : around) painter.fillRect(r, Qt::black);
     if (shot_ && !shot_->frame.Empty() && shot_->xrgb.size() == static_cast<std::size_t>(shot_->frame.width) * shot_->frame.height) {
-        // The feed's words, shared, not a copy, in the screen's own pixel form;
-        // scaled without smoothing, which costs a tenth as much and shows a
-        // decoder's picture as it is.
-        const QImage image(reinterpret_cast<const uchar*>(shot_->xrgb.data()), shot_->frame.width, shot_->frame.height,
-                           shot_->frame.width * 4, QImage::Format_RGB32);
-        const int top = static_cast<int>(std::lround(aspect_.top * image.height()));
-        const int bottom = static_cast<int>(std::lround(aspect_.bottom * image.height()));
-        painter.drawImage(target, image, QRect(0, top, image.width(), bottom - top));
+        // The feed's words, shared, not a copy, in the screen's own pixel
+        // form; of a letterbox only the rows of its picture.
+        const int top = static_cast<int>(std::lround(aspect_.top * shot_->frame.height));
+        const int bottom = static_cast<int>(std::lround(aspect_.bottom * shot_->frame.height));
+        scaler_.Draw(painter, target, shot_->xrgb.data() + static_cast<std::size_t>(top) * shot_->frame.width, shot_->frame.width,
+                     bottom - top);
     } else {
         painter.fillRect(target, QColor(32, 32, 32));
     }
@@ -68,6 +73,11 @@ void PictureView::paintEvent(QPaintEvent*) {
         paintDelaysMs_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - arrived_).count());
         arrived_ = {};
     }
+}
+
+void PictureView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    scaler_.Resized();
 }
 
 PictureWindow::PictureWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_(form) {
@@ -111,7 +121,6 @@ PictureWindow::PictureWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_
     layout->addLayout(below);
     connect(save_, &QPushButton::clicked, this, &PictureWindow::SaveAs);
     connect(copy_, &QPushButton::clicked, this, &PictureWindow::Copy);
-    resize(480, 480);
     // ---- The card's sound: its words (and what stands in its way) under the picture's
     // class with the mode beside them, mute and volume under the buttons ----
     sound_ = new SoundPanel(form_, this, true);
@@ -129,6 +138,13 @@ PictureWindow::PictureWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_
     shape_ = new PictureShape(*this, *view_, form_.Tuner(),
                               {tuning_, kind_, sound_->Words(), decoder_, figures_, save_, copy_, sound_->Mode(), sound_->Mute(),
                                sound_->Volume()});
+    AddDeinterlaceMenu(*this, form_.Tuner());
+    // At the picture's own square-pixel size where the screen has room; kept
+    // from one opening to the next, as this window lives while the program does.
+    layout->activate();
+    const QSize around = sizeHint() - view_->sizeHint();
+    const QSize room = screen() ? screen()->availableGeometry().size() - QSize(kFrameSides, kTitleBar) : QSize(1024, 768);
+    resize(PictureWindowSize(SquarePixelSize(PictureLines(form_.Tuner().Settings().picture.standard), 4.0 / 3.0), around, room));
     ShowTuning();
 }
 

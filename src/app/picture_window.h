@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "app/picture_scaler.h"
 #include "picture/feed.h"
 
 class QLabel;
@@ -34,11 +35,14 @@ public:
     QSize sizeHint() const override { return {384, 288}; }
     // For the benchmark: from each frame's arrival to the end of its first paint.
     std::vector<double>& PaintDelaysMs() { return paintDelaysMs_; }
+    const PictureScaler& Scaler() const { return scaler_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    PictureScaler scaler_{*this};
     SharedShot shot_;
     PictureAspect aspect_;
     std::chrono::steady_clock::time_point arrived_;  // of the frame not yet painted; epoch: none

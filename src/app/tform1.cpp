@@ -206,11 +206,19 @@ void TForm1::TelevisionWaits(bool waits) {
 // A window of the main window's, shown and brought up: beside it the first
 // time, where the user left it afterwards.
 void TForm1::Present(QWidget& window, bool& placed) {
+    const bool first = !placed;
     if (!placed) {
         placed = true;
         PlaceBeside(window);
     }
     window.show();
+    // The frame the window system adds is known only once the window shows:
+    // a window placed against the screen's edge is moved back within it.
+    if (const QScreen* s = screen(); first && s) {
+        const QRect area = s->availableGeometry(), frame = window.frameGeometry();
+        const QPoint back(std::min(0, area.right() - frame.right()), std::min(0, area.bottom() - frame.bottom()));
+        if (!back.isNull()) window.move(window.pos() + back);
+    }
     window.raise();
     window.activateWindow();
 }

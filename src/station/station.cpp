@@ -140,7 +140,8 @@ Station::Station(std::unique_ptr<I2cdll32> ownBus, Bus* bus, Dialogs& dialogs, S
       core_(*bus_, *view_, dialogs, std::move(clock)),
       survey_(core_),
       remoteSide_(std::make_unique<RemoteSide>(*this)),
-      simTuning_(std::make_shared<SimTuning>()) {
+      simTuning_(std::make_shared<SimTuning>()),
+      deinterlace_(settings_.picture.deinterlace) {
     core_.SetReporter([this](Severity severity, const std::string& text) { Say(severity, text); });
     aspectMode_ = settings_.picture.aspect;
     core_.UseTunerType(settings_.tuner.type, settings_.tuner.standard);
@@ -249,6 +250,7 @@ std::unique_ptr<PictureLease> Station::LeasePicture(std::function<void()> arrive
         source = std::make_unique<CaptureSource>(driver::RealSysCalls(), std::move(capture));
     }
     auto feed = std::make_shared<PictureFeed>(std::move(source));
+    feed->SetDeinterlace(deinterlace_);
     feed_ = feed;
     NoteTuning();
     if (!feed->Start(nullptr, why)) {
@@ -267,6 +269,11 @@ void Station::AwaitSignalling(PictureLease& lease, SharedShot& shot) {
     while (shot->signalling && !shot->wss && shot->number < until && lease.Lost().empty()) {
         if (!lease.WaitFor(shot->number + 1, std::chrono::milliseconds(500), shot)) break;
     }
+}
+
+void Station::SetDeinterlace(DeinterlaceMode mode) {
+    deinterlace_ = mode;
+    if (std::shared_ptr<PictureFeed> open = feed_.lock()) open->SetDeinterlace(mode);
 }
 
 std::string Station::ProbeAddresses() {

@@ -151,6 +151,10 @@ public:
     // frames (forScreen) has their screen words made for it.
     std::unique_ptr<PictureLease> LeasePicture(std::function<void()> arrived, std::string& why, bool forScreen = false);
     bool PictureOpen() const { return !feed_.expired(); }
+    // How the picture's fields become pictures: [Picture] Deinterlace= until
+    // a face chooses another, for the open picture and every later one.
+    DeinterlaceMode Deinterlace() const { return deinterlace_; }
+    void SetDeinterlace(DeinterlaceMode mode);
     // A picture is to be expected: the simulator, the bridge's own device, or
     // a Device= in [Picture] (not only the default /dev/video0).
     bool PictureConfigured() const;
@@ -308,6 +312,7 @@ private:
     RastelSimTuningFunc simEntry_ = nullptr;  // the simulator's, once its bus is open
     std::shared_ptr<SimTuning> simTuning_;  // the frequency the simulator's picture follows
     std::weak_ptr<PictureFeed> feed_;  // open while a lease holds it
+    DeinterlaceMode deinterlace_;
     mutable std::string pictureSaid_;  // the last reason said, so each is said once
     AspectMode aspectMode_ = AspectMode::Automatic;
 

@@ -63,6 +63,13 @@ StationSettings TypeSettings(const IniFile* ini, const SettingsRequest& request)
         }
     }
     if (auto vbi = value("Picture", "VbiDevice"); vbi && !vbi->empty()) s.picture.vbiDevice = *vbi;
+    if (auto mode = value("Picture", "Deinterlace"); mode && !mode->empty()) {
+        if (auto named = DeinterlaceModeNamed(*mode)) {
+            s.picture.deinterlace = *named;
+        } else {
+            s.warnings.push_back("Deinterlace=" + *mode + " is none of bob, weave, adaptive; taking bob");
+        }
+    }
 
     // The tuner: a kernel type's bytes, IF and bands instead of the FI1216's.
     const std::optional<std::string> type = request.tuner ? request.tuner : value("Tuner", "Type");

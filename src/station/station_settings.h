@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "picture/wss.h"
+#include "picture/deinterlace.h"
 #include "remote/remote_settings.h"
 #include "sound/tuner_audio.h"
 #include "tuner/tuner_types.h"
@@ -35,6 +36,7 @@ struct PictureSettings {
     bool named = false;  // Device= or the bridge's own device: not only the default
     AspectMode aspect = AspectMode::Automatic;  // Aspect=: auto, 4:3 or 16:9
     std::optional<std::string> vbiDevice;      // VbiDevice=: else the card's own, found beside its video node
+    DeinterlaceMode deinterlace = DeinterlaceMode::Bob;  // Deinterlace=: bob, weave or adaptive
 };
 
 // [Tuner]: the card's tuner.

@@ -513,6 +513,25 @@
     </message>
 </context>
 <context>
+    <name>rastel::DeinterlaceMenu</name>
+    <message>
+        <source>Deinterlace</source>
+        <translation>Prokládání</translation>
+    </message>
+    <message>
+        <source>&amp;Bob: each field alone, no combing</source>
+        <translation>&amp;Bob: každý půlsnímek zvlášť, bez hřebenů</translation>
+    </message>
+    <message>
+        <source>&amp;Weave: both fields, for still pictures</source>
+        <translation>&amp;Weave: oba půlsnímky, pro nehybný obraz</translation>
+    </message>
+    <message>
+        <source>&amp;Motion-adaptive: woven where nothing moves</source>
+        <translation>&amp;Podle pohybu: spojené, kde se nic nehýbe</translation>
+    </message>
+</context>
+<context>
     <name>rastel::RadioWindow</name>
     <message>
         <source>Radio</source>

@@ -1,0 +1,57 @@
+#include "app/picture_scaler.h"
+
+#include <linux/videodev2.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <algorithm>
+#include <cmath>
+
+namespace rastel {
+
+PictureScaler::PictureScaler(QWidget& view) : view_(view) {
+    still_.setSingleShot(true);
+    still_.setInterval(kStillAfterMs);
+    // The picture may not change (a still source, a lost device): the
+    // better filter is not left for the next frame to bring.
+    QObject::connect(&still_, &QTimer::timeout, &view_, [this] { view_.update(); });
+}
+
+void PictureScaler::Resized() { still_.start(); }
+
+void PictureScaler::Draw(QPainter& painter, const QRect& target, const std::uint32_t* words, int width, int height) {
+    const QImage image(reinterpret_cast<const uchar*>(words), width, height, width * 4, QImage::Format_RGB32);
+    if (target.size() == QSize(width, height)) {
+        last_ = Filter::None;
+        painter.drawImage(target.topLeft(), image);
+    } else if (!Still()) {
+        last_ = Filter::Bilinear;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(target, image);
+    } else {
+        last_ = Filter::Cubic;
+        cubic_.Scale(words, width, height, target.width(), target.height(), scaled_);
+        painter.drawImage(target.topLeft(), QImage(reinterpret_cast<const uchar*>(scaled_.data()), target.width(), target.height(),
+                                                   target.width() * 4, QImage::Format_RGB32));
+    }
+}
+
+QSize SquarePixelSize(int lines, double aspect) {
+    if (lines <= 0 || !(aspect > 0)) return {};
+    return {static_cast<int>(std::lround(lines * aspect)), lines};
+}
+
+int PictureLines(std::uint64_t standard) {
+    return (standard & V4L2_STD_525_60) && !(standard & V4L2_STD_625_50) ? 480 : 576;
+}
+
+QSize PictureWindowSize(QSize picture, QSize around, QSize available) {
+    if (picture.isEmpty()) return picture + around;
+    const double room = std::min({1.0, static_cast<double>(available.width() - around.width()) / picture.width(),
+                                  static_cast<double>(available.height() - around.height()) / picture.height()});
+    const double fit = std::max(room, 0.25);
+    return QSize(static_cast<int>(std::lround(picture.width() * fit)), static_cast<int>(std::lround(picture.height() * fit))) + around;
+}
+
+}  // namespace rastel

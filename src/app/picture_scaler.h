@@ -1,0 +1,52 @@
+#pragma once
+#include <QRect>
+#include <QSize>
+#include <QTimer>
+#include <cstdint>
+#include <vector>
+
+#include "picture/scale.h"
+
+class QPainter;
+class QWidget;
+
+namespace rastel {
+
+// How the picture view scales each picture to its rectangle: not at all at
+// the picture's own size; bilinear while the window is being resized (the
+// screen's own filter, cheap enough for every size it passes through); a
+// cubic filter of the picture room's once it has been still for a moment.
+class PictureScaler {
+public:
+    enum class Filter { None, Bilinear, Cubic };
+    // view is repainted when it has become still.
+    explicit PictureScaler(QWidget& view);
+    // The view's size changes now.
+    void Resized();
+    // words: width * height 0xFFRRGGBB words.
+    void Draw(QPainter& painter, const QRect& target, const std::uint32_t* words, int width, int height);
+    Filter LastFilter() const { return last_; }
+    bool Still() const { return !still_.isActive(); }
+
+    static constexpr int kStillAfterMs = 250;
+
+private:
+    QWidget& view_;
+    QTimer still_;
+    Filter last_ = Filter::None;
+    CubicScaler cubic_;
+    std::vector<std::uint32_t> scaled_;
+};
+
+// The picture at square pixels: its lines high, as wide as its aspect says
+// (768x576 for PAL's 576 lines at 4:3).
+QSize SquarePixelSize(int lines, double aspect);
+// The lines of a picture on a standard (a v4l2_std_id): 480 on 525 lines, else 576.
+int PictureLines(std::uint64_t standard);
+// The window's size that gives its picture view that size, the rest of the
+// window (below: what its labels and buttons take beside the view) around
+// it, made smaller at the same aspect where the screen's room (available)
+// is less.
+QSize PictureWindowSize(QSize picture, QSize around, QSize available);
+
+}  // namespace rastel
