@@ -1,7 +1,11 @@
-// The picture window on the simulated picture at 720x576 and 25 frames a
-// second: what it costs the processor (the feed's thread making and judging
-// each frame, the window drawing it), the time from a frame's arrival to its
-// paint, and a search with the window open against the bus time it needs.
+// The picture window on the simulated picture at 768x576 (PAL's square
+// pixels, the window's picture at its own size) and 50 fields a second from
+// 25 frames: the fields shown a second, the time from a field's arrival to
+// its paint, what it costs the processor in each deinterlacing mode (the
+// feed's thread making, judging and deinterlacing each frame, the window
+// drawing each field), and a search with the window open against the bus
+// time it needs.
+#include <QLayout>
 #include <QPushButton>
 #include <algorithm>
 
@@ -15,13 +19,18 @@ namespace {
 
 constexpr const char* kStations = "175.25";
 
-void OpenPicture(Window& w) {
-    w.station.SetPictureSource([&w] {
-        return std::make_unique<SimulatedSource>(std::vector<double>{175.25}, w.station.TuningForPicture(), 720, 576);
+constexpr int kWidth = 768, kHeight = 576;
+
+void OpenPicture(Window& w, int width = kWidth, int height = kHeight) {
+    w.station.SetPictureSource([&w, width, height] {
+        return std::make_unique<SimulatedSource>(std::vector<double>{175.25}, w.station.TuningForPicture(), width, height);
     });
     w.form.OpenPicture();
-    w.form.Picture().resize(760, 700);  // the frame at about its own size
-    RunLoop(std::chrono::milliseconds(300));
+    // The picture at its own size: nothing to scale.
+    PictureWindow& picture = w.form.Picture();
+    picture.layout()->activate();
+    picture.resize(picture.size() - picture.View().size() + QSize(width, height));
+    RunLoop(std::chrono::milliseconds(300 + PictureScaler::kStillAfterMs));
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -33,19 +42,27 @@ double Percentile(std::vector<double> v, double p) {
 }  // namespace
 
 void BenchPicture(int runs) {
-    // At a station (the bars) and between stations (noise, which the feed
-    // makes and the window draws alike, but which compresses nothing).
+    // At a station (the bars and the moving bar) in each mode, and between
+    // stations (noise, which the feed makes and the window draws alike, but
+    // which compresses nothing).
     const struct {
         double mhz;
+        DeinterlaceMode mode;
         const char* figure;
-    } places[] = {{175.25, "picture CPU, bars"}, {300.0, "picture CPU, noise"}};
-    std::vector<double> delays95, delaysMax;
-    std::size_t frames = 0;
+        const char* goal;
+    } places[] = {{175.25, DeinterlaceMode::Bob, "picture CPU, bob", "<= 0.15"},
+                  {175.25, DeinterlaceMode::Weave, "picture CPU, weave", "<= 0.15"},
+                  {175.25, DeinterlaceMode::Adaptive, "picture CPU, adaptive", "<= 0.15"},
+                  {300.0, DeinterlaceMode::Adaptive, "picture CPU, noise", "<= 0.15"}};
+    std::vector<double> delays95, delaysMax, fieldsShown;
     for (const auto& place : places) {
         std::vector<double> shares;
+        std::size_t fields = 0;
         for (int i = 0; i < runs; ++i) {
             Sim sim("0", kStations, "sleep");
-            Window w(sim.bus());
+            StationSettings settings;
+            settings.picture.deinterlace = place.mode;
+            Window w(sim.bus(), settings);
             w.poller.Suspend();  // the window's own idle poll is measured elsewhere
             w.form.Tuner().TuneTo(place.mhz);
             OpenPicture(w);
@@ -58,16 +75,44 @@ void BenchPicture(int runs) {
             shares.push_back((CpuSeconds() - cpu) / wall);
             delays95.push_back(Percentile(delays, 0.95));
             delaysMax.push_back(Percentile(delays, 1.0));
-            frames = delays.size();
+            fields = delays.size();
+            fieldsShown.push_back(static_cast<double>(delays.size()) / wall);
         }
-        char detail[160];
-        std::snprintf(detail, sizeof detail, "of one core, the whole process; %zu frames painted in 2 s", frames);
-        Report(place.figure, Summarize(shares), "<= 0.10", detail);
+        char detail[200];
+        std::snprintf(detail, sizeof detail, "of one core, the whole process, at %dx%d; %zu fields painted in 2 s", kWidth, kHeight,
+                      fields);
+        Report(place.figure, Summarize(shares), place.goal, detail);
     }
-    char detail[160];
-    std::snprintf(detail, sizeof detail, "ms from a frame's arrival to its paint, 95th percentile of each run (largest %.1f ms)",
+    char detail[200];
+    std::snprintf(detail, sizeof detail, "each field painted once, a second, in every mode's runs (25 frames a second)");
+    Report("picture fields shown", Summarize(fieldsShown), ">= 49", detail);
+    std::snprintf(detail, sizeof detail,
+                  "ms from a field's arrival to its paint, 95th percentile of each run (largest %.1f ms); "
+                  "a frame's later field arrives a field after its earlier",
                   Summarize(delaysMax).max);
-    Report("picture paint delay", Summarize(delays95), "<= 40", detail);
+    Report("picture paint delay", Summarize(delays95), "<= 20", detail);
+
+    // A window larger than the picture: the cubic filter once it is still,
+    // at each field.
+    {
+        std::vector<double> shares;
+        for (int i = 0; i < runs; ++i) {
+            Sim sim("0", kStations, "sleep");
+            Window w(sim.bus());
+            w.poller.Suspend();
+            w.form.Tuner().TuneTo(175.25);
+            OpenPicture(w);
+            PictureWindow& picture = w.form.Picture();
+            picture.resize(picture.size() - picture.View().size() + QSize(1024, 768));
+            RunLoop(std::chrono::milliseconds(300 + PictureScaler::kStillAfterMs));
+            const double cpu = CpuSeconds();
+            const auto started = std::chrono::steady_clock::now();
+            RunLoop(std::chrono::milliseconds(2000));
+            shares.push_back((CpuSeconds() - cpu) / Seconds(std::chrono::steady_clock::now() - started));
+        }
+        Report("picture CPU, 1024x768", Summarize(shares), "<= 0.50",
+               "of one core, bob, the picture scaled up with the cubic filter at each field");
+    }
 
     // The search's steps beside the frames: band 3 at 100 kHz, each run once
     // without the picture and once with it, so that both meet the same load

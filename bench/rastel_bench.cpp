@@ -30,7 +30,28 @@ std::string CpuModel() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The offscreen screen of a desktop's size (its own is 800x800), so that
+    // the picture window has its picture at PAL's square-pixel size.
+    std::string screenFile;
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        char path[] = "/tmp/rastel-bench-screen-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd >= 0) {
+            static const char kScreen[] =
+                "{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1200, "
+                "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n";
+            const bool written = write(fd, kScreen, sizeof kScreen - 1) == static_cast<ssize_t>(sizeof kScreen - 1);
+            close(fd);
+            if (written) screenFile = path;
+        }
+        ::setenv("QT_QPA_PLATFORM", screenFile.empty() ? "offscreen" : ("offscreen:configfile=" + screenFile).c_str(), 1);
+    }
+    struct Remove {
+        const std::string& path;
+        ~Remove() {
+            if (!path.empty()) unlink(path.c_str());
+        }
+    } remove{screenFile};
     // No ativideo.ini of the machine's counts: every setting comes from here.
     ::setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
     ::setenv("XDG_CONFIG_DIRS", "/nonexistent", 1);

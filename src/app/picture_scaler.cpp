@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace rastel {
@@ -25,13 +26,18 @@ void PictureScaler::Draw(QPainter& painter, const QRect& target, const std::uint
     if (target.size() == QSize(width, height)) {
         last_ = Filter::None;
         painter.drawImage(target.topLeft(), image);
-    } else if (!Still()) {
+    } else if (!Still() || target.size() == tooSlowAt_) {
         last_ = Filter::Bilinear;
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter.drawImage(target, image);
     } else {
         last_ = Filter::Cubic;
+        ++cubicPaints_;
+        const auto started = std::chrono::steady_clock::now();
         cubic_.Scale(words, width, height, target.width(), target.height(), scaled_);
+        const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        overBudget_ = took > kCubicBudgetMs ? overBudget_ + 1 : 0;
+        if (overBudget_ >= kOverBudget) tooSlowAt_ = target.size(), overBudget_ = 0;
         painter.drawImage(target.topLeft(), QImage(reinterpret_cast<const uchar*>(scaled_.data()), target.width(), target.height(),
                                                    target.width() * 4, QImage::Format_RGB32));
     }

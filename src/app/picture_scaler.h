@@ -15,7 +15,10 @@ namespace rastel {
 // How the picture view scales each picture to its rectangle: not at all at
 // the picture's own size; bilinear while the window is being resized (the
 // screen's own filter, cheap enough for every size it passes through); a
-// cubic filter of the picture room's once it has been still for a moment.
+// cubic filter of the picture room's once it has been still for a moment,
+// while it keeps within its share of a field's time: where it takes longer
+// at this size (a large window on a slow processor), bilinear again, so
+// that every field is still shown.
 class PictureScaler {
 public:
     enum class Filter { None, Bilinear, Cubic };
@@ -26,15 +29,21 @@ public:
     // words: width * height 0xFFRRGGBB words.
     void Draw(QPainter& painter, const QRect& target, const std::uint32_t* words, int width, int height);
     Filter LastFilter() const { return last_; }
+    int CubicPaints() const { return cubicPaints_; }
     bool Still() const { return !still_.isActive(); }
 
     static constexpr int kStillAfterMs = 250;
+    static constexpr double kCubicBudgetMs = 8;  // of a field's 20 ms
+    static constexpr int kOverBudget = 5;        // paints over it in a row that give it up at a size
 
 private:
     QWidget& view_;
     QTimer still_;
     Filter last_ = Filter::None;
     CubicScaler cubic_;
+    int cubicPaints_ = 0;
+    int overBudget_ = 0;
+    QSize tooSlowAt_;  // the size the cubic filter was given up at
     std::vector<std::uint32_t> scaled_;
 };
 

@@ -8,16 +8,14 @@ namespace rastel {
 
 namespace {
 
-// Motion as the sum of the three components' differences: below the first a
-// pixel is still (a tuner's noise stays below it), above the second it moved,
-// and between them the woven and the interpolated values are mixed, so that
-// the edge of a moving thing does not flicker between the two.
-constexpr int kStillBelow = 24;
-constexpr int kMovedAbove = 72;
-
-int Difference(const std::uint8_t* a, const std::uint8_t* b) {
-    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-}
+// Motion as a component's change between the fields of one parity: up to
+// the first a pixel is still (a tuner's noise stays below it), from the
+// first and the range above it it moved, and between them the woven and the
+// interpolated values are mixed, so that the edge of a moving thing does not
+// flicker between the two.
+constexpr int kStillBelow = 8;
+constexpr int kMixShift = 4;
+constexpr int kMixRange = 1 << kMixShift;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -164,21 +162,14 @@ void Deinterlacer::Picture(int i, DeinterlaceMode mode, RgbFrame& out) const {
         const std::uint8_t* a2 = same->Line(above >= 0 ? above : below);
         const std::uint8_t* b2 = same->Line(below >= 0 ? below : above);
         const std::uint8_t* woven3 = partnerBefore->Line(jo);
-        for (std::size_t k = 0; k < row; k += 3) {
-            const int moved = std::max({Difference(a + k, a2 + k), Difference(b + k, b2 + k), Difference(woven + k, woven3 + k)});
-            for (std::size_t c = k; c < k + 3; ++c) {
-                const int interpolated = (a[c] + b[c] + 1) >> 1;
-                int v;
-                if (moved <= kStillBelow) {
-                    v = woven[c];
-                } else if (moved >= kMovedAbove) {
-                    v = interpolated;
-                } else {
-                    v = (woven[c] * (kMovedAbove - moved) + interpolated * (moved - kStillBelow) + (kMovedAbove - kStillBelow) / 2) /
-                        (kMovedAbove - kStillBelow);
-                }
-                o[c] = static_cast<std::uint8_t>(v);
-            }
+        // Byte by byte, each component judged on its own change, so that
+        // the compiler does many at once: a field's time for the whole
+        // picture would otherwise go on this.
+        for (std::size_t k = 0; k < row; ++k) {
+            const int moved = std::max({std::abs(a[k] - a2[k]), std::abs(b[k] - b2[k]), std::abs(woven[k] - woven3[k])});
+            const int mix = std::clamp(moved - kStillBelow, 0, kMixRange);
+            const int interpolated = (a[k] + b[k] + 1) >> 1;
+            o[k] = static_cast<std::uint8_t>((woven[k] * (kMixRange - mix) + interpolated * mix + kMixRange / 2) >> kMixShift);
         }
     }
 }

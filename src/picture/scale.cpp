@@ -16,10 +16,6 @@ double CatmullRom(double x) {
     return 0;
 }
 
-std::uint32_t Clamped(std::int32_t r, std::int32_t g, std::int32_t b) {
-    const auto c = [](std::int32_t v) { return static_cast<std::uint32_t>(std::clamp((v + kOne / 2) >> 14, 0, 255)); };
-    return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
-}
 
 }  // namespace
 
@@ -30,7 +26,8 @@ void CubicScaler::Make(Taps& taps, int from, int to) {
     const double scale = static_cast<double>(from) / to;
     const double widen = std::max(1.0, scale);
     const double support = 2 * widen;
-    taps.count = static_cast<int>(std::ceil(support)) * 2 + 1;
+    // Taps a pixel apart within the filter's reach, which is open at its ends.
+    taps.count = static_cast<int>(std::ceil(2 * support - 1e-9));
     taps.index.assign(static_cast<std::size_t>(to) * taps.count, 0);
     taps.weight.assign(static_cast<std::size_t>(to) * taps.count, 0);
     std::vector<double> w(static_cast<std::size_t>(taps.count));
@@ -68,36 +65,39 @@ void CubicScaler::Scale(const std::uint32_t* source, int sourceWidth, int source
     out.resize(static_cast<std::size_t>(width) * height);
     const int n = across_.count;
     for (int y = 0; y < sourceHeight; ++y) {
-        const std::uint32_t* line = source + static_cast<std::size_t>(y) * sourceWidth;
-        std::uint32_t* o = &between_[static_cast<std::size_t>(y) * width];
-        for (int x = 0; x < width; ++x) {
+        const auto* line = reinterpret_cast<const std::uint8_t*>(source + static_cast<std::size_t>(y) * sourceWidth);
+        auto* o = reinterpret_cast<std::uint8_t*>(&between_[static_cast<std::size_t>(y) * width]);
+        for (int x = 0; x < width; ++x, o += 4) {
             const int* index = &across_.index[static_cast<std::size_t>(x) * n];
             const std::int32_t* weight = &across_.weight[static_cast<std::size_t>(x) * n];
-            std::int32_t r = 0, g = 0, b = 0;
+            // The word's four bytes alike: its alpha stays whole, as the weights sum to one.
+            std::int32_t sum[4] = {kOne / 2, kOne / 2, kOne / 2, kOne / 2};
             for (int k = 0; k < n; ++k) {
-                const std::uint32_t p = line[index[k]];
-                r += weight[k] * static_cast<std::int32_t>(p >> 16 & 0xFF);
-                g += weight[k] * static_cast<std::int32_t>(p >> 8 & 0xFF);
-                b += weight[k] * static_cast<std::int32_t>(p & 0xFF);
+                const std::uint8_t* p = line + static_cast<std::size_t>(index[k]) * 4;
+                for (int c = 0; c < 4; ++c) sum[c] += weight[k] * p[c];
             }
-            o[x] = Clamped(r, g, b);
+            for (int c = 0; c < 4; ++c) o[c] = static_cast<std::uint8_t>(std::clamp(sum[c] >> 14, 0, 255));
         }
     }
+    // Down: the same weights for a whole line, over its bytes, which the
+    // compiler does many at a time.
     const int m = down_.count;
+    const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+    std::vector<std::int32_t>& sum = sums_;
+    sum.resize(bytes);
     for (int y = 0; y < height; ++y) {
         const int* index = &down_.index[static_cast<std::size_t>(y) * m];
         const std::int32_t* weight = &down_.weight[static_cast<std::size_t>(y) * m];
-        std::uint32_t* o = &out[static_cast<std::size_t>(y) * width];
-        for (int x = 0; x < width; ++x) {
-            std::int32_t r = 0, g = 0, b = 0;
-            for (int k = 0; k < m; ++k) {
-                const std::uint32_t p = between_[static_cast<std::size_t>(index[k]) * width + x];
-                r += weight[k] * static_cast<std::int32_t>(p >> 16 & 0xFF);
-                g += weight[k] * static_cast<std::int32_t>(p >> 8 & 0xFF);
-                b += weight[k] * static_cast<std::int32_t>(p & 0xFF);
-            }
-            o[x] = Clamped(r, g, b);
+        std::fill(sum.begin(), sum.end(), kOne / 2);
+        for (int k = 0; k < m; ++k) {
+            const auto* line = reinterpret_cast<const std::uint8_t*>(&between_[static_cast<std::size_t>(index[k]) * width]);
+            const std::int32_t w = weight[k];
+            std::int32_t* s = sum.data();
+            for (std::size_t i = 0; i < bytes; ++i) s[i] += w * line[i];
         }
+        auto* o = reinterpret_cast<std::uint8_t*>(&out[static_cast<std::size_t>(y) * width]);
+        const std::int32_t* s = sum.data();
+        for (std::size_t i = 0; i < bytes; ++i) o[i] = static_cast<std::uint8_t>(std::clamp(s[i] >> 14, 0, 255));
     }
 }
 

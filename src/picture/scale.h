@@ -25,6 +25,7 @@ private:
     static void Make(Taps& taps, int from, int to);
     Taps across_, down_;
     std::vector<std::uint32_t> between_;  // scaled across, not yet down
+    std::vector<std::int32_t> sums_;      // a line's bytes being scaled down
 };
 
 }  // namespace rastel
