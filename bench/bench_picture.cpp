@@ -28,9 +28,21 @@ void OpenPicture(Window& w, int width = kWidth, int height = kHeight) {
     w.form.OpenPicture();
     // The picture at its own size: nothing to scale.
     PictureWindow& picture = w.form.Picture();
-    picture.layout()->activate();
-    picture.resize(picture.size() - picture.View().size() + QSize(width, height));
+    for (int i = 0; i < 3 && picture.View().size() != QSize(width, height); ++i) {
+        picture.layout()->activate();
+        picture.resize(picture.size() - picture.View().size() + QSize(width, height));
+        RunLoop(std::chrono::milliseconds(50));
+    }
     RunLoop(std::chrono::milliseconds(300 + PictureScaler::kStillAfterMs));
+}
+
+const char* FilterName(PictureScaler::Filter f) {
+    switch (f) {
+        case PictureScaler::Filter::None: return "drawn as it is";
+        case PictureScaler::Filter::Bilinear: return "scaled bilinear";
+        case PictureScaler::Filter::Cubic: return "scaled cubic";
+    }
+    return "";
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -58,6 +70,7 @@ void BenchPicture(int runs) {
     for (const auto& place : places) {
         std::vector<double> shares;
         std::size_t fields = 0;
+        const char* filter = "";
         for (int i = 0; i < runs; ++i) {
             Sim sim("0", kStations, "sleep");
             StationSettings settings;
@@ -76,11 +89,12 @@ void BenchPicture(int runs) {
             delays95.push_back(Percentile(delays, 0.95));
             delaysMax.push_back(Percentile(delays, 1.0));
             fields = delays.size();
+            filter = FilterName(w.form.Picture().View().Scaler().LastFilter());
             fieldsShown.push_back(static_cast<double>(delays.size()) / wall);
         }
         char detail[200];
-        std::snprintf(detail, sizeof detail, "of one core, the whole process, at %dx%d; %zu fields painted in 2 s", kWidth, kHeight,
-                      fields);
+        std::snprintf(detail, sizeof detail, "of one core, the whole process, at %dx%d (%s); %zu fields painted in 2 s", kWidth,
+                      kHeight, filter, fields);
         Report(place.figure, Summarize(shares), place.goal, detail);
     }
     char detail[200];
@@ -96,6 +110,7 @@ void BenchPicture(int runs) {
     // at each field.
     {
         std::vector<double> shares;
+        const char* filter = "";
         for (int i = 0; i < runs; ++i) {
             Sim sim("0", kStations, "sleep");
             Window w(sim.bus());
@@ -109,9 +124,11 @@ void BenchPicture(int runs) {
             const auto started = std::chrono::steady_clock::now();
             RunLoop(std::chrono::milliseconds(2000));
             shares.push_back((CpuSeconds() - cpu) / Seconds(std::chrono::steady_clock::now() - started));
+            filter = FilterName(picture.View().Scaler().LastFilter());
         }
-        Report("picture CPU, 1024x768", Summarize(shares), "<= 0.50",
-               "of one core, bob, the picture scaled up with the cubic filter at each field");
+        char detail[200];
+        std::snprintf(detail, sizeof detail, "of one core, bob, the picture %s at each field once the window is still", filter);
+        Report("picture CPU, 1024x768", Summarize(shares), "<= 0.50", detail);
     }
 
     // The search's steps beside the frames: band 3 at 100 kHz, each run once

@@ -261,9 +261,15 @@ TEST(PictureWindowSizing, SquarePixelsAsTheScreenAllows) {
 // opening to the next.
 TEST_F(PictureWindowTest, OpensAtThePicturesSizeAndKeepsTheUsers) {
     Start();
+    station->SetPictureSource([this] {
+        return std::make_unique<SimulatedSource>(std::vector<double>{175.25}, station->TuningForPicture(), 160, 120);
+    });
     PictureWindow& made = form->Picture();
-    made.layout()->activate();
+    made.show();  // as made, not yet placed beside the main window
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&made));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return made.Shot().number > 1; }, 5000)) << "its words beneath it too";
     const QSize view = made.View().size();
+    made.hide();
     const QSize room = made.screen()->availableGeometry().size();
     const QSize square = SquarePixelSize(576, 4.0 / 3.0);
     EXPECT_EQ(square, QSize(768, 576));
@@ -273,9 +279,6 @@ TEST_F(PictureWindowTest, OpensAtThePicturesSizeAndKeepsTheUsers) {
     } else {
         EXPECT_GE(view.width(), std::min(square.width(), room.width() - 80)) << "as large as the screen allows";
     }
-    station->SetPictureSource([this] {
-        return std::make_unique<SimulatedSource>(std::vector<double>{175.25}, station->TuningForPicture(), 160, 120);
-    });
     form->OpenPicture();
     window = &form->Picture();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
