@@ -127,7 +127,9 @@ TEST(Deinterlace, BobWeaveAndAdaptiveOnMovingAndStillParts) {
             EXPECT_EQ(bar.Combed(), c.combs) << name << ", picture " << i << ": " << bar.even << " and " << bar.odd;
             places.push_back(bar.even);
         }
-        if (!c.combs) EXPECT_EQ(Judder(places, kW), "") << name;
+        if (!c.combs) {
+            EXPECT_EQ(Judder(places, kW), "") << name;
+        }
 
         Deinterlacer d;
         RgbFrame picture;

@@ -120,7 +120,9 @@ TEST(StationSettings, ThePictureSection) {
         const StationSettings s = FromText(m.text);
         EXPECT_EQ(s.picture.deinterlace, m.mode) << m.text;
         ASSERT_EQ(s.warnings.size(), m.warning ? 1u : 0u) << m.text;
-        if (m.warning) EXPECT_EQ(s.warnings[0], m.warning);
+        if (m.warning) {
+            EXPECT_EQ(s.warnings[0], m.warning);
+        }
     }
     EXPECT_FALSE(FromText("").needPicture) << "every carrier is a station unless asked";
     EXPECT_TRUE(FromText("[Survey]\nNeedPicture=yes\n").needPicture);
