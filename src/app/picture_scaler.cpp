@@ -3,13 +3,21 @@
 #include <linux/videodev2.h>
 
 #include <QImage>
+#include <QLabel>
+#include <QLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
 namespace rastel {
+
+namespace {
+// What a window manager's frame may add above the window and beside it.
+constexpr int kTitleBar = 32, kFrameSides = 24;
+}  // namespace
 
 PictureScaler::PictureScaler(QWidget& view) : view_(view) {
     still_.setSingleShot(true);
@@ -58,6 +66,28 @@ QSize PictureWindowSize(QSize picture, QSize around, QSize available) {
                                   static_cast<double>(available.height() - around.height()) / picture.height()});
     const double fit = std::max(room, 0.25);
     return QSize(static_cast<int>(std::lround(picture.width() * fit)), static_cast<int>(std::lround(picture.height() * fit))) + around;
+}
+
+void SizeToPicture(QWidget& window, QWidget& view, std::initializer_list<QLabel*> lines, QSize picture) {
+    for (QLabel* label : lines) {
+        label->setText("X");
+        label->setMinimumHeight(label->heightForWidth(400));
+        label->clear();
+    }
+    QLayout* layout = window.layout();
+    if (!layout) return;
+    layout->activate();
+    const QSize around = window.sizeHint() - view.sizeHint();
+    const QSize room = window.screen() ? window.screen()->availableGeometry().size() - QSize(kFrameSides, kTitleBar) : QSize(1024, 768);
+    window.resize(PictureWindowSize(picture, around, room));
+    // The labels' wrapping may take a line or two from the view: given back,
+    // as a picture a few lines short of its own size would be scaled for nothing.
+    for (int i = 0; i < 3; ++i) {
+        layout->setGeometry(window.rect());  // not shown yet: laid out here, at this size
+        const QSize missing = picture - view.size();
+        if (missing == QSize(0, 0) || view.width() != picture.width()) break;
+        window.resize(window.size() + missing);
+    }
 }
 
 }  // namespace rastel

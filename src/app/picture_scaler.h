@@ -3,10 +3,12 @@
 #include <QSize>
 #include <QTimer>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "picture/scale.h"
 
+class QLabel;
 class QPainter;
 class QWidget;
 
@@ -57,5 +59,10 @@ int PictureLines(std::uint64_t standard);
 // it, made smaller at the same aspect where the screen's room (available)
 // is less.
 QSize PictureWindowSize(QSize picture, QSize around, QSize available);
+// Sizes a window not yet shown so that its view has the picture's size, as
+// far as its screen allows; each of lines keeps a line's height, empty or
+// not, so that the first frame's words take nothing from the picture. Kept
+// from one opening to the next where the window lives while the program does.
+void SizeToPicture(QWidget& window, QWidget& view, std::initializer_list<QLabel*> lines, QSize picture);
 
 }  // namespace rastel

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 #include <cmath>
@@ -25,11 +24,6 @@
 #include "survey/survey.h"
 
 namespace rastel {
-
-namespace {
-// What a window manager's frame may add above the window and beside it.
-constexpr int kTitleBar = 32, kFrameSides = 24;
-}  // namespace
 
 QString PictureClassText(PictureClass kind) {
     static const char* const kNames[] = {QT_TRANSLATE_NOOP("rastel::PictureWindow", "colour picture"),
@@ -139,28 +133,8 @@ PictureWindow::PictureWindow(TForm1& form) : QWidget(nullptr, Qt::Window), form_
                               {tuning_, kind_, sound_->Words(), decoder_, figures_, save_, copy_, sound_->Mode(), sound_->Mute(),
                                sound_->Volume()});
     AddDeinterlaceMenu(*this, form_.Tuner());
-    // A line each, empty or not, so that the first frame's words do not take
-    // a line's worth from the picture.
-    for (QLabel* label : {tuning_, kind_, decoder_, figures_}) {
-        label->setText("X");
-        label->setMinimumHeight(label->heightForWidth(400));
-        label->clear();
-    }
-    // At the picture's own square-pixel size where the screen has room; kept
-    // from one opening to the next, as this window lives while the program does.
-    layout->activate();
-    const QSize around = sizeHint() - view_->sizeHint();
-    const QSize room = screen() ? screen()->availableGeometry().size() - QSize(kFrameSides, kTitleBar) : QSize(1024, 768);
-    const QSize picture = SquarePixelSize(PictureLines(form_.Tuner().Settings().picture.standard), 4.0 / 3.0);
-    resize(PictureWindowSize(picture, around, room));
-    // The labels' wrapping may take a line or two from the view: given back,
-    // as a picture a few lines short of its own size would be scaled for nothing.
-    for (int i = 0; i < 3; ++i) {
-        layout->setGeometry(rect());  // not shown yet: laid out here, at this size
-        const QSize missing = picture - view_->size();
-        if (missing == QSize(0, 0) || view_->width() != picture.width()) break;
-        resize(size() + missing);
-    }
+    SizeToPicture(*this, *view_, {tuning_, kind_, decoder_, figures_},
+                  SquarePixelSize(PictureLines(form_.Tuner().Settings().picture.standard), 4.0 / 3.0));
     ShowTuning();
 }
 
