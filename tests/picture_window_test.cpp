@@ -339,7 +339,9 @@ TEST_F(PictureWindowTest, ScaledSmoothlyAndBetterWhenStill) {
     QCoreApplication::processEvents();
     ASSERT_TRUE(NextFrame());
     const PictureScaler& scaler = window->View().Scaler();
-    if (!scaler.Still()) EXPECT_EQ(scaler.LastFilter(), PictureScaler::Filter::Bilinear) << "while resized";
+    if (!scaler.Still()) {
+        EXPECT_EQ(scaler.LastFilter(), PictureScaler::Filter::Bilinear) << "while resized";
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return scaler.Still() && scaler.CubicPaints() > 0; }, 5000)) << "still: the better filter";
     const QImage shown = window->View().grab().toImage();
     const int y = shown.height() / 2;
