@@ -7,7 +7,12 @@
 set -u
 rastel=$1
 version=$2
+# An X server of its own with a desktop's screen: room beside the main
+# window for the picture at its own size, the survey and the radio.
+. "$(dirname "$0")/../scripts/xvfb.sh"
+start_xvfb 1920x1200x24 || { echo "Xvfb did not start"; exit 1; }
 . "$(dirname "$0")/e2e_lib.sh"
+at_exit stop_xvfb
 config="$sim_config
 [Tuner]
 Type=FM1216ME MK3

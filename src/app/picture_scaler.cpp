@@ -82,10 +82,14 @@ void SizeToPicture(QWidget& window, QWidget& view, std::initializer_list<QLabel*
     window.resize(PictureWindowSize(picture, around, room));
     // The labels' wrapping may take a line or two from the view: given back,
     // as a picture a few lines short of its own size would be scaled for nothing.
+    // Where the screen is too small for the picture's own width, the view
+    // keeps the width it has and gets the height of the picture's shape.
     for (int i = 0; i < 3; ++i) {
         layout->setGeometry(window.rect());  // not shown yet: laid out here, at this size
-        const QSize missing = picture - view.size();
-        if (missing == QSize(0, 0) || view.width() != picture.width()) break;
+        const int width = std::min(view.width(), picture.width());
+        const int height = static_cast<int>(std::lround(static_cast<double>(width) * picture.height() / picture.width()));
+        const QSize missing(width - view.width(), height - view.height());
+        if (missing == QSize(0, 0)) break;
         window.resize(window.size() + missing);
     }
 }

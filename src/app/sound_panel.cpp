@@ -253,21 +253,25 @@ void SoundPanel::ShowLine() {
     if (changed) Fit();
 }
 
-// A line that came after the window was placed may want more room than the
-// window has: it grows by what its wrapped labels lack, within the screen,
-// rather than cut a reason short. A window the user made larger is left be.
+// A line that came after the window was placed may want more room than its
+// labels have: the window grows by what they lack, within the screen, rather
+// than cut a reason short or take the room from the picture or the list.
+// Measured before the layout hands the labels their new heights, at the
+// cost of whatever stretches beside them.
 void SoundPanel::Fit() {
     QWidget* window = line_->window();
     QLayout* layout = window->layout();
     if (!layout || !window->isVisible() || window->isMaximized() || window->isFullScreen()) return;
-    layout->activate();
-    int need = layout->totalMinimumSize().height();
+    int lack = 0;
     for (const QLabel* label : window->findChildren<QLabel*>()) {
         if (label->isVisible() && label->wordWrap() && label->width() > 0) {
-            need += std::max(0, label->heightForWidth(label->width()) - label->minimumSizeHint().height());
+            lack += std::max(0, label->heightForWidth(label->width()) - label->height());
         }
     }
-    if (need <= window->height()) return;
+    // A label just shown has no height of its own yet.
+    if (line_->isVisible() && line_->height() == 0) lack += line_->heightForWidth(window->width());
+    if (lack == 0) return;
+    const int need = window->height() + lack;
     const QScreen* screen = window->screen();
     const int room = screen ? screen->availableGeometry().height() - (window->frameGeometry().height() - window->height())
                             : need;
