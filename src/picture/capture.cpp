@@ -120,7 +120,7 @@ bool Capture::Start(std::string& why) {
     wanted.fmt.pix.width = static_cast<std::uint32_t>(settings_.width);
     wanted.fmt.pix.height = static_cast<std::uint32_t>(settings_.height);
     wanted.fmt.pix.pixelformat = V4L2_PIX_FMT_RGB24;
-    wanted.fmt.pix.field = V4L2_FIELD_ANY;
+    wanted.fmt.pix.field = settings_.field;
     v4l2_format& source = Format(sourceFormat_);
     source = {};
     if (v4lconvert_try_format(convert_, &wanted, &source) != 0) {

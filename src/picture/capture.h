@@ -40,6 +40,10 @@ public:
         std::optional<std::uint32_t> input;   // nothing: the first TV input
         v4l2_std_id standard = V4L2_STD_PAL_BG;
         int width = 720, height = 576;
+        // The field order asked of the driver (V4L2_FIELD_*); ANY leaves it
+        // to the driver. Whatever is asked, the order the driver takes is
+        // read back from the format and followed.
+        std::uint32_t field = V4L2_FIELD_ANY;
         // The card's VBI node, for the broadcast's Wide Screen Signalling;
         // empty: none read.
         std::string vbiDevice;
