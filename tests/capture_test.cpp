@@ -33,6 +33,7 @@ struct FakeDecoder {
     bool busy = false, vanished = false, grey = false;
     int vanishAfter = 0;  // frames before the device vanishes by itself; 0: never
     std::uint32_t field = V4L2_FIELD_INTERLACED;  // the order the driver chooses
+    std::uint32_t asked = ~0u;                    // the order last asked of it (libv4lconvert tries the format)
     v4l2_std_id standard = V4L2_STD_PAL_BG;        // the standard it says it decodes
     // How its frames' fields really lie, each frame drawn afresh with the
     // simulated picture's moving bar; nothing: the same still frame each time.
@@ -163,7 +164,10 @@ int Ioctl(int fd, unsigned long request, void* arg) {
             s->discrete = {kW, kH};
             return 0;
         }
-        case VIDIOC_TRY_FMT: SetPix(static_cast<v4l2_format*>(arg)); return 0;
+        case VIDIOC_TRY_FMT:
+            decoder.asked = static_cast<v4l2_format*>(arg)->fmt.pix.field;
+            SetPix(static_cast<v4l2_format*>(arg));
+            return 0;
         case VIDIOC_G_FMT: {
             auto* f = static_cast<v4l2_format*>(arg);
             f->fmt.pix.pixelformat = decoder.format ? decoder.format : decoder.formats.front();
@@ -449,6 +453,33 @@ TEST(Capture, TheFieldOrderIsTheFormatsNeverAssumed) {
     }
     EXPECT_EQ(LayoutOfField(V4L2_FIELD_ANY, V4L2_STD_PAL_BG), std::nullopt) << "an order that says nothing";
     EXPECT_EQ(LayoutOfField(V4L2_FIELD_ALTERNATE, V4L2_STD_PAL_BG, V4L2_FIELD_BOTTOM), FieldLayout::BottomField);
+}
+
+// The order asked of the driver is the settings' (its own choice unless they
+// name one), and the order its frames are read in is the one it took.
+TEST(Capture, AsksTheFieldOrderSetAndFollowsTheOneTaken) {
+    const struct {
+        std::uint32_t asked, taken;
+        FieldLayout layout;
+    } cases[] = {
+        {V4L2_FIELD_ANY, V4L2_FIELD_INTERLACED, FieldLayout::InterleavedTopFirst},
+        {V4L2_FIELD_SEQ_BT, V4L2_FIELD_SEQ_BT, FieldLayout::SequentialBottomFirst},
+        {V4L2_FIELD_INTERLACED_BT, V4L2_FIELD_INTERLACED, FieldLayout::InterleavedTopFirst},
+    };
+    for (const auto& c : cases) {
+        decoder = {};
+        decoder.field = c.taken;
+        Capture::Settings settings = Fake();
+        if (c.asked != V4L2_FIELD_ANY) settings.field = c.asked;
+        Capture capture(FakeSys(), settings);
+        std::string why;
+        ASSERT_TRUE(capture.Start(why)) << why;
+        EXPECT_EQ(decoder.asked, c.asked);
+        EXPECT_EQ(capture.Field(), c.taken);
+        RgbFrame frame;
+        ASSERT_EQ(capture.Take(frame, why), Capture::Taken::Frame) << why;
+        EXPECT_EQ(frame.fields, c.layout) << "asked " << c.asked << ", taken " << c.taken;
+    }
 }
 
 }  // namespace
