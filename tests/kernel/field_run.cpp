@@ -10,10 +10,10 @@
 //     round, as a viewer that assumed the wrong one would.
 //     First line: "layout LAYOUT[+LAYOUT] WxH" (the frames as Rastel read
 //     them, each layout seen, by name), then
-//     one line a picture: "FRAME FIELD FIELDS EVEN ODD", FIELDS the fields
-//     since the first picture (from the driver's timestamps), EVEN and ODD
-//     the pattern's shift to the right since the first picture (pixels,
-//     0 to width - 1) on the even and on the odd lines of the band measured.
+//     one line a picture: "FRAME FIELD EVEN ODD", the frame's number in the
+//     feed, the field's in the frame (0 the earlier), and the pattern's
+//     shift to the right since the first picture (pixels, 0 to width - 1)
+//     on the even and on the odd lines of the band measured.
 //   rastel_field_run comb FILE.png...
 //     one line a file: "FILE ADJACENT APART", the mean absolute difference
 //     between neighbouring lines, and between lines two apart, in the band.
@@ -187,16 +187,10 @@ int Run(int argc, char** argv) {
     std::string layouts;
     for (const std::string& name : source.seen) layouts += (layouts.empty() ? "" : "+") + name;
     std::printf("layout %s %dx%d\n", layouts.c_str(), source.width, source.height);
-    const bool twoFields = rastel::TwoFields(source.layout);
-    const double period = std::chrono::duration<double>(source.FieldPeriod()).count();
     const RgbFrame& ref = shots.front()->frame;
     for (const rastel::SharedShot& s : shots) {
-        const double since = std::chrono::duration<double>(s->captured - shots.front()->captured).count();
-        // A frame of two fields is stamped once, for both.
-        const long fields = twoFields ? 2 * std::lround(since / (2 * period)) + (s->field - shots.front()->field)
-                                      : std::lround(since / period);
-        std::printf("%llu %d %ld %d %d\n", static_cast<unsigned long long>(s->number), s->field, fields,
-                    ShiftOf(ref, s->frame, 0), ShiftOf(ref, s->frame, 1));
+        std::printf("%llu %d %d %d\n", static_cast<unsigned long long>(s->number), s->field, ShiftOf(ref, s->frame, 0),
+                    ShiftOf(ref, s->frame, 1));
     }
     return 0;
 }

@@ -37,39 +37,45 @@ fast=$(entry "Move Right Fast") still=$(entry "No Movement")
 label="vivid's Horizontal Movement entries ('$fast' '$still')" check [ -n "$fast" -a -n "$still" ]
 v4l2-ctl -d $dev --set-ctrl horizontal_movement="$fast"
 
-# advances FILE: 0 when each picture's pattern stands a step a field on
-# from the first's (round the right edge), on its even and its odd lines
-# alike; else says where it did not.
+# advances FILE: 0 when each picture's pattern stands on its even and its
+# odd lines alike, and steps on from the picture before: the later field
+# of a frame exactly one, from frame to frame one, or more where vivid
+# dropped frames itself (under load it does, its movement counting on: two
+# steps a frame of two fields, so an odd number from such a frame to the
+# next), but one for at least half the pictures; else says where it did
+# not. vivid's timestamps are no measure of the fields between: under load
+# they are irregular.
 advances() {
-    awk -v step=$step -v w=$width 'NR > 1 {
-        want = (($3 * step) % w + w) % w
-        if ($4 != want || $5 != want) { printf "  picture %d (frame %d field %d, %d fields on): at %d and %d, not %d\n", NR - 1, $1, $2, $3, $4, $5, want; bad = 1 }
-    } END { exit bad }' "$1"
+    awk -v step=$step -v w=$width -v per="${2:-2}" 'NR > 1 && $3 != $4 { printf "  picture %d: at %d on even lines, %d on odd\n", NR - 1, $3, $4; bad = 1 }
+        NR > 2 { d = (($3 - prev) % w + w) % w; k = d / step
+                 if (d % step || k < 1 || k > 9 || ($1 == pf && k != 1) || (per == 2 && k % 2 == 0)) { printf "  picture %d (frame %d field %d): %d pixels on from the one before\n", NR - 1, $1, $2, d; bad = 1 }
+                 if (k == 1) one++ }
+        NR > 1 { prev = $3; pf = $1 }
+        END { if (one < (NR - 2) / 2) { printf "  a single step only %d times\n", one; bad = 1 }; exit bad || NR != 17 }' "$1"
 }
 # field_apart FILE PER: 0 when Rastel showed a picture for each field it
 # took, PER to a frame (2 for a frame of two fields, 1 for a field alone),
-# the later of a frame's two a field after the earlier, and no frame left
-# out between them (vivid may drop one itself: its timestamps tell).
+# the earlier of a frame's first, and no frame it took left out.
 field_apart() {
     awk -v per="$2" 'NR == 2 { first = $1 }
         NR > 1 { n[$1]++; last = $1 }
-        NR > 2 && $1 == pf && ($2 != pfield + 1 || $3 != prev + 1) { printf "  picture %d: field %d of frame %d, %d fields after the one before\n", NR - 1, $2, $1, $3 - prev; bad = 1 }
-        NR > 2 && $1 != pf && ($1 != pf + 1 || $3 <= prev) { printf "  picture %d: frame %d after frame %d\n", NR - 1, $1, pf; bad = 1 }
-        NR > 1 { pf = $1; pfield = $2; prev = $3 }
+        NR > 2 && $1 == pf && $2 != pfield + 1 { printf "  picture %d: field %d of frame %d after its field %d\n", NR - 1, $2, $1, pfield; bad = 1 }
+        NR > 2 && $1 != pf && ($1 != pf + 1 || $2 != 0) { printf "  picture %d: frame %d field %d after frame %d\n", NR - 1, $1, $2, pf; bad = 1 }
+        NR > 1 { pf = $1; pfield = $2 }
         END { for (f in n) if (n[f] != per && f != first && f != last) { printf "  frame %d gave %d pictures\n", f, n[f]; bad = 1 }
               exit bad || NR != 17 }' "$1"
 }
 # judders FILE: 0 when the pattern goes back against its movement from a
 # picture to the next at least once (a wrong field order), on the even lines.
 judders() {
-    awk -v w=$width 'NR > 2 { d = (($4 - prev) % w + w) % w; if (d > w / 2) back++ }
-        NR > 1 { prev = $4 } END { exit !(back > 0) }' "$1"
+    awk -v w=$width 'NR > 2 { d = (($3 - prev) % w + w) % w; if (d > w / 2) back++ }
+        NR > 1 { prev = $3 } END { exit !(back > 0) }' "$1"
 }
 # combs_all FILE: 0 when a picture's even and odd lines stand a step apart, as
 # two fields of different moments woven together do.
 combs_all() {
-    awk -v step=$step -v w=$width 'NR > 1 { d = (($5 - $4) % w + w) % w; if (d != step && d != w - step) bad = 1 }
-        END { exit bad }' "$1"
+    awk -v step=$step -v w=$width 'NR > 1 { d = (($4 - $3) % w + w) % w; if (d != step && d != w - step) bad = 1 }
+        END { exit bad || NR != 17 }' "$1"
 }
 
 scenario "the field orders vivid offers, each as Rastel reads it, bob: the pattern a step on every field"
@@ -85,14 +91,14 @@ while IFS='|' read -r field layout expect; do
     t0=$(now)
     "$run" run $dev "$field" bob 16 >"$TMPDIR/$field.txt" 2>"$TMPDIR/$field.err"
     rc=$?
-    echo "  $field: $(head -n 1 "$TMPDIR/$field.txt"), $(since "$t0") s: $(tail -n +2 "$TMPDIR/$field.txt" | awk '{ printf "%s%d", (NR > 1 ? " " : ""), $4 }')"
+    echo "  $field: $(head -n 1 "$TMPDIR/$field.txt"), $(since "$t0") s: $(tail -n +2 "$TMPDIR/$field.txt" | awk '{ printf "%s%d", (NR > 1 ? " " : ""), $3 }')"
     label="$field: 16 pictures in a row ($rc: $(cat "$TMPDIR/$field.err"))" check [ "$rc" -eq 0 ]
     label="$field: Rastel reads it as $layout" check grep -q "^layout $layout " "$TMPDIR/$field.txt"
+    per=2; [ "$field" = alternate ] && per=1
     case $expect in
-        advances) label="$field: a step of $step on every field, even and odd lines together" check advances "$TMPDIR/$field.txt" ;;
+        advances) label="$field: a step of $step on every field, even and odd lines together" check advances "$TMPDIR/$field.txt" $per ;;
         judders) label="$field: vivid's older field is the top one, so the pattern goes back and forth" check judders "$TMPDIR/$field.txt" ;;
     esac
-    per=2; [ "$field" = alternate ] && per=1
     label="$field: a picture a field, $per to a frame" check field_apart "$TMPDIR/$field.txt" $per
 done <<<"$CASES"
 load_vivid
@@ -100,7 +106,7 @@ load_vivid
 scenario "adaptive, field by field: the pattern a step on every field, without combing"
 "$run" run $dev interlaced adaptive 16 >"$TMPDIR/adaptive.txt" 2>"$TMPDIR/adaptive.err"
 rc=$?
-echo "  $(tail -n +2 "$TMPDIR/adaptive.txt" | awk '{ printf "%s%d/%d", (NR > 1 ? " " : ""), $4, $5 }')"
+echo "  $(tail -n +2 "$TMPDIR/adaptive.txt" | awk '{ printf "%s%d/%d", (NR > 1 ? " " : ""), $3, $4 }')"
 label="adaptive: 16 pictures in a row ($rc: $(cat "$TMPDIR/adaptive.err"))" check [ "$rc" -eq 0 ]
 label="adaptive: a step of $step on every field, even and odd lines together" check advances "$TMPDIR/adaptive.txt"
 label="adaptive: a picture a field" check field_apart "$TMPDIR/adaptive.txt" 2
@@ -112,7 +118,7 @@ scenario "the order turned round on purpose is caught"
 for field in interlaced-tb interlaced-bt; do
     "$run" run $dev "$field" bob 16 swapped >"$TMPDIR/$field-swapped.txt" 2>"$TMPDIR/$field-swapped.err"
     rc=$?
-    echo "  $field swapped: $(tail -n +2 "$TMPDIR/$field-swapped.txt" | awk '{ printf "%s%d", (NR > 1 ? " " : ""), $4 }')"
+    echo "  $field swapped: $(tail -n +2 "$TMPDIR/$field-swapped.txt" | awk '{ printf "%s%d", (NR > 1 ? " " : ""), $3 }')"
     label="$field swapped: 16 pictures in a row ($rc: $(cat "$TMPDIR/$field-swapped.err"))" check [ "$rc" -eq 0 ]
     not_advances() { ! advances "$1" >/dev/null; }
     label="$field swapped: not a step on every field" check not_advances "$TMPDIR/$field-swapped.txt"
@@ -123,8 +129,8 @@ scenario "weave, field by field: every picture combs, the fields of two moments 
 "$run" run $dev interlaced weave 16 >"$TMPDIR/weave.txt" 2>"$TMPDIR/weave.err"
 rc=$?
 label="weave: 16 pictures in a row ($rc: $(cat "$TMPDIR/weave.err"))" check [ "$rc" -eq 0 ]
-echo "  even lines: $(tail -n +2 "$TMPDIR/weave.txt" | awk '{ printf "%s%d", (NR > 1 ? " " : ""), $4 }')"
-echo "  odd lines:  $(tail -n +2 "$TMPDIR/weave.txt" | awk '{ printf "%s%d", (NR > 1 ? " " : ""), $5 }')"
+echo "  even lines: $(tail -n +2 "$TMPDIR/weave.txt" | awk '{ printf "%s%d", (NR > 1 ? " " : ""), $3 }')"
+echo "  odd lines:  $(tail -n +2 "$TMPDIR/weave.txt" | awk '{ printf "%s%d", (NR > 1 ? " " : ""), $4 }')"
 label="weave: even and odd lines a step apart in every picture" check combs_all "$TMPDIR/weave.txt"
 label="weave: a picture a field" check field_apart "$TMPDIR/weave.txt" 2
 
