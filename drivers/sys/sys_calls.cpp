@@ -1,5 +1,6 @@
 #include "sys/sys_calls.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -21,5 +22,13 @@ ssize_t SysRead(int fd, void* buffer, std::size_t count) { return ::read(fd, buf
 }  // namespace
 
 SysCalls RealSysCalls() { return {SysOpen, SysIoctl, SysClose, SysMmap, SysMunmap, SysPoll, SysRead}; }
+
+int IoctlRetried(const SysCalls& sys, int fd, unsigned long request, void* argument) {
+    int rc;
+    do {
+        rc = sys.ioctl(fd, request, argument);
+    } while (rc < 0 && errno == EINTR);
+    return rc;
+}
 
 }  // namespace rastel::driver

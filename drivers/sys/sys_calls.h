@@ -23,4 +23,7 @@ struct SysCalls {
 // The C library's own.
 SysCalls RealSysCalls();
 
+// sys.ioctl, again for as long as a signal interrupts it.
+int IoctlRetried(const SysCalls& sys, int fd, unsigned long request, void* argument);
+
 }  // namespace rastel::driver

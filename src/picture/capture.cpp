@@ -65,13 +65,7 @@ Capture::Capture(driver::SysCalls sys, Settings settings) : sys_(sys), settings_
 
 Capture::~Capture() { Stop(); }
 
-int Capture::Ioctl(unsigned long request, void* argument) const {
-    int rc;
-    do {
-        rc = sys_.ioctl(fd_, request, argument);
-    } while (rc < 0 && errno == EINTR);
-    return rc;
-}
+int Capture::Ioctl(unsigned long request, void* argument) const { return driver::IoctlRetried(sys_, fd_, request, argument); }
 
 bool Capture::Fail(std::string& why, const std::string& what) {
     why = settings_.device + ": " + what;

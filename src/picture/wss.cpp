@@ -132,10 +132,7 @@ std::string FindVbiNode(const driver::SysCalls& sys, const std::string& root, co
         const int fd = sys.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         v4l2_capability cap{};
-        int rc;
-        do {
-            rc = sys.ioctl(fd, VIDIOC_QUERYCAP, &cap);
-        } while (rc < 0 && errno == EINTR);
+        const int rc = driver::IoctlRetried(sys, fd, VIDIOC_QUERYCAP, &cap);
         sys.close(fd);
         const std::uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
         if (rc == 0 && (caps & V4L2_CAP_SLICED_VBI_CAPTURE) && (caps & V4L2_CAP_READWRITE)) return path;
@@ -169,13 +166,7 @@ bool WssReader::Start(std::string& why) {
     if (!decoder_) return why = "libzvbi cannot make a decoder", false;
     fd_ = sys_.open(device_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return why = device_ + ": " + std::strerror(errno), false;
-    const auto ioctl = [this](unsigned long request, void* argument) {
-        int rc;
-        do {
-            rc = sys_.ioctl(fd_, request, argument);
-        } while (rc < 0 && errno == EINTR);
-        return rc;
-    };
+    const auto ioctl = [this](unsigned long request, void* argument) { return driver::IoctlRetried(sys_, fd_, request, argument); };
     v4l2_capability cap{};
     const std::uint32_t caps = ioctl(VIDIOC_QUERYCAP, &cap) != 0 ? 0
                                : (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps
@@ -255,10 +246,7 @@ bool WssReader::Drain(std::string& why) {
             v4l2_buffer b{};
             b.type = V4L2_BUF_TYPE_SLICED_VBI_CAPTURE;
             b.memory = V4L2_MEMORY_MMAP;
-            int rc;
-            do {
-                rc = sys_.ioctl(fd_, VIDIOC_DQBUF, &b);
-            } while (rc < 0 && errno == EINTR);
+            const int rc = driver::IoctlRetried(sys_, fd_, VIDIOC_DQBUF, &b);
             if (rc != 0) return errno == EAGAIN ? true : gone();
             if (b.index < buffers_.size() && !(b.flags & V4L2_BUF_FLAG_ERROR)) {
                 Lines(buffers_[b.index].start, std::min<std::size_t>(b.bytesused, buffers_[b.index].length));

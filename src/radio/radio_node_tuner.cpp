@@ -91,13 +91,7 @@ RadioNodeTuner::RadioNodeTuner(driver::SysCalls sys) : sys_(sys) {}
 
 RadioNodeTuner::~RadioNodeTuner() { Close(); }
 
-int RadioNodeTuner::Ioctl(unsigned long request, void* argument) const {
-    int rc;
-    do {
-        rc = sys_.ioctl(fd_, request, argument);
-    } while (rc < 0 && errno == EINTR);
-    return rc;
-}
+int RadioNodeTuner::Ioctl(unsigned long request, void* argument) const { return driver::IoctlRetried(sys_, fd_, request, argument); }
 
 bool RadioNodeTuner::Fail(const char* kind, const std::string& what, std::string& why) {
     why = !kind || said_.insert(kind).second ? (device_.empty() ? "radio node" : device_) + ": " + what : std::string();
@@ -288,10 +282,7 @@ std::string FindRadioNode(const driver::SysCalls& sys, const std::string& root, 
             continue;
         }
         v4l2_capability cap{};
-        int rc;
-        do {
-            rc = sys.ioctl(fd, VIDIOC_QUERYCAP, &cap);
-        } while (rc < 0 && errno == EINTR);
+        const int rc = driver::IoctlRetried(sys, fd, VIDIOC_QUERYCAP, &cap);
         sys.close(fd);
         if (rc == 0 && NotARadioTuner(DeviceCaps(cap)).empty()) return path;
         if (rc == 0) transmitters += (transmitters.empty() ? "" : ", ") + path;

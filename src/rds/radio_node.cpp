@@ -26,13 +26,7 @@ RadioNodeSource::RadioNodeSource(driver::SysCalls sys, std::string device) : sys
 
 RadioNodeSource::~RadioNodeSource() { Stop(); }
 
-int RadioNodeSource::Ioctl(unsigned long request, void* argument) const {
-    int rc;
-    do {
-        rc = sys_.ioctl(fd_, request, argument);
-    } while (rc < 0 && errno == EINTR);
-    return rc;
-}
+int RadioNodeSource::Ioctl(unsigned long request, void* argument) const { return driver::IoctlRetried(sys_, fd_, request, argument); }
 
 bool RadioNodeSource::Fail(std::string& why, const std::string& what) {
     why = device_ + ": " + what;

@@ -118,13 +118,7 @@ VideoTunerAudio::VideoTunerAudio(driver::SysCalls sys, std::uint32_t tuner) : sy
 
 VideoTunerAudio::~VideoTunerAudio() { Close(); }
 
-int VideoTunerAudio::Ioctl(unsigned long request, void* argument) const {
-    int rc;
-    do {
-        rc = sys_.ioctl(fd_, request, argument);
-    } while (rc < 0 && errno == EINTR);
-    return rc;
-}
+int VideoTunerAudio::Ioctl(unsigned long request, void* argument) const { return driver::IoctlRetried(sys_, fd_, request, argument); }
 
 bool VideoTunerAudio::Fail(const char* kind, const std::string& what, std::string& why) {
     why = !kind || said_.insert(kind).second ? (device_.empty() ? "video node" : device_) + ": " + what : std::string();
