@@ -30,6 +30,13 @@ serve_on() {
     on_free_port launch_serve "$work/$1.out" "listening on 127.0.0.1:PORT" || return 1
     serve_pid=$pid
 }
+# A failure while a serve runs shows what it said: its end, or a sanitizer's report.
+on_failure() {
+    [ -n "${serve_name:-}" ] && [ -f "$work/$serve_name.out" ] && [ "${serve_shown:-}" != "$serve_pid" ] || return 0
+    serve_shown=$serve_pid
+    echo "--- rastelctl serve ($serve_name) said:"
+    tail -n 40 "$work/$serve_name.out"
+}
 launch_serve() {
     spawn env -u DISPLAY "${serve_args[@]}" "$ctl" --config "$work/$serve_name/ativideo.ini" serve --listen "127.0.0.1:$port" \
         >"$work/$serve_name.out" 2>&1
