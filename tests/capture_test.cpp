@@ -31,6 +31,7 @@ struct FakeDecoder {
     std::vector<std::uint32_t> formats{V4L2_PIX_FMT_YUYV};
     std::uint32_t status = 0;  // V4L2_IN_ST_* of the TV input
     bool busy = false, vanished = false, grey = false;
+    int openErrno = 0;  // open refused with it
     int vanishAfter = 0;  // frames before the device vanishes by itself; 0: never
     std::uint32_t field = V4L2_FIELD_INTERLACED;  // the order the driver chooses
     std::uint32_t asked = ~0u;                    // the order last asked of it (libv4lconvert tries the format)
@@ -100,6 +101,7 @@ void Fill(std::vector<std::uint8_t>& out, std::uint32_t f, std::uint64_t number 
 
 int Open(const char* path, int) {
     if (std::strcmp(path, "/dev/video-fake") != 0) return errno = ENOENT, -1;
+    if (decoder.openErrno) return errno = decoder.openErrno, -1;
     return kFd;
 }
 int Close(int) { return 0; }
@@ -207,7 +209,9 @@ int Ioctl(int fd, unsigned long request, void* arg) {
                 decoder.queued[i] = false;
                 b->index = static_cast<std::uint32_t>(i);
                 const std::uint64_t number = static_cast<std::uint64_t>(decoder.dequeued - 1);
-                b->field = decoder.field == V4L2_FIELD_ALTERNATE ? (number % 2 ? V4L2_FIELD_BOTTOM : V4L2_FIELD_TOP) : decoder.field;
+                b->field = decoder.field == V4L2_FIELD_ALTERNATE
+                               ? static_cast<std::uint32_t>(number % 2 ? V4L2_FIELD_BOTTOM : V4L2_FIELD_TOP)
+                               : static_cast<std::uint32_t>(decoder.field);
                 if (decoder.moving) {
                     FieldLayout drawn = *decoder.moving;
                     if (decoder.field == V4L2_FIELD_ALTERNATE) {
@@ -304,6 +308,12 @@ TEST(Capture, TheDecodersFlagsAndItsTroubles) {
     } troubles[] = {
         {"busy", [] { decoder.busy = true; }, "/dev/video-fake: is busy: another program streams from it"},
         {"no TV input", [] { decoder.inputTypes = {V4L2_INPUT_TYPE_CAMERA}; }, "/dev/video-fake: has no TV input"},
+        {"not the user's", [] { decoder.openErrno = EACCES; },
+         "/dev/video-fake: permission denied (join the group video: sudo adduser $USER video)"},
+        {"held by a driver that allows one", [] { decoder.openErrno = EBUSY; },
+         "/dev/video-fake: cannot open: Device or resource busy"},
+        {"its card unplugged", [] { decoder.openErrno = ENODEV; },
+         "/dev/video-fake: no such device: no capture card, or its driver is not loaded"},
     };
     for (const auto& t : troubles) {
         decoder = {};

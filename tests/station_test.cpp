@@ -147,7 +147,9 @@ TEST(StationSettings, ThePictureSection) {
         const StationSettings s = FromText(a.text);
         EXPECT_EQ(s.picture.aspect, a.mode) << a.text;
         ASSERT_EQ(s.warnings.size(), a.warning ? 1u : 0u) << a.text;
-        if (a.warning) EXPECT_EQ(s.warnings[0], a.warning);
+        if (a.warning) {
+            EXPECT_EQ(s.warnings[0], a.warning);
+        }
     }
     EXPECT_EQ(FromText("[Picture]\nVbiDevice=/dev/vbi2\n").picture.vbiDevice, "/dev/vbi2");
     EXPECT_EQ(FromText("").picture.vbiDevice, std::nullopt) << "found beside the capture node";
@@ -922,7 +924,9 @@ TEST(StationPicture, ACommandsFrameWaitsTheFramesALabelNeedsAndTakesTheModesShap
         Station::AwaitSignalling(*lease, shot);
         const PictureAspect aspect = station.AspectOf(*shot);
         EXPECT_EQ(aspect.known, c.shape != nullptr);
-        if (c.shape) EXPECT_EQ(aspect.Name(), c.shape);
+        if (c.shape) {
+            EXPECT_EQ(aspect.Name(), c.shape);
+        }
         if (c.from == 0) {
             EXPECT_EQ(shot->number, first + Station::kSignallingFrames) << "waited its few frames, then gave up";
         } else {

@@ -207,7 +207,9 @@ TEST(V4l2Settings, TheTunerSectionsTypeAndStandard) {
         EXPECT_EQ(s.Type ? s.Type->Number : -1, c.type) << c.text;
         EXPECT_EQ(s.Standard, c.standard) << c.text;
         EXPECT_NE(said.find(c.said), std::string::npos) << c.text << ": " << said;
-        if (!*c.said) EXPECT_TRUE(said.empty()) << said;
+        if (!*c.said) {
+            EXPECT_TRUE(said.empty()) << said;
+        }
     }
     std::filesystem::remove_all(folder);
 }

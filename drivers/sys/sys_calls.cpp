@@ -1,6 +1,7 @@
 #include "sys/sys_calls.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -29,6 +30,13 @@ int IoctlRetried(const SysCalls& sys, int fd, unsigned long request, void* argum
         rc = sys.ioctl(fd, request, argument);
     } while (rc < 0 && errno == EINTR);
     return rc;
+}
+
+std::string OpenFailure(int error, std::string_view missing) {
+    if (error == ENOENT || error == ENODEV || error == ENXIO)
+        return missing.empty() ? "no such device" : "no such device: " + std::string(missing);
+    if (error == EACCES || error == EPERM) return "permission denied (join the group video: sudo adduser $USER video)";
+    return std::string("cannot open: ") + std::strerror(error);
 }
 
 }  // namespace rastel::driver

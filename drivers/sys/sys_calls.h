@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <sys/types.h>
 
 struct pollfd;
@@ -25,5 +27,11 @@ SysCalls RealSysCalls();
 
 // sys.ioctl, again for as long as a signal interrupts it.
 int IoctlRetried(const SysCalls& sys, int fd, unsigned long request, void* argument);
+
+// Why a device node would not open (open's errno), in its user's terms:
+// where the node is not there, what is missing (the card, its driver: the
+// words `missing` gives, if any); where the rights are lacking, the group
+// that has them.
+std::string OpenFailure(int error, std::string_view missing);
 
 }  // namespace rastel::driver

@@ -34,8 +34,14 @@ ssize_t NoWrite(void*, int, const void*, size_t) {
     errno = EINVAL;
     return -1;
 }
-const libv4l_dev_ops kConvertOps = {nullptr, nullptr, ConvertIoctl, NoRead, NoWrite,
-                                    nullptr, nullptr, nullptr,      nullptr, nullptr};
+// The reserved entries stay null, as the plugin interface asks.
+const libv4l_dev_ops kConvertOps = [] {
+    libv4l_dev_ops ops{};
+    ops.ioctl = ConvertIoctl;
+    ops.read = NoRead;
+    ops.write = NoWrite;
+    return ops;
+}();
 
 v4l2_format& Format(std::vector<std::uint8_t>& bytes) {
     bytes.resize(sizeof(v4l2_format));
@@ -78,9 +84,7 @@ bool Capture::Start(std::string& why) {
     fd_ = sys_.open(settings_.device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         const int err = errno;
-        return Fail(why, err == ENOENT ? "no such device: no capture card, or its driver is not loaded"
-                         : err == EACCES ? std::string("permission denied (join the group video: sudo adduser $USER video)")
-                                         : std::strerror(err));
+        return Fail(why, driver::OpenFailure(err, "no capture card, or its driver is not loaded"));
     }
     v4l2_capability cap{};
     if (Ioctl(VIDIOC_QUERYCAP, &cap) != 0) return Fail(why, "is not a V4L2 device");

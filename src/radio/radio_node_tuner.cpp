@@ -108,12 +108,7 @@ bool RadioNodeTuner::Open(const std::string& device, std::string& why) {
     fd_ = sys_.open(device.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
         const int err = errno;
-        return Fail(nullptr,
-                    err == ENOENT || err == ENODEV || err == ENXIO
-                        ? std::string("no such device: no radio card, or its driver is not loaded")
-                    : err == EACCES || err == EPERM ? std::string("permission denied (join the group video: sudo adduser $USER video)")
-                                                    : std::string("cannot open: ") + std::strerror(err),
-                    why);
+        return Fail(nullptr, driver::OpenFailure(err, "no radio card, or its driver is not loaded"), why);
     }
     const auto refuse = [&](const std::string& what) {
         Close();

@@ -40,9 +40,7 @@ bool RadioNodeSource::Start(std::string& why) {
     fd_ = sys_.open(device_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         const int err = errno;
-        return Fail(why, err == ENOENT ? "no such device: no radio card, or its driver is not loaded"
-                         : err == EACCES ? std::string("permission denied (join the group video: sudo adduser $USER video)")
-                                         : std::strerror(err));
+        return Fail(why, driver::OpenFailure(err, "no radio card, or its driver is not loaded"));
     }
     v4l2_capability cap{};
     if (Ioctl(VIDIOC_QUERYCAP, &cap) != 0) return Fail(why, "is not a V4L2 device");

@@ -7,42 +7,22 @@
 //
 // One line for each: "VALUE EXPECTED after SECONDS s: view WxH, picture WxH PREFIX-VALUE.png";
 // exit 4 when a shape did not come within 10 s.
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTest>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
-#include "app/idle_poller.h"
 #include "app/picture_shape.h"
-#include "app/picture_window.h"
-#include "app/qt_dialogs.h"
-#include "app/tform1.h"
-#include "lang/eng_ver.h"
+#include "picture_tool.h"
 
 int main(int argc, char** argv) {
     if (argc < 5) {
         std::fputs("usage: rastel_aspect_watch DEVICE MHZ PREFIX VALUE=EXPECTED...\n", stderr);
         return 1;
     }
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    rastel::IdlePoller poller;
-    rastel::QtDialogs dialogs(&poller);
-    const rastel::SettingsLoad settings = rastel::LoadStationSettings({});
-    if (!settings.settings) return std::fprintf(stderr, "%s\n", settings.error.c_str()), 2;
-    rastel::Station station(dialogs, *settings.settings);
-    rastel::EngVer english;
-    rastel::TForm1 form(station, poller, english, std::string("/eng"));
-    if (!station.OpenBus() || !form.FormCreate()) return 2;
-    form.show();
-    form.OpenPicture();
-    rastel::PictureWindow& window = form.Picture();
-    window.resize(800, 700);
-    if (!QTest::qWaitForWindowExposed(&window)) return 3;
+    rastel::kernel_tool::PictureTool tool(argv);
+    if (const int failed = tool.Open(800, 700)) return failed;
+    rastel::TForm1& form = tool.form();
+    rastel::PictureWindow& window = tool.window();
     form.Tuner().TuneTo(std::atof(argv[2]));
     int status = 0;
     for (int i = 4; i < argc; ++i) {

@@ -5,39 +5,20 @@
 //   rastel_picture_shot PREFIX MHZ...     (ativideo.ini as the program finds it)
 //
 // One line per frequency: "175.25 colour picture|signal, horizontal lock, colour PREFIX-175.25.png".
-#include <QApplication>
 #include <QLabel>
-#include <QTest>
-#include <cstdio>
-#include <cstdlib>
 
-#include "app/idle_poller.h"
-#include "app/picture_window.h"
-#include "app/qt_dialogs.h"
-#include "app/tform1.h"
-#include "lang/eng_ver.h"
+#include "picture_tool.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fputs("usage: rastel_picture_shot PREFIX MHZ...\n", stderr);
         return 1;
     }
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
-    rastel::IdlePoller poller;
-    rastel::QtDialogs dialogs(&poller);
-    const rastel::SettingsLoad settings = rastel::LoadStationSettings({});
-    if (!settings.settings) return std::fprintf(stderr, "%s\n", settings.error.c_str()), 2;
-    rastel::Station station(dialogs, *settings.settings);
-    rastel::EngVer english;
-    rastel::TForm1 form(station, poller, english, std::string("/eng"));
-    if (!station.OpenBus() || !form.FormCreate()) return 2;
-    form.show();
-    form.OpenPicture();
-    rastel::PictureWindow& window = form.Picture();
-    window.resize(760, 700);
-    if (!QTest::qWaitForWindowExposed(&window)) return 3;
+    rastel::kernel_tool::PictureTool tool(argv);
+    if (const int failed = tool.Open(760, 700)) return failed;
+    rastel::TForm1& form = tool.form();
+    rastel::Station& station = tool.station();
+    rastel::PictureWindow& window = tool.window();
     int status = 0;
     for (int i = 2; i < argc; ++i) {
         form.Tuner().TuneTo(std::atof(argv[i]));
