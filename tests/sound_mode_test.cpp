@@ -1,19 +1,7 @@
 // The sound room's tuner audio: what a station carries and the mode it plays,
 // on a fake video node that answers as the kernel's vivid does for its TV
-// tuner (vivid-vid-cap.c, vivid-core.h), and on drivers that misbehave.
-//
-// What vivid does that the fake mirrors:
-// - Frequencies in 62.5 kHz units, clamped to 44 to 958 MHz.
-// - The picture's quality by the frequency's place on a grid of channels
-//   every 6 MHz from 49.25 MHz: (freq - 676) % 96 in units; beyond 32 noise,
-//   12 to 20 (0.25 MHz each side of a carrier) colour, the rest grey.
-// - G_TUNER's rxsubchans: noise none, grey mono; in colour by the channel's
-//   number freq / 96 taken modulo 3 (modulo 4 where the input's standard is
-//   NTSC-M): 0 mono, 1 stereo, 2 LANG1|LANG2 (NTSC-M: MONO|SAP), 3 STEREO|SAP.
-//   So E5 (175.25 MHz, number 29) is bilingual, E11 (217.25, 36) mono and E26
-//   (511.25, 85) stereo. Its capability has STEREO, LANG1 and LANG2.
-// - S_TUNER keeps any audmode up to LANG1_LANG2 (4), whatever the station
-//   carries, and refuses a higher one with EINVAL; G_TUNER gives it back.
+// tuner (fake_vivid_tuner.h says what it mirrors), and on drivers that
+// misbehave.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <linux/videodev2.h>
@@ -24,112 +12,21 @@
 #include <map>
 #include <string>
 
+#include "fake_vivid_tuner.h"
 #include "sound/tuner_audio.h"
 
 namespace rastel {
 namespace {
 
-constexpr int kFd = 61;
-constexpr std::uint32_t kMinTv = 44U * 16U, kMaxTv = 958U * 16U;
-constexpr std::uint32_t kVideoCaps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_OVERLAY | V4L2_CAP_TUNER | V4L2_CAP_AUDIO |
-                                     V4L2_CAP_EXT_PIX_FORMAT | V4L2_CAP_READWRITE | V4L2_CAP_STREAMING;
-
-struct FakeVivid {
-    std::uint32_t freq = 0;  // 62.5 kHz units
-    std::uint32_t audmode = V4L2_TUNER_MODE_STEREO;
-    bool ntscM = false;
-    // How this driver misbehaves.
-    std::string path = "/dev/video0";
-    int openErrno = 0;
-    std::uint32_t caps = kVideoCaps;
-    std::uint32_t tunerType = V4L2_TUNER_ANALOG_TV;
-    std::map<unsigned long, int> failing;  // request -> errno
-    bool keepsStereoOnly = false;          // keeps >= stereo as stereo, as vivid's radio does
-    int opened = 0, closed = 0, sets = 0;
-} vivid;
+using testing::vivid;
 
 void SetMhz(double mhz) { vivid.freq = static_cast<std::uint32_t>(mhz * 16 + 0.5); }
 
-std::uint32_t Rxsubchans() {
-    const std::uint32_t modulus = (vivid.freq - 676) % 96;
-    if (modulus > 32) return 0;
-    if (modulus < 12 || modulus > 20) return V4L2_TUNER_SUB_MONO;
-    switch ((vivid.freq / 96) % (vivid.ntscM ? 4 : 3)) {
-        case 0: return V4L2_TUNER_SUB_MONO;
-        case 1: return V4L2_TUNER_SUB_STEREO;
-        case 2: return vivid.ntscM ? V4L2_TUNER_SUB_MONO | V4L2_TUNER_SUB_SAP : V4L2_TUNER_SUB_LANG1 | V4L2_TUNER_SUB_LANG2;
-        default: return V4L2_TUNER_SUB_STEREO | V4L2_TUNER_SUB_SAP;
-    }
-}
-
-int Open(const char* path, int) {
-    if (vivid.path != path) return errno = ENOENT, -1;
-    if (vivid.openErrno) return errno = vivid.openErrno, -1;
-    ++vivid.opened;
-    return kFd;
-}
-
-int Close(int fd) {
-    if (fd == kFd) ++vivid.closed;
-    return 0;
-}
-
-int Ioctl(int fd, unsigned long request, void* argument) {
-    if (fd != kFd) return errno = EBADF, -1;
-    if (auto f = vivid.failing.find(request); f != vivid.failing.end()) return errno = f->second, -1;
-    switch (request) {
-        case VIDIOC_QUERYCAP: {
-            auto* cap = static_cast<v4l2_capability*>(argument);
-            *cap = {};
-            std::strcpy(reinterpret_cast<char*>(cap->driver), "vivid");
-            cap->device_caps = vivid.caps;
-            cap->capabilities = vivid.caps | V4L2_CAP_DEVICE_CAPS;
-            return 0;
-        }
-        case VIDIOC_G_TUNER: {
-            auto* t = static_cast<v4l2_tuner*>(argument);
-            if (t->index != 0) return errno = EINVAL, -1;
-            const std::uint32_t index = t->index;
-            *t = {};
-            t->index = index;
-            t->type = vivid.tunerType;
-            t->capability = V4L2_TUNER_CAP_NORM | V4L2_TUNER_CAP_STEREO | V4L2_TUNER_CAP_LANG1 | V4L2_TUNER_CAP_LANG2;
-            t->audmode = vivid.audmode;
-            t->rangelow = kMinTv;
-            t->rangehigh = kMaxTv;
-            t->rxsubchans = Rxsubchans();
-            std::strcpy(reinterpret_cast<char*>(t->name), "TV Tuner");
-            return 0;
-        }
-        case VIDIOC_S_TUNER: {
-            const auto* t = static_cast<const v4l2_tuner*>(argument);
-            ++vivid.sets;
-            if (t->index != 0) return errno = EINVAL, -1;
-            if (vivid.keepsStereoOnly) {
-                vivid.audmode = t->audmode >= V4L2_TUNER_MODE_STEREO ? V4L2_TUNER_MODE_STEREO : V4L2_TUNER_MODE_MONO;
-                return 0;
-            }
-            if (t->audmode > V4L2_TUNER_MODE_LANG1_LANG2) return errno = EINVAL, -1;
-            vivid.audmode = t->audmode;
-            return 0;
-        }
-        default: return errno = ENOTTY, -1;
-    }
-}
-
-driver::SysCalls Fake() {
-    driver::SysCalls sys{};
-    sys.open = Open;
-    sys.ioctl = Ioctl;
-    sys.close = Close;
-    return sys;
-}
-
 class TunerAudioTest : public ::testing::Test {
 protected:
-    void SetUp() override { vivid = FakeVivid{}; }
+    void SetUp() override { vivid = testing::FakeVividTuner{}; }
     bool OpenIt(std::string& why) { return audio.Open("/dev/video0", why); }
-    VideoTunerAudio audio{Fake()};
+    VideoTunerAudio audio{testing::FakeVividSys()};
 };
 
 struct SoundCase {
@@ -218,7 +115,7 @@ TEST_F(TunerAudioTest, ANodeWithoutATelevisionTunerIsRefusedAndLeftClosed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vivid = FakeVivid{};
+        vivid = testing::FakeVividTuner{};
         c.breakIt();
         std::string why;
         EXPECT_FALSE(OpenIt(why));

@@ -17,6 +17,7 @@
 
 #include "app/picture_window.h"
 #include "fake_sound.h"
+#include "fake_vivid_tuner.h"
 #include "picture/sim_picture.h"
 #include "sim/station_model.h"
 #include "window_fixture.h"
@@ -29,62 +30,21 @@ using Outcome = RemoteTarget::Outcome;
 
 // The video node's tuner, as vivid's: the channel of the frequency, modulo
 // 3 under PAL, mono, stereo or two languages (E5 two, E11 mono, 511.25 stereo).
-constexpr int kFd = 71;
-const testing::FakeBus* tunedBus = nullptr;
-std::uint32_t audmode = V4L2_TUNER_MODE_STEREO;
-
-std::uint32_t Rxsubchans() {
-    const auto freq = static_cast<std::uint32_t>(std::lround(tunedBus->pll.TunedMHz() * 16));
-    const std::uint32_t modulus = (freq - 676) % 96;
-    if (modulus > 32) return 0;
-    if (modulus < 12 || modulus > 20) return V4L2_TUNER_SUB_MONO;
-    static constexpr std::uint32_t kByChannel[] = {V4L2_TUNER_SUB_MONO, V4L2_TUNER_SUB_STEREO,
-                                                   V4L2_TUNER_SUB_LANG1 | V4L2_TUNER_SUB_LANG2};
-    return kByChannel[(freq / 96) % 3];
-}
-
-int NodeIoctl(int, unsigned long request, void* argument) {
-    switch (request) {
-        case VIDIOC_QUERYCAP: {
-            auto* cap = static_cast<v4l2_capability*>(argument);
-            *cap = {};
-            cap->device_caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_TUNER | V4L2_CAP_AUDIO | V4L2_CAP_STREAMING;
-            cap->capabilities = cap->device_caps | V4L2_CAP_DEVICE_CAPS;
-            return 0;
-        }
-        case VIDIOC_G_TUNER: {
-            auto* t = static_cast<v4l2_tuner*>(argument);
-            *t = {};
-            t->type = V4L2_TUNER_ANALOG_TV;
-            t->capability = V4L2_TUNER_CAP_NORM | V4L2_TUNER_CAP_STEREO | V4L2_TUNER_CAP_LANG1 | V4L2_TUNER_CAP_LANG2;
-            t->audmode = audmode;
-            t->rxsubchans = Rxsubchans();
-            return 0;
-        }
-        case VIDIOC_S_TUNER: {
-            const auto* t = static_cast<const v4l2_tuner*>(argument);
-            if (t->audmode > V4L2_TUNER_MODE_LANG1_LANG2) return errno = EINVAL, -1;
-            audmode = t->audmode;
-            return 0;
-        }
-        default: return errno = ENOTTY, -1;  // no mute control: the loop's own mute alone
-    }
-}
-
-const driver::SysCalls kNode{
-    [](const char* path, int) { return std::string(path) == "/dev/video0" ? kFd : (errno = ENOENT, -1); },
-    NodeIoctl,
-    [](int) { return 0; },
-};
+using testing::vivid;
+const driver::SysCalls kNode = testing::FakeVividSys();
 
 class SoundWindowTest : public testing::WindowTest {
 protected:
     void SetUp() override {
-        audmode = V4L2_TUNER_MODE_STEREO;
-        tunedBus = &bus;
+        vivid = testing::FakeVividTuner{};
+        vivid.tunedMhz = [this] { return bus.pll.TunedMHz(); };
         settings.driver = "librastel-v4l2.so";
         settings.picture.device = "/dev/video0";
         settings.speakers.capture = "hw:CARD=Test,DEV=0";
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        vivid.tunedMhz = nullptr;  // the bus goes with the test
     }
     void Open(bool czech = false) {
         Start(czech);
@@ -160,10 +120,10 @@ TEST_F(SoundWindowTest, TheModeBesideTheWordsAndAModeTheStationLacksSaidInTheWin
     // On a station that has it, the mode is played and the words are the station's alone.
     ASSERT_EQ(station->TuneTo(175.25), Outcome::Done);  // E5, two languages
     EXPECT_TRUE(WordsBecome("Sound: bilingual")) << Words().toStdString();
-    EXPECT_EQ(audmode, static_cast<std::uint32_t>(V4L2_TUNER_MODE_LANG2));
+    EXPECT_EQ(vivid.audmode, static_cast<std::uint32_t>(V4L2_TUNER_MODE_LANG2));
     const int both = Mode()->findText("Both languages");
     emit Mode()->activated(both);
-    EXPECT_EQ(audmode, static_cast<std::uint32_t>(V4L2_TUNER_MODE_LANG1_LANG2));
+    EXPECT_EQ(vivid.audmode, static_cast<std::uint32_t>(V4L2_TUNER_MODE_LANG1_LANG2));
     EXPECT_EQ(Words(), "Sound: bilingual");
     EXPECT_EQ(dialogs.boxes.size(), 0u) << "said in the window, not in a box";
 }
