@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "config/config_file.h"
+#include "fake_sound.h"
 #include "fakes.h"
 #include "station/station.h"
 #include "sys/sys_calls.h"
@@ -26,59 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using Outcome = RemoteTarget::Outcome;
 
-// The test's card and output: the card gives a period every millisecond or
-// so at a level of 10000, the output takes all; both count their openings
-// and vanish when told.
-struct Devices {
-    std::atomic<int> opened{0}, closed{0};
-    std::atomic<bool> gone{false};
-    int refuse = 0;  // an error for the card's opening
-    std::string captureName, playbackName;
-};
-
-class TestPcm final : public Pcm {
-public:
-    TestPcm(Devices& d, PcmStream stream) : d_(d), stream_(stream) { ++d_.opened; }
-    ~TestPcm() override { ++d_.closed; }
-    int Configure(const PcmWanted& wanted, PcmFormat& got, std::string&) override {
-        got = PcmFormat{48000, 2, 240, 4800};
-        (void)wanted;
-        return 0;
-    }
-    int Start() override { return 0; }
-    int Recover(int) override { return 0; }
-    int Wait(std::chrono::milliseconds) override {
-        if (d_.gone) return -ENODEV;
-        if (stream_ == PcmStream::Capture) std::this_thread::sleep_for(1ms);  // the card's pace
-        return 1;
-    }
-    long Read(std::int16_t* frames, long count) override {
-        if (d_.gone) return -ENODEV;
-        std::fill_n(frames, count * 2, std::int16_t{10000});
-        return count;
-    }
-    long Write(const std::int16_t*, long count) override { return count; }
-    int Delay(long& frames) override {
-        frames = stream_ == PcmStream::Capture ? 0 : 720;
-        return 0;
-    }
-
-private:
-    Devices& d_;
-    PcmStream stream_;
-};
-
-PcmOpener Opener(Devices& d) {
-    return [&d](const std::string& name, PcmStream stream, int& error, std::string&) -> std::unique_ptr<Pcm> {
-        (stream == PcmStream::Capture ? d.captureName : d.playbackName) = name;
-        if (stream == PcmStream::Capture && d.refuse) {
-            error = d.refuse;
-            return nullptr;
-        }
-        error = 0;
-        return std::make_unique<TestPcm>(d, stream);
-    };
-}
+using testing::Opener;
+using Devices = testing::SoundDevices;
 
 // The card's video node as the bridge reaches it: a mute control whose
 // value the test reads at each transfer.

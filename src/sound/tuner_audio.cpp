@@ -157,13 +157,19 @@ void VideoTunerAudio::Close() {
     fd_ = -1;
 }
 
-bool VideoTunerAudio::Hear(Heard& heard, std::string& why) {
+bool VideoTunerAudio::ReadTuner(v4l2_tuner& tuner, std::string& why) {
     why.clear();
     if (fd_ < 0) return Fail(nullptr, "is not open", why);
-    v4l2_tuner tuner{};
+    tuner = {};
     tuner.index = tuner_;
     if (Ioctl(VIDIOC_G_TUNER, &tuner) != 0)
         return Fail("tuner", std::string("cannot read its tuner (VIDIOC_G_TUNER: ") + ErrnoText(errno) + ")", why);
+    return true;
+}
+
+bool VideoTunerAudio::Hear(Heard& heard, std::string& why) {
+    v4l2_tuner tuner;
+    if (!ReadTuner(tuner, why)) return false;
     Heard h;
     h.Subchans = Subchannels::FromBits(tuner.rxsubchans);
     h.Sound = h.Subchans.Sound();
@@ -176,13 +182,8 @@ bool VideoTunerAudio::Hear(Heard& heard, std::string& why) {
 }
 
 bool VideoTunerAudio::SetAudmode(std::uint32_t audmode, std::uint32_t& kept, std::string& why) {
-    why.clear();
-    if (fd_ < 0) return Fail(nullptr, "is not open", why);
-    v4l2_tuner tuner{};
-    tuner.index = tuner_;
-    if (Ioctl(VIDIOC_G_TUNER, &tuner) != 0)
-        return Fail("tuner", std::string("cannot read its tuner (VIDIOC_G_TUNER: ") + ErrnoText(errno) + ")", why);
-    tuner.index = tuner_;
+    v4l2_tuner tuner;
+    if (!ReadTuner(tuner, why)) return false;
     tuner.audmode = audmode;
     if (Ioctl(VIDIOC_S_TUNER, &tuner) != 0)
         return Fail(nullptr, "the driver refused " + AudmodeText(audmode) + " (VIDIOC_S_TUNER: " + ErrnoText(errno) + ")", why);

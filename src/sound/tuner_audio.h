@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 
+struct v4l2_tuner;
+
 #include "sys/sys_calls.h"
 
 namespace rastel {
@@ -81,6 +83,8 @@ public:
 private:
     int Ioctl(unsigned long request, void* argument) const;
     bool Fail(const char* kind, const std::string& what, std::string& why);
+    // The tuner as the driver has it now: its sound and the mode it plays.
+    bool ReadTuner(v4l2_tuner& tuner, std::string& why);
 
     driver::SysCalls sys_;
     std::uint32_t tuner_;
