@@ -12,9 +12,6 @@ namespace rastel::sim {
 
 namespace {
 
-bool IsSeparator(char ch) { return ch == ',' || ch == ' ' || ch == '\t'; }
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
 bool ReadMHz(const std::string& text, double& out) {
     const std::string t = Trim(text);
     double v = 0;
@@ -91,36 +88,22 @@ bool SameFrequency(double a, double b) { return std::fabs(a - b) < 0.0005; }
 // Entries separated by commas and blanks, as Stations= has them.
 void ReadStations(const std::string& value, std::vector<RadioStation>& out, std::vector<Refusal>& bad) {
     if (Lower(Trim(value)) == "none") return;
-    std::size_t i = 0;
-    while (i < value.size()) {
-        if (IsSeparator(value[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < value.size() && !IsSeparator(value[end])) ++end;
-        const std::string item = value.substr(i, end - i);
-        // "100,5" is a decimal comma, not two stations.
-        if (end + 1 < value.size() && value[end] == ',' && IsDigit(value[end + 1]) &&
-            std::all_of(item.begin(), item.end(), IsDigit)) {
-            std::size_t after = end + 1;
-            while (after < value.size() && !IsSeparator(value[after])) ++after;
-            const std::string fraction = value.substr(end + 1, after - end - 1);
-            bad.push_back({item + "," + fraction, "a decimal comma; write " + item + "." + fraction});
-            i = after;
-            continue;
-        }
-        i = end;
-        RadioStation s;
-        std::string why;
-        if (!ReadStation(item, s, why)) {
-            bad.push_back({item, why});
-        } else if (std::any_of(out.begin(), out.end(), [&](const RadioStation& o) { return SameFrequency(o.MHz, s.MHz); })) {
-            bad.push_back({item, "a station is there already"});
-        } else {
-            out.push_back(s);
-        }
-    }
+    ForEachListed(
+        value,
+        [&](const std::string& item) {
+            RadioStation s;
+            std::string why;
+            if (!ReadStation(item, s, why)) {
+                bad.push_back({item, why});
+            } else if (std::any_of(out.begin(), out.end(), [&](const RadioStation& o) { return SameFrequency(o.MHz, s.MHz); })) {
+                bad.push_back({item, "a station is there already"});
+            } else {
+                out.push_back(s);
+            }
+        },
+        [&](const std::string& whole, const std::string& fraction) {
+            bad.push_back({whole + "," + fraction, "a decimal comma; write " + whole + "." + fraction});
+        });
 }
 
 // MHz:PI[:PTY[:PS[:RT]]], entries separated by semicolons.

@@ -126,41 +126,15 @@ void TunerRange(const SimConfig& c, double& low, double& high) {
     high = h / 16.0;
 }
 
-bool IsSeparator(char ch) { return ch == ',' || std::isspace(static_cast<unsigned char>(ch)); }
-bool IsDigit(char ch) { return std::isdigit(static_cast<unsigned char>(ch)) != 0; }
-
 // Entries are separated by commas and blanks; each is a carrier, or
 // "nopicture" after one.
 void ReadStations(const std::string& value, SimConfig& c, std::vector<Refusal>& bad) {
     // What the entry before a "nopicture" was: it marks the carrier just taken.
     enum class Before { Nothing, Taken, Marked, Refused } before = Before::Nothing;
-    std::size_t i = 0;
-    while (i < value.size()) {
-        if (IsSeparator(value[i])) {
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < value.size() && !IsSeparator(value[end])) ++end;
-        const std::string item = value.substr(i, end - i);
-        // A comma between a whole number and more digits is the decimal comma
-        // of a Czech or German hand, "175,25": read as two carriers, 175 and
-        // 25, it would place a transmitter where none was meant.
-        if (end + 1 < value.size() && value[end] == ',' && IsDigit(value[end + 1]) &&
-            std::all_of(item.begin(), item.end(), IsDigit)) {
-            std::size_t after = end + 1;
-            while (after < value.size() && !IsSeparator(value[after])) ++after;
-            const std::string fraction = value.substr(end + 1, after - end - 1);
-            bad.push_back({item + "," + fraction, "a decimal comma; write " + item + "." + fraction +
-                                                      " for one carrier, or " + item + ", " + fraction + " for two"});
-            before = Before::Refused;
-            i = after;
-            continue;
-        }
-        i = end;
+    double lowest = 0, highest = 0;
+    TunerRange(c, lowest, highest);
+    const auto entry = [&](const std::string& item) {
         double mhz = 0;
-        double lowest = 0, highest = 0;
-        TunerRange(c, lowest, highest);
         if (ParseDouble(item, mhz)) {
             if (std::isfinite(mhz) && mhz >= lowest && mhz <= highest) {
                 c.Stations.push_back(mhz);
@@ -184,7 +158,12 @@ void ReadStations(const std::string& value, SimConfig& c, std::vector<Refusal>& 
             bad.push_back({item, "neither a carrier in MHz nor nopicture"});
             before = Before::Refused;
         }
-    }
+    };
+    ForEachListed(value, entry, [&](const std::string& whole, const std::string& fraction) {
+        bad.push_back({whole + "," + fraction, "a decimal comma; write " + whole + "." + fraction +
+                                                   " for one carrier, or " + whole + ", " + fraction + " for two"});
+        before = Before::Refused;
+    });
 }
 
 void ReadLog(const std::string& value, SimConfig& c, std::vector<Refusal>&) { c.Log = Trim(value); }
