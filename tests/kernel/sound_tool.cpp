@@ -112,7 +112,15 @@ int main(int argc, char** argv) {
         if (rms < kLevel / 100) kind[b] = '0';
         else if (a2 > kLevel * 0.9 && a4 < kLevel * 0.1) kind[b] = '2';
         else if (a4 > kLevel * 0.9 && a2 < kLevel * 0.1) kind[b] = '4';
-        if (kind[b] == '2' || kind[b] == '4') other = std::max(other, std::max(Goertzel(heard, b * kBlock, 1200), Goertzel(heard, b * kBlock, 2800)));
+    }
+    // What else sounds in a steady tone: a block within a run of its tone,
+    // so that the edges of a fade (the tune's, an xrun's) and of a turn,
+    // which spread any tone over its neighbours, are not taken for a wrong
+    // rate or clipping, which would sound in every block.
+    for (long b = 1; b + 1 < blocks; ++b) {
+        const auto i = static_cast<std::size_t>(b);
+        if ((kind[i] == '2' || kind[i] == '4') && kind[i - 1] == kind[i] && kind[i + 1] == kind[i])
+            other = std::max(other, std::max(Goertzel(heard, b * kBlock, 1200), Goertzel(heard, b * kBlock, 2800)));
     }
     const std::size_t first = kind.find_first_not_of('0'), last = kind.find_last_not_of('0');
     if (first == std::string::npos) {
@@ -126,7 +134,7 @@ int main(int argc, char** argv) {
     }
     std::printf("linked: %s, xruns of the tool: %d\n", linked ? "yes" : "no", xruns);
     std::printf("heard: %.3f to %.3f s\n", first * kBlock / double(kRate), (last + 1) * kBlock / double(kRate));
-    std::printf("tones: %ld of %ld blocks heard are 2000 or 4000 Hz; 1200 and 2800 Hz at most %.0f of %.0f\n", tones,
+    std::printf("tones: %ld of %ld blocks heard are 2000 or 4000 Hz; 1200 and 2800 Hz at most %.0f of %.0f within a tone\n", tones,
                 sounding, other, kLevel);
     // Silences inside what was heard, in ms.
     std::printf("blocks: %s\n", kind.substr(first, std::min<std::size_t>(last + 1 - first, 400)).c_str());
