@@ -20,9 +20,13 @@ at_exit stop_xvfb
 spawn weston --backend=x11-backend.so --use-pixman --socket=rastel-keys --width=1024 --height=768 --idle-time=0 \
     >"$work/weston.out" 2>&1
 wait_for 20 test -S "$XDG_RUNTIME_DIR/rastel-keys" || { cat "$work/weston.out"; fail "weston did not start"; }
-weston_window() { xdotool search --class weston 2>/dev/null | head -n 1; }
-wait_for 20 test -n "$(weston_window)" || fail "weston's window did not appear on $DISPLAY"
+# Its output's X window, by the number weston gives it in its log ("x11
+# output 1024x768, window id 2097157"): weston may make other windows of its
+# class, which take no keys.
+weston_window() { sed -n 's/.*x11 output [0-9]*x[0-9]*, window id \([0-9]*\).*/\1/p' "$work/weston.out" | head -n 1; }
+wait_for 20 test -n "$(weston_window)" || { cat "$work/weston.out"; fail "weston's window did not appear on $DISPLAY"; }
 output=$(weston_window)
+wait_for 10 eval 'xwininfo -id "$output" 2>/dev/null | grep -q "IsViewable"' || fail "weston's window $output is not shown"
 
 mkdir -p "$work/cfg" "$work/pictures"
 printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=167.25, 168.25\nLog=%s\n' "$work/sim.log" \
@@ -40,10 +44,19 @@ mark() { wc -l <"$work/rastel.out"; }
 # Each key goes to weston's window, which has X's focus (given once, before
 # the first key: weston reads the keys held down as its window takes the
 # focus, and a key sent in that moment can be lost), and from there to the
-# window weston has activated.
+# window weston has activated. A key is pressed again only where weston
+# passed none of it on, so that nothing is done twice.
+keys_since() { since "$1" -c "wl_keyboard@[0-9]*\.key("; }
 key() {
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$output" ] || xdotool windowfocus --sync "$output"
-    xdotool key --clearmodifiers "$1"
+    local try at
+    for try in 1 2 3; do
+        at=$(mark)
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$output" ] || xdotool windowfocus --sync "$output"
+        xdotool key --clearmodifiers "$1"
+        wait_for 5 eval '[ "$(keys_since "$at")" -gt 0 ]' && return 0
+        echo "  $1: weston passed none of it on in 5 s (try $try; X's focus $(xdotool getwindowfocus 2>/dev/null), weston's window $output)"
+    done
+    return 1
 }
 # The last programming message on the bus has these bytes (the divider's
 # place in it depends on the step's direction).
@@ -51,7 +64,9 @@ last_message_has() { grep '^W C0 \[.. .. .. ..\]' "$work/sim.log" | tail -n 1 | 
 shot() { import -window "$output" "$work/$1.png" 2>/dev/null && echo "  screenshot: $work/$1.png"; }
 on_failure() {
     echo "--- the last of the protocol:"
-    protocol -E "set_title|fullscreen|toplevel@[0-9]+\.(configure|destroy)|set_window_geometry" | tail -n 20
+    protocol -E "set_title|fullscreen|toplevel@[0-9]+\.(configure|destroy)|set_window_geometry|wl_keyboard" | tail -n 20
+    echo "--- weston said:"
+    tail -n 5 "$work/weston.out"
     echo "--- rastel said:"
     grep -av '^\[' "$work/rastel.out" | tail -n 10
 }
