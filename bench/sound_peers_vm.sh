@@ -27,8 +27,6 @@ for n in /sys/class/video4linux/*; do case $(cat "$n/name") in *-rx) rx=/dev/${n
 for _ in $(seq 50); do [ -e /proc/asound/Loopback ] && break; sleep 0.1; done
 mkdir -p "$TMPDIR/ctl"
 printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Sound]\nCapture=plughw:Loopback,1,0\nPlayback=plughw:Loopback,0,1\n' >"$TMPDIR/ctl/ativideo.ini"
-running() { grep -q RUNNING "/proc/asound/Loopback/$1/status" 2>/dev/null; }
-wait_running() { for _ in $(seq 100); do running "$1" && return 0; sleep 0.05; done; return 1; }
 measure() {  # measure NAME COMMAND...: the tool around the loop, which runs SECONDS - 2
     local name=$1; shift
     "$tool" hw:Loopback,0,0 hw:Loopback,1,1 "$seconds" >"$TMPDIR/$name.tool" 2>&1 &

@@ -18,6 +18,22 @@ summary() {
 port=4532
 # Starts rastel with this ativideo.ini text and remote control on $port;
 # waits until it listens. Sets pid; its output goes to $TMPDIR/NAME.out.
+# The node vivid names vivid-000-KIND (vid-cap, vid-out, vbi-cap ...), by
+# the name it gives it in sysfs: the numbers depend on what else is loaded.
+vivid_node() {
+    local n
+    for n in /sys/class/video4linux/*; do [ "$(cat "$n/name")" = "vivid-000-$1" ] && echo "/dev/${n##*/}"; done
+}
+# snd-aloop's card as the sound scenarios play through it: two substreams a
+# device, a source and its recording beside Rastel's capture and playback.
+loopback_card() {
+    modprobe snd-aloop pcm_substreams=2 || { echo "FAIL: modprobe snd-aloop"; exit 1; }
+    for _ in $(seq 50); do [ -e /proc/asound/Loopback ] && break; sleep 0.1; done
+    label="snd-aloop's card ($(tr -s ' \n' ' ' </proc/asound/cards))" check [ -e /proc/asound/Loopback ]
+}
+# A PCM of the loopback card (pcm0p/sub0 ...) runs.
+running() { grep -q RUNNING "/proc/asound/Loopback/$1/status" 2>/dev/null; }
+wait_running() { for _ in $(seq 100); do running "$1" && return 0; sleep 0.05; done; return 1; }
 start_rastel() {  # start_rastel NAME CONFIG-TEXT
     local name=$1 t0
     t0=$(now)

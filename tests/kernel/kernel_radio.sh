@@ -14,7 +14,7 @@ rastelctl=$1
 . "$(dirname "$0")/kernel_lib.sh"
 
 modprobe vivid n_devs=1 || { echo "FAIL: modprobe vivid"; exit 1; }
-video=$(for n in /sys/class/video4linux/video*; do [ "$(cat "$n/name")" = "vivid-000-vid-cap" ] && echo "/dev/${n##*/}"; done)
+video=$(vivid_node vid-cap)
 label="vivid's capture node ($video)" check [ -c "$video" ]
 mkdir -p "$TMPDIR/ctl"
 printf '[I2CBusDriver]\nI2C=librastel-v4l2.so\nDevice=%s\n' "$video" >"$TMPDIR/ctl/ativideo.ini"

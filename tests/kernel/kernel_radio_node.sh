@@ -22,7 +22,7 @@ for n in /sys/class/video4linux/radio*; do
     esac
 done
 label="vivid's radio receiver ($rx) and transmitter ($tx)" check [ -c "$rx" ] && [ -c "$tx" ]
-video=$(for n in /sys/class/video4linux/video*; do [ "$(cat "$n/name")" = "vivid-000-vid-cap" ] && echo /dev/${n##*/}; done)
+video=$(vivid_node vid-cap)
 # one STEP...: the tool's output for these steps on the receiver.
 one() { "$tool" "$rx" "$@" 2>&1; }
 # field LINE NAME: NAME's value in a line "step: a=1 b=2".

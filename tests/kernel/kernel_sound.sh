@@ -16,15 +16,11 @@ rastelctl=$1
 tool=$2
 . "$(dirname "$0")/kernel_lib.sh"
 
-modprobe snd-aloop pcm_substreams=2 || { echo "FAIL: modprobe snd-aloop"; exit 1; }
-for _ in $(seq 50); do [ -e /proc/asound/Loopback ] && break; sleep 0.1; done
-label="snd-aloop's card ($(cat /proc/asound/cards | tr -s ' \n' ' '))" check [ -e /proc/asound/Loopback ]
+loopback_card
 mkdir -p "$TMPDIR/ctl"
 printf '[I2CBusDriver]\nI2C=librastel-sim.so\n[Simulator]\nStations=175.25\n[Sound]\nCapture=plughw:Loopback,1,0\nPlayback=plughw:Loopback,0,1\n' \
     >"$TMPDIR/ctl/ativideo.ini"
 ctl() { "$rastelctl" --config "$TMPDIR/ctl/ativideo.ini" "$@"; }
-running() { grep -q RUNNING "/proc/asound/Loopback/$1/status" 2>/dev/null; }
-wait_running() { for _ in $(seq 100); do running "$1" && return 0; sleep 0.05; done; return 1; }
 
 scenario "listen E5 for 3 s: the tone heard by its frequency, its delay, and the tune's one silence"
 "$tool" hw:Loopback,0,0 hw:Loopback,1,1 6 "$TMPDIR/heard.raw" >"$TMPDIR/tool.out" 2>&1 &

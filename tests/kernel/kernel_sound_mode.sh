@@ -15,8 +15,7 @@ rastelctl=$1
 . "$(dirname "$0")/kernel_lib.sh"
 
 modprobe vivid n_devs=1 num_inputs=1 input_types=1 || { echo "FAIL: modprobe vivid"; exit 1; }
-node() { for n in /sys/class/video4linux/video*; do [ "$(cat "$n/name")" = "vivid-000-$1" ] && echo "/dev/${n##*/}"; done; }
-video=$(node vid-cap) output=$(node vid-out)
+video=$(vivid_node vid-cap) output=$(vivid_node vid-out)
 label="vivid's capture node ($video) and output node ($output)" check [ -c "$video" -a -c "$output" ]
 mkdir -p "$TMPDIR/ctl" "$TMPDIR/out"
 printf '[I2CBusDriver]\nI2C=librastel-v4l2.so\nDevice=%s\n' "$video" >"$TMPDIR/ctl/ativideo.ini"

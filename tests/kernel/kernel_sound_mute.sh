@@ -19,12 +19,9 @@ rastelctl=$1
 tool=$2
 . "$(dirname "$0")/kernel_lib.sh"
 
-modprobe snd-aloop pcm_substreams=2 || { echo "FAIL: modprobe snd-aloop"; exit 1; }
+loopback_card
 modprobe vivid n_devs=1 num_inputs=1 input_types=1 || { echo "FAIL: modprobe vivid"; exit 1; }
-for _ in $(seq 50); do [ -e /proc/asound/Loopback ] && break; sleep 0.1; done
-label="snd-aloop's card" check [ -e /proc/asound/Loopback ]
-node() { for n in /sys/class/video4linux/video*; do [ "$(cat "$n/name")" = "vivid-000-$1" ] && echo "/dev/${n##*/}"; done; }
-video=$(node vid-cap)
+video=$(vivid_node vid-cap)
 label="vivid's capture node ($video)" check [ -c "$video" ]
 mute() { v4l2-ctl -d "$video" --get-ctrl=mute | sed -n 's/^mute: //p'; }
 label="its Mute control, off ($(v4l2-ctl -d "$video" -l | grep -w mute))" check [ "$(mute)" = 0 ]
@@ -32,8 +29,6 @@ mkdir -p "$TMPDIR/ctl"
 printf '[I2CBusDriver]\nI2C=librastel-v4l2.so\nDevice=%s\n[Sound]\nCapture=plughw:Loopback,1,0\nPlayback=plughw:Loopback,0,1\n' \
     "$video" >"$TMPDIR/ctl/ativideo.ini"
 ctl() { "$rastelctl" --config "$TMPDIR/ctl/ativideo.ini" "$@"; }
-running() { grep -q RUNNING "/proc/asound/Loopback/$1/status" 2>/dev/null; }
-wait_running() { for _ in $(seq 100); do running "$1" && return 0; sleep 0.05; done; return 1; }
 
 # v4l2-ctl watching the mute, its lines as they come (line-buffered: it is
 # ended by a signal), until its first event says it has subscribed.
