@@ -46,10 +46,8 @@ class PictureShapeTest : public testing::WindowTest {
 protected:
     void Open() {
         Start();
-        station->SetPictureSource([this] { return std::make_unique<SignallingSource>(label); });
-        form->OpenPicture();
-        window = &form->Picture();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        OpenPictureOn([this] { return std::make_unique<SignallingSource>(label); });
+        if (HasFatalFailure()) return;
         window->resize(500, 480);
         ASSERT_TRUE(NextFrame());
     }
@@ -64,7 +62,6 @@ protected:
     QAction* Action(const char* name) { return window->findChild<QAction*>(name); }
 
     std::shared_ptr<std::atomic<int>> label = std::make_shared<std::atomic<int>>(-1);
-    PictureWindow* window = nullptr;
 };
 
 TEST_F(PictureShapeTest, FullScreenOnFOrADoubleClickAndEscLeavesOnlyIt) {

@@ -52,12 +52,9 @@ protected:
     void Open(bool czech = false) {
         Start(czech);
         bus.status = [this](double mhz) { return model.StatusByte(mhz, true, false); };
-        station->SetPictureSource([this] {
+        OpenPictureOn([this] {
             return std::make_unique<SimulatedSource>(std::vector<double>{175.25, 182.25, 471.25}, station->TuningForPicture(), 160, 120);
         });
-        form->OpenPicture();
-        window = &form->Picture();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     QString Text(const char* name) { return window->findChild<QLabel*>(name)->text(); }
     // The window's loop runs until a frame made after now is shown.
@@ -66,7 +63,6 @@ protected:
         const std::uint64_t after = window->Shot().number + 2;
         return QTest::qWaitFor([&] { return window->Shot().number >= after; }, 5000);
     }
-    PictureWindow* window = nullptr;
     sim::StationModel model{{175.25, 182.25, 471.25}};
 };
 

@@ -50,12 +50,9 @@ protected:
         Start(czech);
         station->SetTunerAudioSystem(kNode);
         station->SetSoundDevices(testing::Opener(devices), &kNode, sysfs.string());
-        station->SetPictureSource([this] {
+        OpenPictureOn([this] {
             return std::make_unique<SimulatedSource>(std::vector<double>{175.25, 217.25}, station->TuningForPicture(), 160, 120);
         });
-        form->OpenPicture();
-        window = &form->Picture();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     QString Words() {
         const auto* words = window->findChild<QLabel*>("soundWords");
@@ -68,7 +65,6 @@ protected:
 
     testing::SoundDevices devices;
     std::filesystem::path sysfs = std::filesystem::path(::testing::TempDir()) / "rastel-sound-window-sysfs";  // empty
-    PictureWindow* window = nullptr;
 };
 
 TEST_F(SoundWindowTest, PlaysWhileShownAndSaysWhatTheStationCarriesInBothLanguages) {

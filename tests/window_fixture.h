@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/idle_poller.h"
+#include "app/picture_window.h"
 #include "app/tform1.h"
 #include "fakes.h"
 #include "lang/eng_ver.h"
@@ -29,6 +30,13 @@ protected:
         poller.Suspend();  // tests poll by hand unless they say otherwise
         bus.Clear();
     }
+    // The picture window opened on a source of the test's, once it is shown.
+    void OpenPictureOn(Station::PictureSourceMaker source) {
+        station->SetPictureSource(std::move(source));
+        form->OpenPicture();
+        window = &form->Picture();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
     void TearDown() override {
         form.reset();
         station.reset();
@@ -42,6 +50,7 @@ protected:
     EngVer language;
     std::unique_ptr<Station> station;
     std::unique_ptr<TForm1> form;
+    PictureWindow* window = nullptr;  // once OpenPictureOn has shown it
 };
 
 }  // namespace rastel::testing

@@ -37,12 +37,10 @@ protected:
     void Open(bool czech = false) {
         Start(czech);
         bus.status = [this](double mhz) { return model.StatusByte(mhz, true, false); };
-        station->SetPictureSource([this] {
+        OpenPictureOn([this] {
             return std::make_unique<SimulatedSource>(std::vector<double>{175.25, 182.25, 471.25}, station->TuningForPicture(), 160, 120);
         });
-        form->OpenPicture();
-        window = &form->Picture();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        if (HasFatalFailure()) return;
         Activate(window);
     }
     static void Activate(QWidget* w) {
@@ -55,7 +53,6 @@ protected:
         QCoreApplication::processEvents();
         return window->windowTitle();
     }
-    PictureWindow* window = nullptr;
     sim::StationModel model{{175.25, 182.25, 471.25}};
 };
 
